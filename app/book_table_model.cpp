@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "app/qt_text.h"
-#include "catalogue/user_texts.h"
+#include "messages/user_texts.h"
 
 namespace nc {
 

@@ -33,6 +33,9 @@ Text configSection() {
 Text configKey() {
   return utf8ToText(texts::kConfigKey);
 }
+Text configUtf8Key() {
+  return utf8ToText(texts::kConfigUtf8Key);
+}
 
 }  // namespace
 
@@ -41,43 +44,54 @@ std::string defaultConfigPath() {
   return (dir + QLatin1Char('/') + fromUtf8(texts::kConfigFileName)).toStdString();
 }
 
-QString directoryLabelText(const Text& dir) {
-  return fromUtf8(texts::kDirectoryLabelPrefix) + toQString(dir);
+QString directoryLabelText(const std::filesystem::path& dir) {
+  return fromUtf8(texts::kDirectoryLabelPrefix) + QString::fromStdString(dir.string());
 }
 
 DirectorySetting::DirectorySetting(AppState& state, WindowServices& services, std::string configPath)
     : state_(state), services_(services), configPath_(std::move(configPath)) {}
 
-Text DirectorySetting::readStored() const {
-  return readIniValue(readFile(configPath_), configSection(), configKey());
+std::filesystem::path DirectorySetting::readStored() const {
+  const ByteSet file = readFile(configPath_);
+  // The UTF-8 key holds its bytes as they are; "路径" holds code page 936.
+  const Text utf8 = readIniValue(file, configSection(), configUtf8Key());
+  if (!utf8.empty()) return std::filesystem::path(utf8);
+  return std::filesystem::path(textToUtf8(readIniValue(file, configSection(), configKey())));
 }
 
-bool DirectorySetting::store(const Text& dir) const {
-  const ByteSet updated = writeIniValue(readFile(configPath_), configSection(), configKey(), dir);
-  return writeWholeFile(configPath_, updated);
+Status DirectorySetting::store(const std::filesystem::path& dir) const {
+  const std::string utf8 = dir.string();
+  const Text inCodePage = utf8ToText(utf8);
+  const bool lossless = textToUtf8(inCodePage) == utf8;
+  ByteSet file = readFile(configPath_);
+  file = writeIniValue(file, configSection(), configKey(), lossless ? inCodePage : Text());
+  // The UTF-8 key is written only when needed, and emptied when a later choice no longer needs it.
+  if (!lossless || !readIniValue(file, configSection(), configUtf8Key()).empty()) {
+    file = writeIniValue(file, configSection(), configUtf8Key(), lossless ? Text() : Text(utf8));
+  }
+  return writeWholeFile(configPath_, file);
 }
 
-Text DirectorySetting::load() {
+std::filesystem::path DirectorySetting::load() {
   state_.setDownloadDir(readStored());
   return state_.downloadDir();
 }
 
-std::optional<Text> DirectorySetting::choose(QWidget* owner) {
-  const QString start = toQString(state_.downloadDir());
+std::optional<std::filesystem::path> DirectorySetting::choose(QWidget* owner) {
+  const QString start = QString::fromStdString(state_.downloadDir().string());
   const QString chosen = services_.chooseDirectory(owner, fromUtf8(texts::kFolderBrowserTitle), start);
   if (chosen.isEmpty()) return std::nullopt;  // cancelled: the previous directory stays
-  const Text browsed = fromQString(QDir::toNativeSeparators(chosen));
+  const std::filesystem::path browsed(QDir::toNativeSeparators(chosen).toStdString());
+  // The download goes where the label says, even when config.ini cannot be written.
   state_.setDownloadDir(browsed);
-  store(browsed);
-  // The directory is what the file holds (a failed write leaves the stored value).
-  state_.setDownloadDir(readStored());
+  (void)store(browsed);  // a failed write shows no message
   return browsed;
 }
 
 void DirectorySetting::open() {
-  const Text dir = state_.downloadDir();
+  const std::filesystem::path dir = state_.downloadDir();
   if (dir.empty()) return;
-  services_.openUrl(QUrl::fromLocalFile(toQString(dir)));
+  services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(dir.string())));
 }
 
 }  // namespace nc

@@ -13,7 +13,7 @@
 
 #include <QObject>
 
-#include "catalogue/notifier.h"
+#include "messages/notifier.h"
 
 namespace nc {
 

@@ -284,17 +284,17 @@ void MainWindow::connectCore() {
   auto* stop = findChild<QPushButton*>(QStringLiteral("超级按钮_停止获取"));
   auto* download = findChild<QPushButton*>(QStringLiteral("超级按钮_下载"));
   auto* stopDownload = findChild<QPushButton*>(QStringLiteral("超级按钮_停止下载"));
-  connect(start, &QPushButton::clicked, this, [this] { program_.crawler().start(); });
-  connect(stop, &QPushButton::clicked, this, [this] { program_.crawler().stop(); });
-  connect(download, &QPushButton::clicked, this, [this] { program_.dispatcher().start(); });
-  connect(stopDownload, &QPushButton::clicked, this, [this] { program_.dispatcher().stop(); });
+  connect(start, &QPushButton::clicked, this, [this] { program_.startCrawl(); });
+  connect(stop, &QPushButton::clicked, this, [this] { program_.stopCrawl(); });
+  connect(download, &QPushButton::clicked, this, [this] { program_.startDownload(); });
+  connect(stopDownload, &QPushButton::clicked, this, [this] { program_.stopDownload(); });
 }
 
 bool MainWindow::create() {
   JsonObject notice;
   ApplyRoundedRegion(sidePanel_, kPanelCorner, kPanelCorner);
   showPage(0);
-  if (const Text dir = directory_.load(); !dir.empty()) directoryLabel_->setText(directoryLabelText(dir));
+  if (const std::filesystem::path dir = directory_.load(); !dir.empty()) directoryLabel_->setText(directoryLabelText(dir));
   TransparentOptions bold;
   bold.bold = true;
   for (QCheckBox* box : {pooledBox_, singleBox_, mergeBox_}) InstallTransparentPainting(box, bold);

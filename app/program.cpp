@@ -11,6 +11,9 @@
 #include "catalogue/category_table.h"
 #include "catalogue/origins.h"
 #include "download/download_dispatcher.h"
+#include "messages/book_status_writer.h"
+#include "messages/service_messages.h"
+#include "text/code_page.h"
 
 namespace nc {
 namespace {
@@ -31,17 +34,57 @@ Program::Program(WindowServices& services)
     : state_(std::make_unique<AppState>()),
       books_(std::make_unique<BookList>()),
       notifier_(std::make_unique<GuiNotifier>(services)),
-      categories_(std::make_unique<CategoryTable>(novelSiteOrigin())) {
+      categories_(std::make_unique<CategoryTable>(novelSiteOrigin())),
+      statusWriter_(std::make_unique<BookStatusWriter>(*books_)) {
   CrawlerOptions crawlerOptions;
   crawlerOptions.origin = novelSiteOrigin();
-  crawler_ = std::make_unique<CatalogueCrawler>(*state_, *books_, *notifier_, crawlerOptions);
+  crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
+  // Runs on the crawl thread; the notifier waits there until the message box is closed.
+  crawlerOptions.onFinished = [notifier = notifier_.get()](const CrawlResult& result) {
+    if (const auto message = crawlEndMessage(result.end)) notifier->showMessage(utf8ToText(*message), MessageIcon::information);
+  };
+  crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
   DispatcherOptions dispatcherOptions;
   dispatcherOptions.origin = novelSiteOrigin();
-  dispatcher_ = std::make_unique<DownloadDispatcher>(*state_, *books_, *notifier_, dispatcherOptions);
+  dispatcherOptions.observer = statusWriter_.get();
+  dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
 }
 
 Program::~Program() {
   exitRoutine();
+}
+
+void Program::startCrawl() {
+  if (const auto message = crawlStartMessage(crawler_->start())) {
+    notifier_->showMessage(utf8ToText(*message), MessageIcon::information);
+  }
+}
+
+void Program::stopCrawl() {
+  notifier_->showMessage(utf8ToText(crawlStopMessage(crawler_->stop())), MessageIcon::information);
+}
+
+void Program::startDownload() {
+  if (const auto message = downloadStartMessage(dispatcher_->start(downloadRequest()))) {
+    notifier_->showMessage(utf8ToText(*message), MessageIcon::information);
+  }
+}
+
+void Program::stopDownload() {
+  dispatcher_->stop();
+}
+
+DownloadRequest Program::downloadRequest() const {
+  const DownloadSettings settings = state_->downloadSettings();
+  DownloadRequest request;
+  request.directory = state_->downloadDir();
+  request.mode = settings.pooledMode         ? ThreadMode::pooled
+                 : settings.singleThreadMode ? ThreadMode::single
+                                             : ThreadMode::none;
+  request.minThreads = parseThreadCount(settings.minThreadsText);
+  request.maxThreads = parseThreadCount(settings.maxThreadsText);
+  request.mergeChapters = state_->mergeChapters();
+  return request;
 }
 
 bool Program::exitRoutine() {
@@ -68,8 +111,9 @@ void EndProgram(int exitCode) {
     routine.swap(registeredExitRoutine());
   }
   if (routine) routine();
-  std::fflush(nullptr);
-  std::_Exit(exitCode);
+  // Every thread of the program has been joined by the exit routine, so the normal exit (static
+  // destructors, the libraries' clean-up) races with nothing.
+  std::exit(exitCode);
 }
 
 }  // namespace nc

@@ -1,11 +1,12 @@
 // Start-up and end of the program: the program-wide objects and the exit routine.
 //
 // A Program holds the AppState (made first, with its empty downloadPool), the book list, the
-// notifier that shows core messages on the window thread, the category table, the catalogue
-// crawler and the download dispatcher. Its exit routine runs exactly once, whichever way the
-// program ends: it releases waiting workers, stops crawls and downloads, and destroys the
-// AppState, which shuts downloadPool down (queued tasks dropped, no wait). EndProgram runs the
-// registered exit routine and ends the process at once. Construct, use and destroy on the
+// notifier that shows messages on the window thread, the category table, the catalogue crawler
+// and the download dispatcher, and turns the buttons' clicks into their requests and the
+// services' results into the window's messages and status cells. Its exit routine runs exactly
+// once, whichever way the program ends: it releases waiting workers, stops crawls and downloads
+// (joining their threads), and destroys the AppState, which shuts downloadPool down. EndProgram
+// runs the registered exit routine and ends the process. Construct, use and destroy on the
 // window thread.
 #pragma once
 
@@ -16,11 +17,13 @@ namespace nc {
 
 class AppState;
 class BookList;
+class BookStatusWriter;
 class CatalogueCrawler;
 class CategoryTable;
 class DownloadDispatcher;
 class GuiNotifier;
 class WindowServices;
+struct DownloadRequest;
 
 class Program {
  public:
@@ -37,6 +40,15 @@ class Program {
   CatalogueCrawler& crawler() { return *crawler_; }
   DownloadDispatcher& dispatcher() { return *dispatcher_; }
 
+  // The four buttons: each calls its service and shows the message its result calls for.
+  void startCrawl();
+  void stopCrawl();
+  void startDownload();
+  void stopDownload();
+
+  // The download request that the window's controls make now.
+  DownloadRequest downloadRequest() const;
+
   // The exit routine; later calls do nothing. True when this call ran it.
   bool exitRoutine();
   int exitRoutineRuns() const { return exitRoutineRuns_; }
@@ -46,6 +58,7 @@ class Program {
   std::unique_ptr<BookList> books_;
   std::unique_ptr<GuiNotifier> notifier_;
   std::unique_ptr<CategoryTable> categories_;
+  std::unique_ptr<BookStatusWriter> statusWriter_;
   std::unique_ptr<CatalogueCrawler> crawler_;
   std::unique_ptr<DownloadDispatcher> dispatcher_;
   int exitRoutineRuns_ = 0;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "catalogue/notifier.h"
+#include "messages/notifier.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/qt_text.h"
-#include "catalogue/user_texts.h"
+#include "messages/user_texts.h"
 
 namespace nc::texts {
 
@@ -16,6 +16,8 @@ inline constexpr std::string_view kFolderBrowserTitle = "选择保存目录";
 inline constexpr std::string_view kConfigFileName = "config.ini";
 inline constexpr std::string_view kConfigSection = "Config";
 inline constexpr std::string_view kConfigKey = "路径";
+// Holds, in UTF-8, a directory whose name code page 936 cannot hold.
+inline constexpr std::string_view kConfigUtf8Key = "路径(UTF-8)";
 
 inline constexpr std::string_view kExitQuestion = "亲爱的小主~ 您真的要退出此程序嘛~~";
 inline constexpr std::string_view kExitCaption = "退出";

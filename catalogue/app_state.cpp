@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "catalogue/crawl_handle.h"
 #include "pool/thread_pool.h"
 
 namespace nc {
@@ -49,24 +48,14 @@ void AppState::setCategoryUrls(CategoryUrls urls) {
   categoryUrls_ = std::move(urls);
 }
 
-Text AppState::downloadDir() const {
+std::filesystem::path AppState::downloadDir() const {
   std::lock_guard lock(mutex_);
   return downloadDir_;
 }
 
-void AppState::setDownloadDir(Text dir) {
+void AppState::setDownloadDir(std::filesystem::path dir) {
   std::lock_guard lock(mutex_);
   downloadDir_ = std::move(dir);
-}
-
-std::shared_ptr<CrawlHandle> AppState::crawlThread() const {
-  std::lock_guard lock(mutex_);
-  return crawlThread_;
-}
-
-void AppState::setCrawlThread(std::shared_ptr<CrawlHandle> handle) {
-  std::lock_guard lock(mutex_);
-  crawlThread_ = std::move(handle);
 }
 
 DownloadSettings AppState::downloadSettings() const {

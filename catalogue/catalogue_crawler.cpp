@@ -4,11 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "catalogue/app_state.h"
 #include "catalogue/crawl_handle.h"
 #include "catalogue/listing_page.h"
 #include "catalogue/site_request.h"
-#include "catalogue/user_texts.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -31,9 +29,8 @@ struct CatalogueCrawler::Crawl {
   std::thread thread;
 };
 
-CatalogueCrawler::CatalogueCrawler(AppState& state, BookList& books, Notifier& notifier,
-                                   CrawlerOptions options)
-    : state_(state), books_(books), notifier_(notifier), options_(std::move(options)) {}
+CatalogueCrawler::CatalogueCrawler(BookList& books, CrawlerOptions options)
+    : books_(books), options_(std::move(options)) {}
 
 CatalogueCrawler::~CatalogueCrawler() {
   std::vector<std::unique_ptr<Crawl>> crawls;
@@ -47,33 +44,34 @@ CatalogueCrawler::~CatalogueCrawler() {
   }
 }
 
-bool CatalogueCrawler::start() {
-  if (state_.listingTemplate().empty()) {
-    notifier_.showMessage(utf8ToText(texts::kChooseCategoryFirst), MessageIcon::information);
-    return false;
-  }
+CrawlStart CatalogueCrawler::start() {
+  if (!options_.categoryUrls || options_.categoryUrls().listingTemplate.empty()) return CrawlStart::noCategory;
   auto crawl = std::make_unique<Crawl>();
   crawl->handle = std::make_shared<CrawlHandle>();
   std::lock_guard lock(mutex_);
   joinFinishedLocked();
   crawl->thread = std::thread([this, handle = crawl->handle] { run(handle); });
-  state_.setCrawlThread(crawl->handle);
+  newest_ = crawl->handle;
   crawls_.push_back(std::move(crawl));
-  return true;
+  return CrawlStart::started;
 }
 
-void CatalogueCrawler::stop() {
-  const std::shared_ptr<CrawlHandle> handle = state_.crawlThread();
-  if (!handle) {
-    notifier_.showMessage(utf8ToText(texts::kCrawlStopFailed), MessageIcon::information);
-    return;
+CrawlStop CatalogueCrawler::stop() {
+  std::shared_ptr<CrawlHandle> handle;
+  {
+    std::lock_guard lock(mutex_);
+    handle = newest_;
   }
+  if (!handle) return CrawlStop::neverStarted;
   handle->requestStop();
   // The crawl thread never waits for this thread while it is crawling, so this wait is short:
   // an aborted request returns at once and no row is appended after the stop was seen.
-  const bool stopped = handle->waitUntilNotCrawling(kStopWait);
-  notifier_.showMessage(utf8ToText(stopped ? texts::kCrawlStopped : texts::kCrawlStopFailed),
-                        MessageIcon::information);
+  return handle->waitUntilNotCrawling(kStopWait) ? CrawlStop::stopped : CrawlStop::notStopped;
+}
+
+std::shared_ptr<const CrawlHandle> CatalogueCrawler::newestCrawl() const {
+  std::lock_guard lock(mutex_);
+  return newest_;
 }
 
 std::size_t CatalogueCrawler::runningCount() const {
@@ -110,15 +108,14 @@ void CatalogueCrawler::joinFinishedLocked() {
 
 void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
   const int maxPages = std::clamp(options_.maxPages, 1, CrawlerOptions::kMaxPages);
-  CrawlEnd end = CrawlEnd::pageLimitReached;
-  std::size_t rowsAppended = 0;
+  CrawlResult result;
   for (int page = 1; page <= maxPages; ++page) {
     if (handle->stopRequested()) {
-      end = CrawlEnd::stopped;
+      result.end = CrawlEnd::stopped;
       break;
     }
     // Both URLs from one read, so a category change mid-crawl applies whole from this page on.
-    const CategoryUrls urls = state_.categoryUrls();
+    const CategoryUrls urls = options_.categoryUrls();
     SiteRequest request;
     request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, std::to_string(page));
     request.extraHeaders = Text(kRefererHeader) + urls.refererUrl;
@@ -127,36 +124,40 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     const SiteReply reply =
         requestSitePageWithRetries(request, RetryPolicy{options_.maxAttempts, options_.retryPause});
     if (handle->stopRequested()) {
-      end = CrawlEnd::stopped;
+      result.end = CrawlEnd::stopped;
       break;
     }
+    CrawlPageEvent event;
+    event.page = page;
+    event.loaded = reply.ok;
     if (!reply.ok) {
       // A page that cannot be loaded is a failure, not the end of the listing.
-      end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::pageFailed;
+      event.failure = reply.failure;
+      if (options_.onPage) options_.onPage(event);
+      result.end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::pageFailed;
+      result.failure = reply.failure;
       break;
     }
     const std::vector<ListingItem> items = readListingPage(utf8ToText(textUpToZero(reply.body)));
-    if (items.empty()) {
-      end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::listingEnded;
-      break;
-    }
     for (const ListingItem& item : items) {
       if (handle->stopRequested()) break;
       books_.appendRow({options_.origin + item.urlList, item.author, item.articleName, item.intro});
-      ++rowsAppended;
+      ++event.rows;
+    }
+    result.rowsAppended += event.rows;
+    ++result.pagesRead;
+    if (options_.onPage) options_.onPage(event);
+    if (items.empty()) {
+      result.end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::listingEnded;
+      break;
     }
     if (handle->stopRequested()) {
-      end = CrawlEnd::stopped;
+      result.end = CrawlEnd::stopped;
       break;
     }
   }
   handle->setPhase(CrawlHandle::Phase::closing);
-  if (end == CrawlEnd::nothingFound || end == CrawlEnd::pageFailed || end == CrawlEnd::listingEnded) {
-    notifier_.showMessage(
-        utf8ToText(end == CrawlEnd::listingEnded ? texts::kCrawlComplete : texts::kCrawlFailed),
-        MessageIcon::information);
-  }
-  if (options_.onFinished) options_.onFinished(end, rowsAppended);
+  if (options_.onFinished) options_.onFinished(result);
   handle->setPhase(CrawlHandle::Phase::finished);
 }
 

@@ -1,38 +1,63 @@
 // Crawls the chosen category's JSON listing into the book list, one thread per crawl.
 //
 // start() and stop() are the handlers of "开始获取" and "停止获取"; call them from one thread (the
-// window thread). Every crawl runs on a thread of its own, reads the category URLs afresh for
-// every page, appends one row per listed book and ends at the first page without books (with
-// its message, shown through the Notifier from the crawl thread), after the page limit
-// (silently) or when stopped (silently). Several crawls may run at once; their rows interleave.
-// The destructor stops every crawl and waits for its thread; destroy the crawler before the
-// AppState, BookList and Notifier it uses.
+// window thread). Every crawl runs on a thread of its own, owned by the crawler; it reads the
+// category URLs afresh for every page (so a category chosen mid-crawl applies from the next
+// page), appends one row per listed book and ends at the first page without books, after the
+// page limit or when stopped. What happens is reported through the options' callbacks, on the
+// crawl thread: each page read or failed, then how the crawl ended; composing messages from
+// them is the caller's business. Several crawls may run at once; their rows interleave. The
+// destructor stops every crawl and joins its thread; destroy the crawler before the book list
+// it appends to.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "catalogue/book_list.h"
-#include "catalogue/notifier.h"
+#include "catalogue/category_urls.h"
 #include "text/text.h"
 
 namespace nc {
 
-class AppState;
 class CrawlHandle;
 
 // How a crawl ended.
 enum class CrawlEnd {
-  listingEnded,      // a later page held no book: "已经全部获取完毕！"
-  nothingFound,      // the first page held no book: "获取失败！..."
-  pageLimitReached,  // the last allowed page still held books: no message
-  stopped,           // stopped through stop() or the destructor: no message
-  pageFailed,        // a later page could not be loaded, even after retries: "获取失败！..."
+  listingEnded,      // a later page held no book: the whole listing was read
+  nothingFound,      // the first page held no book, or could not be loaded
+  pageLimitReached,  // the last allowed page still held books
+  stopped,           // stopped through stop() or the destructor
+  pageFailed,        // a later page could not be loaded, even after retries
+};
+
+// One listing page, read or failed.
+struct CrawlPageEvent {
+  int page = 0;          // 1-based
+  std::size_t rows = 0;  // rows appended from it
+  bool loaded = false;   // the page arrived whole with a success status
+  std::string failure;   // why it was not loaded (UTF-8); empty when loaded
+};
+
+struct CrawlResult {
+  CrawlEnd end = CrawlEnd::pageLimitReached;
+  std::size_t rowsAppended = 0;
+  int pagesRead = 0;
+  std::string failure;  // why the last page failed (UTF-8), for nothingFound and pageFailed
+};
+
+// What start() and stop() did.
+enum class CrawlStart { started, noCategory };
+enum class CrawlStop {
+  stopped,       // the newest crawl appends no more rows (or had already ended)
+  notStopped,    // it did not stop within kStopWait
+  neverStarted,  // no crawl was ever started
 };
 
 struct CrawlerOptions {
@@ -43,8 +68,13 @@ struct CrawlerOptions {
   int requestTimeoutSeconds = 0;  // 0 = the request routine's default
   int maxAttempts = 3;            // tries of a page request that fails (no whole 2xx response)
   std::chrono::milliseconds retryPause{300};
-  // Runs on the crawl thread after the crawl's closing message (if any) has been closed.
-  std::function<void(CrawlEnd end, std::size_t rowsAppended)> onFinished;
+  // The chosen category's URLs (an empty listing template = none chosen). Read by start() and
+  // on the crawl thread before every page; must be safe from any thread.
+  std::function<CategoryUrls()> categoryUrls;
+  // Run on the crawl thread after every page, and once when the crawl has ended (it may block,
+  // for example until a message is closed; stop() does not wait for it).
+  std::function<void(const CrawlPageEvent&)> onPage;
+  std::function<void(const CrawlResult&)> onFinished;
 };
 
 class CatalogueCrawler {
@@ -52,19 +82,21 @@ class CatalogueCrawler {
   // How long stop() waits for the crawl to stop appending rows.
   static constexpr std::chrono::milliseconds kStopWait{2000};
 
-  CatalogueCrawler(AppState& state, BookList& books, Notifier& notifier, CrawlerOptions options);
+  CatalogueCrawler(BookList& books, CrawlerOptions options);
   ~CatalogueCrawler();
   CatalogueCrawler(const CatalogueCrawler&) = delete;
   CatalogueCrawler& operator=(const CatalogueCrawler&) = delete;
 
-  // "开始获取": without a chosen category shows "请先到【下载设置】中进行选择分类后再尝试！" and
-  // returns false; otherwise starts a crawl, makes it the state's crawlThread and returns true.
-  bool start();
+  // "开始获取": without a chosen category nothing starts; otherwise a crawl starts and becomes
+  // the newest.
+  CrawlStart start();
 
-  // "停止获取": stops the newest crawl (aborting its request in flight; its rows stay), waits until
-  // it appends no more rows, and shows "已销毁获取线程". A crawl that has already ended counts as
-  // stopped and gets the same message. Without any crawl ever started: "销毁线程未能成功！".
-  void stop();
+  // "停止获取": stops the newest crawl (aborting its request in flight; its rows stay) and waits
+  // until it appends no more rows. A crawl that has already ended counts as stopped.
+  CrawlStop stop();
+
+  // The newest crawl (null until the first crawl starts); kept after the crawl has ended.
+  std::shared_ptr<const CrawlHandle> newestCrawl() const;
 
   // Number of crawls whose thread has not finished.
   std::size_t runningCount() const;
@@ -77,12 +109,11 @@ class CatalogueCrawler {
   void run(const std::shared_ptr<CrawlHandle>& handle);
   void joinFinishedLocked();
 
-  AppState& state_;
   BookList& books_;
-  Notifier& notifier_;
   const CrawlerOptions options_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Crawl>> crawls_;
+  std::shared_ptr<CrawlHandle> newest_;
 };
 
 }  // namespace nc

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "text/code_page.h"
 #include "web/web_request.h"
 
 namespace nc {
@@ -39,9 +40,17 @@ SiteReply requestSitePage(const SiteRequest& request) {
   call.cancel = request.cancel;
   call.bodyLimit = request.bodyLimit;
   WebRequest(call);
-  if (!call.bodyComplete) return reply;  // no response, or a body cut short: nothing usable
+  if (!call.bodyComplete) {
+    // No response, or a body cut short: nothing usable. The status is the numbered failure,
+    // or the status line of a response whose body broke off.
+    reply.failure = call.status.size() >= kStatusDigits && call.status[0] != '7'
+                        ? "body cut short after HTTP " + textToUtf8(call.status)
+                        : textToUtf8(call.status);
+    return reply;
+  }
   reply.status = std::atoi(call.status.c_str());
   reply.ok = call.status.size() >= kStatusDigits && call.status[0] == kSuccessClass;
+  if (!reply.ok) reply.failure = "HTTP " + textToUtf8(call.status);
   reply.body = std::move(call.responseBody);
   return reply;
 }

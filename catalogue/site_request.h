@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 #include "text/text.h"
 
@@ -20,6 +21,9 @@ struct SiteReply {
   bool ok = false;  // a response with a success status (2xx) arrived whole
   int status = 0;   // HTTP status, 0 when no response arrived
   ByteSet body;     // the body as received (empty on failure)
+  // Why the reply is not ok, in UTF-8 ("HTTP 503 Service Unavailable", "711 ..." for a reply
+  // that never came); empty when ok.
+  std::string failure;
 };
 
 struct SiteRequest {

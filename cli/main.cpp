@@ -14,21 +14,23 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "catalogue/app_state.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "catalogue/notifier.h"
 #include "catalogue/origins.h"
 #include "cli/book_list_io.h"
 #include "download/download_dispatcher.h"
+#include "messages/book_status_writer.h"
+#include "pool/thread_pool.h"
 #include "text/code_page.h"
 
 namespace {
@@ -48,14 +50,53 @@ void onInterrupt(int) {
   interrupted = true;
 }
 
-// Messages of the core, printed on standard error.
-class PrintingNotifier : public Notifier {
+// Keeps the book list's status cells as the window would, and prints every failure on standard
+// error with its reason as it happens.
+class FailurePrinter : public BookStatusWriter {
  public:
-  void showMessage(const Text& message, MessageIcon icon) override {
-    std::fprintf(stderr, "%s %s\n", icon == MessageIcon::error ? "[error]" : "[info]",
-                 textToUtf8(message).c_str());
+  explicit FailurePrinter(BookList& books) : BookStatusWriter(books), books_(books) {}
+
+  void bookStarted(const BookStartedEvent& event) override {
+    BookStatusWriter::bookStarted(event);
+    if (!event.failure.empty()) print(event.row, "book", event.failure);
   }
+  void chapterFinished(const ChapterFinishedEvent& event) override {
+    BookStatusWriter::chapterFinished(event);
+    if (event.outcome == ChapterOutcome::failed) {
+      print(event.row, "chapter " + std::to_string(event.number), event.failure);
+    }
+  }
+  void bookFinished(const BookFinishedEvent& event) override {
+    BookStatusWriter::bookFinished(event);
+    if (!event.directoryFailed && !event.failure.empty()) print(event.row, "merged file", event.failure);
+  }
+
+ private:
+  void print(std::size_t row, const std::string& what, const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    std::fprintf(stderr, "\rfailed: %s, %s: %s\n", textToUtf8(books_.cell(row, kColumnTitle)).c_str(),
+                 what.c_str(), reason.c_str());
+  }
+
+  BookList& books_;
+  std::mutex mutex_;
 };
+
+const char* crawlEndText(CrawlEnd end) {
+  switch (end) {
+    case CrawlEnd::listingEnded:
+      return "the whole listing was read";
+    case CrawlEnd::nothingFound:
+      return "the first listing page held no book or could not be loaded";
+    case CrawlEnd::pageLimitReached:
+      return "the page limit was reached";
+    case CrawlEnd::stopped:
+      return "stopped";
+    case CrawlEnd::pageFailed:
+      return "a listing page could not be loaded";
+  }
+  return "";
+}
 
 int usage() {
   std::fputs(
@@ -116,15 +157,15 @@ int crawl(const std::vector<std::string>& args) {
       return usage();
     }
   }
-  std::atomic<int> end{-1};
-  options.onFinished = [&end](CrawlEnd how, std::size_t) { end = static_cast<int>(how); };
+  CrawlResult result;
+  // Written on the crawl thread, read after its thread has been joined.
+  options.onFinished = [&result](const CrawlResult& ended) { result = ended; };
+  const CategoryRow& chosen = table.row(category);
+  options.categoryUrls = [&chosen] { return CategoryUrls{chosen.listingTemplate, chosen.refererUrl}; };
 
-  AppState state;
   BookList books;
-  PrintingNotifier notifier;
-  selectCategory(state, table, category);
   {
-    CatalogueCrawler crawler(state, books, notifier, options);
+    CatalogueCrawler crawler(books, options);
     crawler.start();
     while (!crawler.waitAll(kProgressInterval)) {
       if (interrupted) crawler.stop();
@@ -134,8 +175,9 @@ int crawl(const std::vector<std::string>& args) {
     std::printf("%s\n", cli::formatBookRow(books.row(row), format).c_str());
   }
   std::fflush(stdout);
-  const bool failed =
-      end == static_cast<int>(CrawlEnd::nothingFound) || end == static_cast<int>(CrawlEnd::pageFailed);
+  std::fprintf(stderr, "%zu books from %d pages: %s%s%s\n", result.rowsAppended, result.pagesRead,
+               crawlEndText(result.end), result.failure.empty() ? "" : ": ", result.failure.c_str());
+  const bool failed = result.end == CrawlEnd::nothingFound || result.end == CrawlEnd::pageFailed;
   return failed ? kExitNothingFound : kExitOk;
 }
 
@@ -148,9 +190,8 @@ void printProgress(const DownloadProgress::Snapshot& progress, double seconds) {
 
 int download(const std::vector<std::string>& args) {
   std::string dir, listPath, url, title;
-  bool merge = false;
-  DownloadSettings settings;
-  settings.singleThreadMode = true;
+  DownloadRequest request;
+  request.mode = ThreadMode::single;
   DispatcherOptions options;
   options.origin = novelSiteOrigin();
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -165,18 +206,16 @@ int download(const std::vector<std::string>& args) {
     } else if (arg == "--title" && hasValue) {
       title = args[++i];
     } else if (arg == "--single") {
-      settings.singleThreadMode = true;
-      settings.pooledMode = false;
+      request.mode = ThreadMode::single;
     } else if (arg == "--threads" && hasValue) {
       const std::string value = args[++i];
       const std::size_t colon = value.find(':');
       if (colon == std::string::npos) return usage();
-      settings.pooledMode = true;
-      settings.singleThreadMode = false;
-      settings.minThreadsText = value.substr(0, colon);
-      settings.maxThreadsText = value.substr(colon + 1);
+      request.mode = ThreadMode::pooled;
+      request.minThreads = parseThreadCount(value.substr(0, colon));
+      request.maxThreads = parseThreadCount(value.substr(colon + 1));
     } else if (arg == "--merge") {
-      merge = true;
+      request.mergeChapters = true;
     } else if (arg == "--timeout" && hasValue && toInt(args[i + 1])) {
       options.requestTimeoutSeconds = *toInt(args[++i]);
     } else if (arg == "--retry-pause" && hasValue && toInt(args[i + 1])) {
@@ -213,19 +252,18 @@ int download(const std::vector<std::string>& args) {
     }
     for (const BookEntry& entry : *entries) books.appendRow(entry);
   }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  // The directory exactly as given; a relative one is taken against the working directory.
+  request.directory = std::filesystem::path(dir);
 
-  AppState state;
-  state.setDownloadDir(utf8ToText(dir));
-  state.setDownloadSettings(settings);
-  state.setMergeChapters(merge);
-  PrintingNotifier notifier;
+  FailurePrinter failures(books);
+  options.observer = &failures;
+  ThreadPool pool;
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   std::optional<DownloadSummary> summary;
   const auto started = std::chrono::steady_clock::now();
   {
-    DownloadDispatcher dispatcher(state, books, notifier, options);
-    if (!dispatcher.start()) return kExitUsage;
+    DownloadDispatcher dispatcher(books, pool, options);
+    if (dispatcher.start(request) != DownloadStart::started) return kExitUsage;
     while (!dispatcher.waitFinished(kProgressInterval)) {
       if (interrupted) dispatcher.stop();
       if (showProgress) {
@@ -242,13 +280,12 @@ int download(const std::vector<std::string>& args) {
   ::getrusage(RUSAGE_SELF, &usage);
   const std::size_t finished = summary->chaptersWritten + summary->chaptersFailed;
   std::fprintf(stderr,
-               "%zu books, %zu chapters written, %zu failed, %zu without text, %zu index pages failed%s, "
-               "%.2f s, %.1f chapters/s, peak RSS %ld KiB\n",
+               "%zu books, %zu chapters written, %zu failed, %zu without text, %zu index pages failed, "
+               "%zu books without a directory%s, %.2f s, %.1f chapters/s, peak RSS %ld KiB\n",
                summary->books, summary->chaptersWritten, summary->chaptersFailed, summary->chaptersEmpty,
-               summary->indexPagesFailed, summary->stopped ? ", stopped" : "", seconds,
+               summary->indexPagesFailed, summary->booksFailed, summary->stopped ? ", stopped" : "", seconds,
                seconds > 0 ? static_cast<double>(finished) / seconds : 0.0, usage.ru_maxrss);
-  const bool failures = summary->chaptersFailed > 0 || summary->indexPagesFailed > 0 || summary->stopped;
-  return failures ? kExitFailures : kExitOk;
+  return summary->anyFailure() || summary->stopped ? kExitFailures : kExitOk;
 }
 
 }  // namespace
@@ -270,9 +307,5 @@ int main(int argc, char** argv) {
   } else {
     code = usage();
   }
-  // The pool's workers end on their own after the pool is released and may still be tidying up
-  // their connections; ending here skips the TLS library's clean-up at exit, which would race
-  // with them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  return code;
 }

@@ -1,22 +1,18 @@
 #include "download/book_downloader.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "catalogue/app_state.h"
 #include "catalogue/site_request.h"
-#include "catalogue/user_texts.h"
 #include "download/directory_creation.h"
-#include "download/file_writer.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
 #include "pool/thread_pool.h"
@@ -29,22 +25,15 @@ constexpr std::string_view kTextFileExtension = ".txt";
 constexpr std::chrono::milliseconds kPoolCheckInterval{200};
 constexpr std::size_t kPooledBooksInFlight = 2;
 
-bool cancelled(const std::atomic<bool>* cancel) {
-  return cancel != nullptr && cancel->load();
-}
-
-Text progressText(std::size_t finished, const Text& chapterTotal) {
-  static const Text prefix = utf8ToText(texts::kProgressPrefix);
-  static const Text suffix = utf8ToText(texts::kProgressSuffix);
-  return prefix + std::to_string(finished) + Text(texts::kProgressMiddle) + chapterTotal + suffix;
-}
-
-Text failedSuffix(std::size_t failed) {
-  return utf8ToText(texts::kFailedPrefix) + std::to_string(failed) + utf8ToText(texts::kFailedSuffix);
-}
-
 std::string numberedName(const std::string& name, std::size_t chapterNumber) {
   return name + " (" + std::to_string(chapterNumber) + ")";
+}
+
+std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) {
+  if (directory.empty() || directory.is_absolute()) return directory;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+  return error ? directory : absolute;
 }
 
 }  // namespace
@@ -52,26 +41,35 @@ std::string numberedName(const std::string& name, std::size_t chapterNumber) {
 // One book while its chapters are being downloaded; shared by the workers fetching them.
 struct BookDownloader::Book {
   std::size_t row = 0;
-  std::string name;       // safe book title, file system form
-  std::string directory;  // file system form, no trailing separator
+  bool skipped = false;  // stopped (or no directory) before the book began: nothing to report
+  std::string name;      // safe book title, file system form
+  std::filesystem::path directory;
+  Status directoryStatus;
+  bool indexFailed = false;
   Text chapterTotal;
   std::vector<Text> links;
 
-  std::mutex mutex;  // guards everything below, and the book's status cell and files
+  std::mutex mutex;  // guards everything below, and the book's files
   std::condition_variable allDone;
   std::size_t outstanding = 0;
   std::shared_ptr<std::vector<std::atomic<bool>>> claimed;  // per chapter, pooled mode
   std::size_t finished = 0;
-  std::size_t failed = 0;
-  std::size_t written = 0;
-  std::size_t empty = 0;
-  Text lastProgress;
+  ChapterCounts counts;
   std::map<std::string, std::size_t> nameHolders;  // safe title -> chapter number holding it
   std::vector<std::optional<Text>> merged;         // merged chapter texts by chapter number - 1
 };
 
-BookDownloader::BookDownloader(const AppState& state, BookList& books, DownloadJobOptions options)
-    : state_(state), books_(books), options_(std::move(options)) {}
+BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& request, DownloadJobOptions options)
+    : books_(books),
+      directory_(absoluteDirectory(request.directory)),
+      mergeChapters_(request.mergeChapters),
+      options_(std::move(options)),
+      fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
+      observer_(options_.observer != nullptr ? *options_.observer : noObserver_) {}
+
+bool BookDownloader::cancelled() const {
+  return options_.cancel != nullptr && options_.cancel->load();
+}
 
 DownloadSummary BookDownloader::run() {
   DownloadSummary summary;
@@ -79,18 +77,18 @@ DownloadSummary BookDownloader::run() {
   if (options_.progress != nullptr) options_.progress->booksTotal = rows;
   // On a pool, the next book's index page is fetched and its chapters queued while the current
   // book's last chapters are still running, so the workers never wait between books; books are
-  // finished (merged file, final status) in list order.
+  // finished (merged file, final counts) in list order.
   const std::size_t booksInFlight = options_.pool == nullptr ? 1 : kPooledBooksInFlight;
   std::deque<std::unique_ptr<Book>> inFlight;
-  for (std::size_t row = 0; row < rows && !cancelled(options_.cancel); ++row) {
-    inFlight.push_back(startBook(row, summary));
+  for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
+    inFlight.push_back(startBook(row));
     while (inFlight.size() >= booksInFlight) {
       finishBook(*inFlight.front(), summary);
       inFlight.pop_front();
     }
   }
   for (; !inFlight.empty(); inFlight.pop_front()) finishBook(*inFlight.front(), summary);
-  summary.stopped = cancelled(options_.cancel);
+  summary.stopped = cancelled();
   return summary;
 }
 
@@ -102,55 +100,95 @@ SiteReply BookDownloader::fetch(const Text& url) const {
   return requestSitePageWithRetries(request, RetryPolicy{options_.maxAttempts, options_.retryPause});
 }
 
-std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, DownloadSummary& summary) {
+std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row) {
   auto book = std::make_unique<Book>();
   book->row = row;
-  const Text downloadDir = state_.downloadDir();
-  if (downloadDir.empty()) return book;  // never write relative to the file system root
+  book->skipped = true;
+  if (directory_.empty()) return book;  // never write relative to the file system root
   const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
-  if (cancelled(options_.cancel)) return book;
+  if (cancelled()) return book;
+  book->skipped = false;
   const IndexPage index = readIndexPage(utf8ToText(textUpToZero(indexReply.body)));
   book->chapterTotal = index.chapterTotal;
   book->links = index.chapterLinks;
   book->merged.resize(book->links.size());
   book->name = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
-  book->directory = textToUtf8(downloadDir) + "/" + book->name;
-  createDirectoriesFs(book->directory);
-  if (!indexReply.ok) {
-    // The index page could not be loaded at all: say so instead of leaving the cell empty.
-    books_.setCell(row, kColumnStatus, utf8ToText(texts::kChapterWithoutText));
-    ++summary.indexPagesFailed;
-  }
+  book->directory = directory_ / book->name;
+  book->directoryStatus = createDirectories(book->directory, fileSystem_);
+
+  BookStartedEvent started;
+  started.row = row;
+  started.chapterTotal = book->chapterTotal;
+  started.chapters = book->links.size();
+  book->indexFailed = !indexReply.ok;
+  started.indexFailed = book->indexFailed;
+  if (!indexReply.ok) started.failure = indexReply.failure;
+  if (!book->directoryStatus.isOk()) started.failure = book->directoryStatus.reason();
+  observer_.bookStarted(started);
   if (options_.progress != nullptr) options_.progress->chaptersListed += book->links.size();
+
+  if (!book->directoryStatus.isOk()) {
+    // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
+    std::lock_guard lock(book->mutex);
+    for (std::size_t number = 1; number <= book->links.size(); ++number) {
+      finishChapterLocked(*book, number, ChapterOutcome::failed, false, book->directoryStatus.reason());
+    }
+    return book;
+  }
   if (options_.pool != nullptr) postChapters(*book);
   return book;
 }
 
 void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
-  if (options_.pool == nullptr) {
-    for (std::size_t number = 1; number <= book.links.size() && !cancelled(options_.cancel); ++number) {
-      downloadChapter(book, number);
+  if (book.skipped) return;
+  if (book.directoryStatus.isOk()) {
+    if (options_.pool == nullptr) {
+      for (std::size_t number = 1; number <= book.links.size() && !cancelled(); ++number) {
+        downloadChapter(book, number);
+      }
+    } else {
+      waitForChapters(book);
     }
-  } else {
-    waitForChapters(book);
   }
   ++summary.books;
   if (options_.progress != nullptr) ++options_.progress->booksDone;
+
   std::lock_guard lock(book.mutex);
-  summary.chaptersWritten += book.written;
-  summary.chaptersFailed += book.failed;
-  summary.chaptersEmpty += book.empty;
-  if (cancelled(options_.cancel)) return;  // an unfinished book gets no merged file
-  bool anyMerged = false;
+  BookFinishedEvent finished;
+  finished.row = book.row;
+  finished.chapterTotal = book.chapterTotal;
+  finished.directoryFailed = !book.directoryStatus.isOk();
+  if (finished.directoryFailed) finished.failure = book.directoryStatus.reason();
+  // The merged file holds what was fetched, also after a stop; its chapters count as written
+  // only once it is on disk.
+  std::size_t mergedChapters = 0;
   Text mergedText;
   for (const std::optional<Text>& chapter : book.merged) {
     if (!chapter) continue;
-    anyMerged = true;
+    ++mergedChapters;
     mergedText += *chapter;
   }
-  if (anyMerged)
-    writeWholeFile(book.directory + "/" + book.name + std::string(kTextFileExtension), mergedText);
-  if (book.failed > 0) books_.setCell(book.row, kColumnStatus, book.lastProgress + failedSuffix(book.failed));
+  if (mergedChapters > 0) {
+    const Status written =
+        fileSystem_.writeWholeFile(book.directory / (book.name + std::string(kTextFileExtension)), mergedText);
+    if (written.isOk()) {
+      book.counts.written += mergedChapters;
+    } else {
+      book.counts.failed += mergedChapters;
+      finished.failure = written.reason();
+      if (options_.progress != nullptr) options_.progress->chaptersFailed += mergedChapters;
+    }
+  }
+  finished.finished = book.finished;
+  finished.counts = book.counts;
+  finished.stopped = cancelled() && book.finished < book.links.size();
+  observer_.bookFinished(finished);
+
+  summary.chaptersWritten += book.counts.written;
+  summary.chaptersFailed += book.counts.failed;
+  summary.chaptersEmpty += book.counts.withoutText;
+  if (finished.directoryFailed) ++summary.booksFailed;
+  if (book.indexFailed) ++summary.indexPagesFailed;
 }
 
 void BookDownloader::postChapters(Book& book) {
@@ -192,38 +230,51 @@ void BookDownloader::waitForChapters(Book& book) {
 }
 
 void BookDownloader::downloadChapter(Book& book, std::size_t number) {
-  if (cancelled(options_.cancel)) return;
+  if (cancelled()) return;
   const SiteReply reply = fetch(options_.origin + book.links[number - 1]);
-  if (cancelled(options_.cancel)) return;  // an aborted chapter is neither written nor counted
+  if (cancelled()) return;  // an aborted chapter is neither written nor counted
   ChapterPage page;
   if (reply.ok) page = readChapterPage(utf8ToText(textUpToZero(reply.body)));
+  const bool withoutText = reply.ok && page.paragraphs.empty();
   const Text content = chapterFileContent(page.paragraphs);
-  const bool merge = state_.mergeChapters();
 
   std::lock_guard lock(book.mutex);
-  ++book.finished;
-  book.lastProgress = progressText(book.finished, book.chapterTotal);
-  if (reply.ok && page.paragraphs.empty()) {
-    books_.setCell(book.row, kColumnStatus, utf8ToText(texts::kChapterWithoutText));
-    ++book.empty;
-  }
-  books_.setCell(book.row, kColumnStatus, book.lastProgress);
-  if (options_.progress != nullptr) ++options_.progress->chaptersDone;
   if (!reply.ok) {
-    ++book.failed;
-    if (options_.progress != nullptr) ++options_.progress->chaptersFailed;
-    return;
-  }
-  ++book.written;
-  if (merge) {
+    finishChapterLocked(book, number, ChapterOutcome::failed, false, reply.failure);
+  } else if (mergeChapters_) {
     book.merged[number - 1] = content;
-    return;
+    finishChapterLocked(book, number, ChapterOutcome::merged, withoutText, {});
+  } else {
+    const Status written =
+        writeChapterFileLocked(book, number, safeFileName(page.title, std::to_string(number)), content);
+    finishChapterLocked(book, number, written.isOk() ? ChapterOutcome::written : ChapterOutcome::failed,
+                        withoutText, written.reason());
   }
-  writeChapterFile(book, number, safeFileName(page.title, std::to_string(number)), content);
 }
 
-void BookDownloader::writeChapterFile(Book& book, std::size_t number, const std::string& name,
-                                      const Text& content) {
+void BookDownloader::finishChapterLocked(Book& book, std::size_t number, ChapterOutcome outcome,
+                                         bool withoutText, const std::string& failure) {
+  ++book.finished;
+  if (withoutText) ++book.counts.withoutText;
+  if (outcome == ChapterOutcome::written) ++book.counts.written;
+  if (outcome == ChapterOutcome::failed) ++book.counts.failed;
+  if (options_.progress != nullptr) {
+    ++options_.progress->chaptersDone;
+    if (outcome == ChapterOutcome::failed) ++options_.progress->chaptersFailed;
+  }
+  ChapterFinishedEvent event;
+  event.row = book.row;
+  event.number = number;
+  event.finished = book.finished;
+  event.chapterTotal = book.chapterTotal;
+  event.outcome = outcome;
+  event.withoutText = withoutText;
+  event.failure = failure;
+  observer_.chapterFinished(event);
+}
+
+Status BookDownloader::writeChapterFileLocked(Book& book, std::size_t number, const std::string& name,
+                                              const Text& content) {
   const std::string extension(kTextFileExtension);
   auto [holder, inserted] = book.nameHolders.try_emplace(name, number);
   std::string fileName = name;
@@ -231,14 +282,19 @@ void BookDownloader::writeChapterFile(Book& book, std::size_t number, const std:
     if (holder->second < number) {
       fileName = numberedName(name, number);
     } else {
-      // A later chapter took the plain name first (pooled mode): the earlier chapter gets it.
-      const std::string plain = book.directory + "/" + name + extension;
-      const std::string moved = book.directory + "/" + numberedName(name, holder->second) + extension;
-      std::rename(plain.c_str(), moved.c_str());
-      holder->second = number;
+      // A later chapter took the plain name first (pooled mode): the earlier chapter gets it,
+      // and the later one moves to its numbered name. Should that move fail, the earlier
+      // chapter takes its own numbered name instead, so that neither file is lost.
+      const Status moved = fileSystem_.renameFile(book.directory / (name + extension),
+                                                  book.directory / (numberedName(name, holder->second) + extension));
+      if (moved.isOk()) {
+        holder->second = number;
+      } else {
+        fileName = numberedName(name, number);
+      }
     }
   }
-  writeWholeFile(book.directory + "/" + fileName + extension, content);
+  return fileSystem_.writeWholeFile(book.directory / (fileName + extension), content);
 }
 
 }  // namespace nc

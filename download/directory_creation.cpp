@@ -1,17 +1,15 @@
 #include "download/directory_creation.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include <cerrno>
 #include <cstddef>
-
-#include "text/code_page.h"
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace nc {
 namespace {
 
 constexpr std::size_t kMinCharactersToWalk = 3;
-constexpr mode_t kDirectoryMode = 0777;  // narrowed by the process's umask
 constexpr char kSeparator = '/';
 
 std::size_t characterCount(std::string_view utf8) {
@@ -22,37 +20,32 @@ std::size_t characterCount(std::string_view utf8) {
   return count;
 }
 
-void makeDirectory(const std::string& path) {
-  if (!path.empty()) ::mkdir(path.c_str(), kDirectoryMode);  // result ignored on purpose
-}
-
 }  // namespace
 
-bool createDirectories(const Text& path) {
-  return createDirectoriesFs(textToUtf8(path));
-}
-
-bool createDirectoriesFs(std::string_view fsPath) {
-  if (characterCount(fsPath) >= kMinCharactersToWalk) {
-    std::string prefix;
-    prefix.reserve(fsPath.size());
-    int separatorsSeen = 0;
-    for (char unit : fsPath) {
-      if (unit == kSeparator) {
-        if (separatorsSeen > 0) makeDirectory(prefix);
-        ++separatorsSeen;
-      }
-      prefix.push_back(unit);
+Status createDirectories(const std::filesystem::path& path, FileSystem& fileSystem) {
+  std::error_code error;
+  const std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, error);
+  if (error) return Status::fromErrno("cannot resolve " + path.string(), error.value());
+  const std::string walked = absolute.string();
+  std::optional<Status> firstFailure;
+  auto make = [&](const std::string& prefix) {
+    if (prefix.empty()) return;  // the root
+    Status made = fileSystem.makeDirectory(prefix);
+    if (!made.isOk() && made.errorNumber() != EEXIST && !firstFailure) firstFailure = std::move(made);
+  };
+  if (characterCount(walked) >= kMinCharactersToWalk) {
+    for (std::size_t at = walked.find(kSeparator, 1); at != std::string::npos; at = walked.find(kSeparator, at + 1)) {
+      make(walked.substr(0, at));
     }
-    makeDirectory(prefix);
+    make(walked);
   }
-  return isDirectory(fsPath);
+  if (fileSystem.isDirectory(absolute)) return Status::ok();
+  if (firstFailure) return *firstFailure;
+  return Status::failure("cannot create directory " + walked + ": not a directory");
 }
 
-bool isDirectory(std::string_view fsPath) {
-  struct stat info {};
-  const std::string path(fsPath);
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool isDirectory(const std::filesystem::path& path) {
+  return realFileSystem().isDirectory(path);
 }
 
 }  // namespace nc

@@ -1,26 +1,24 @@
 // Creation of nested directories and the directory test.
 //
-// Paths use "/" as their only separator. createDirectories walks the path and creates every
-// directory along it, ignoring the result of each creation, so existing or uncreatable
-// components do not stop the walk; the component before the first separator is never created
-// (on an absolute path it is empty), and a path of fewer than three characters creates nothing.
-// The result is the directory test of the full path. Stateless; safe from any thread.
+// createDirectories walks the path and creates every directory along it; a component that
+// already exists, or that cannot be created, does not stop the walk, so the result is decided
+// by the directory test of the full path at the end. A relative path is first made absolute
+// against the working directory; the root itself is never created, and a path of fewer than
+// three characters creates nothing. Stateless; safe from any thread.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <filesystem>
 
-#include "text/text.h"
+#include "base/status.h"
+#include "download/file_system.h"
 
 namespace nc {
 
-// `path` in code page 936; it reaches the file system in UTF-8.
-bool createDirectories(const Text& path);
+// Ok when `path` names a directory after the walk; otherwise the reason of the first creation
+// that failed (for example a regular file in the way, or no permission).
+Status createDirectories(const std::filesystem::path& path, FileSystem& fileSystem = realFileSystem());
 
-// The same walk over a path already in the file system's form (UTF-8).
-bool createDirectoriesFs(std::string_view fsPath);
-
-// True when `fsPath` (UTF-8) names an existing directory (symbolic links followed).
-bool isDirectory(std::string_view fsPath);
+// True when `path` names an existing directory (symbolic links followed).
+bool isDirectory(const std::filesystem::path& path);
 
 }  // namespace nc

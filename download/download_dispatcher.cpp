@@ -1,39 +1,16 @@
 #include "download/download_dispatcher.h"
 
-#include <cctype>
-#include <climits>
+#include <algorithm>
 #include <utility>
 
-#include "catalogue/app_state.h"
-#include "catalogue/user_texts.h"
 #include "download/book_downloader.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
 
 namespace nc {
 
-int parseThreadCount(const Text& text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  long long value = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0; ++at) {
-    value = value * 10 + (text[at] - '0');
-    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-DownloadDispatcher::DownloadDispatcher(AppState& state, BookList& books, Notifier& notifier,
-                                       DispatcherOptions options)
-    : state_(state), books_(books), notifier_(notifier), options_(std::move(options)) {}
+DownloadDispatcher::DownloadDispatcher(const BookList& books, ThreadPool& pool, DispatcherOptions options)
+    : books_(books), pool_(pool), options_(std::move(options)) {}
 
 DownloadDispatcher::~DownloadDispatcher() {
   cancel_ = true;
@@ -41,20 +18,10 @@ DownloadDispatcher::~DownloadDispatcher() {
   joinLocked(lock);
 }
 
-bool DownloadDispatcher::start() {
-  const DownloadSettings settings = state_.downloadSettings();
-  if (!settings.pooledMode && !settings.singleThreadMode) {
-    notifier_.showMessage(utf8ToText(texts::kChooseThreadMode), MessageIcon::information);
-    return false;
-  }
-  if (isRunning()) {
-    notifier_.showMessage(utf8ToText(texts::kDownloadAlreadyRunning), MessageIcon::information);
-    return false;
-  }
-  if (state_.downloadDir().empty()) {
-    notifier_.showMessage(utf8ToText(texts::kChooseDownloadDir), MessageIcon::information);
-    return false;
-  }
+DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
+  if (request.mode == ThreadMode::none) return DownloadStart::noThreadMode;
+  if (isRunning()) return DownloadStart::alreadyRunning;
+  if (request.directory.empty()) return DownloadStart::noDirectory;
 
   DownloadJobOptions job;
   job.origin = options_.origin;
@@ -63,14 +30,15 @@ bool DownloadDispatcher::start() {
   job.requestTimeoutSeconds = options_.requestTimeoutSeconds;
   job.cancel = &cancel_;
   job.progress = &progress_;
-  if (settings.pooledMode) {
-    ThreadPool& pool = state_.downloadPool();
-    const int minThreads = parseThreadCount(settings.minThreadsText);
-    const int maxThreads = parseThreadCount(settings.maxThreadsText);
+  job.observer = options_.observer;
+  job.fileSystem = options_.fileSystem;
+  if (request.mode == ThreadMode::pooled) {
     // A pool made by an earlier download keeps its permanent workers; only its maximum follows
-    // the edit boxes (never below the minimum it was made with).
-    if (!pool.create(minThreads, maxThreads)) pool.setMaxThreads(std::max(minThreads, maxThreads));
-    job.pool = &pool;
+    // the request (never below the minimum it was made with).
+    if (!pool_.create(request.minThreads, request.maxThreads)) {
+      pool_.setMaxThreads(std::max(request.minThreads, request.maxThreads));
+    }
+    job.pool = &pool_;
   }
 
   std::unique_lock lock(mutex_);
@@ -78,8 +46,8 @@ bool DownloadDispatcher::start() {
   cancel_ = false;
   progress_.reset();
   running_ = true;
-  thread_ = std::thread([this, job] {
-    const DownloadSummary summary = BookDownloader(state_, books_, job).run();
+  thread_ = std::thread([this, job, request] {
+    const DownloadSummary summary = BookDownloader(books_, request, job).run();
     if (options_.onFinished) options_.onFinished(summary);
     {
       std::lock_guard lock(mutex_);
@@ -88,7 +56,7 @@ bool DownloadDispatcher::start() {
     }
     finished_.notify_all();
   });
-  return true;
+  return DownloadStart::started;
 }
 
 void DownloadDispatcher::stop() {

@@ -1,13 +1,14 @@
-// What "开始下载" and "停止下载" do: start the book download job in the chosen thread mode, or
-// stop it.
+// What "开始下载" and "停止下载" do: start the book download job for a request in its thread
+// mode, or stop it.
 //
 // start() and stop() are meant for one thread (the window thread); the other functions are safe
-// from any thread. A download runs on a thread of its own (single-thread mode: the whole job;
-// pooled mode: the job's coordinator, with the chapters on the AppState's downloadPool). At most
-// one download runs at a time. Messages go through the Notifier on the calling thread; the
-// finished callback runs on the download's thread after its last status write. The destructor
-// stops a running download and waits for it; destroy the dispatcher before the AppState,
-// BookList and Notifier it uses.
+// from any thread. A download runs on a thread of its own, owned by the dispatcher (single-thread
+// mode: the whole job; pooled mode: the job's coordinator, with the chapters on the pool given
+// at construction). At most one download runs at a time. start() says why it refused a request;
+// composing a message from that is the caller's business. The observer's calls come from the
+// download's threads; the finished callback runs on the download's thread after its last event.
+// The destructor stops a running download and joins its thread; destroy the dispatcher before
+// the book list, pool and observer it uses.
 #pragma once
 
 #include <chrono>
@@ -18,25 +19,33 @@
 #include <thread>
 
 #include "catalogue/book_list.h"
-#include "catalogue/notifier.h"
+#include "download/download_events.h"
 #include "download/download_progress.h"
+#include "download/download_request.h"
+#include "download/file_system.h"
 #include "text/text.h"
 
 namespace nc {
 
-class AppState;
-
-// An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;
-// text that is not a number gives 0; values beyond the int range are clamped.
-int parseThreadCount(const Text& text);
+class ThreadPool;
 
 struct DispatcherOptions {
   Text origin;                    // prefix of the site-relative chapter links
   int requestTimeoutSeconds = 0;  // 0 = the request routine's default
   int maxAttempts = 3;
   std::chrono::milliseconds retryPause{300};
+  DownloadObserver* observer = nullptr;  // told of every book and chapter; may be null
+  FileSystem* fileSystem = nullptr;      // null = the real one
   // Runs on the download's thread when it has ended (also after a stop).
   std::function<void(const DownloadSummary&)> onFinished;
+};
+
+// What start() did with a request.
+enum class DownloadStart {
+  started,
+  noThreadMode,    // neither mode chosen
+  alreadyRunning,  // a download is running
+  noDirectory,     // no download directory chosen
 };
 
 class DownloadDispatcher {
@@ -44,17 +53,15 @@ class DownloadDispatcher {
   // How long stop() waits for the download's thread to end.
   static constexpr std::chrono::milliseconds kStopWait{5000};
 
-  DownloadDispatcher(AppState& state, BookList& books, Notifier& notifier, DispatcherOptions options);
+  DownloadDispatcher(const BookList& books, ThreadPool& pool, DispatcherOptions options);
   ~DownloadDispatcher();
   DownloadDispatcher(const DownloadDispatcher&) = delete;
   DownloadDispatcher& operator=(const DownloadDispatcher&) = delete;
 
-  // "开始下载". Neither mode chosen: "请前往【多线程设置】进行设置线程模式后重试"; a download
-  // running: "当前已有下载任务正在进行！"; no download directory: "请先到【目录设置】中选择保存
-  // 路径后再尝试！" (all with the information icon, nothing started, false). Otherwise starts the
-  // download in single-thread mode, or in pooled mode after creating downloadPool from the two
-  // edit boxes, and returns true.
-  bool start();
+  // "开始下载": refuses a request without a thread mode, while a download runs, or without a
+  // directory, in that order (nothing started). Otherwise starts the download in single-thread
+  // mode, or in pooled mode after creating the pool from the request's thread counts.
+  DownloadStart start(const DownloadRequest& request);
 
   // "停止下载": aborts the requests in flight, stops the download and waits (up to kStopWait) for
   // its thread to end. Does nothing when no download runs.
@@ -74,9 +81,8 @@ class DownloadDispatcher {
  private:
   void joinLocked(std::unique_lock<std::mutex>& lock);
 
-  AppState& state_;
-  BookList& books_;
-  Notifier& notifier_;
+  const BookList& books_;
+  ThreadPool& pool_;
   const DispatcherOptions options_;
   DownloadProgress progress_;
   std::atomic<bool> cancel_{false};

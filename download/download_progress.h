@@ -11,11 +11,14 @@ namespace nc {
 
 struct DownloadSummary {
   std::size_t books = 0;             // rows the job went through
-  std::size_t chaptersWritten = 0;   // chapter files (or merged chapters) written
-  std::size_t chaptersFailed = 0;    // chapters given up after every attempt
+  std::size_t chaptersWritten = 0;   // chapters whose bytes reached the disk (file or merged file)
+  std::size_t chaptersFailed = 0;    // chapters not written: not loaded, or not written to disk
   std::size_t chaptersEmpty = 0;     // chapter pages without paragraphs
   std::size_t indexPagesFailed = 0;  // books whose chapter-index page could not be loaded
+  std::size_t booksFailed = 0;       // books whose directory could not be made
   bool stopped = false;              // ended by a stop request
+
+  bool anyFailure() const { return chaptersFailed > 0 || indexPagesFailed > 0 || booksFailed > 0; }
 };
 
 struct DownloadProgress {

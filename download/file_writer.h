@@ -5,12 +5,14 @@
 // Stateless; safe from any thread (two writers of one target: the last rename wins whole).
 #pragma once
 
-#include <string>
+#include <filesystem>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace nc {
 
-// `fsPath` in UTF-8. True when the file now holds exactly `bytes`.
-bool writeWholeFile(const std::string& fsPath, std::string_view bytes);
+// Ok when the file at `path` now holds exactly `bytes`; otherwise the step that failed and why.
+Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace nc

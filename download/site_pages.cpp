@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "catalogue/user_texts.h"
 #include "download/text_between.h"
 #include "script/regex_object.h"
 #include "text/code_page.h"
@@ -15,6 +14,9 @@ constexpr std::string_view kParagraphPattern = "<br /><br />(.*?)<br /><br />";
 constexpr std::string_view kTitleStart = "<span class=\"title\">";
 constexpr std::string_view kTitleEnd = "</span>";
 constexpr std::string_view kParagraphSeparator = "\r\n\r\n";
+// The index page names its latest chapter as content="第1234章".
+constexpr std::string_view kChapterTotalStart = "content=\"第";
+constexpr std::string_view kChapterTotalEnd = "章";
 
 // Group 1 of every match of `pattern` (not case-sensitive, multi-line, global).
 std::vector<Text> allFirstGroups(std::string_view pattern, const Text& subject) {
@@ -32,7 +34,7 @@ std::vector<Text> allFirstGroups(std::string_view pattern, const Text& subject) 
 IndexPage readIndexPage(const Text& page) {
   IndexPage index;
   index.chapterTotal =
-      textBetween(page, utf8ToText(texts::kChapterTotalStart), utf8ToText(texts::kChapterTotalEnd));
+      textBetween(page, utf8ToText(kChapterTotalStart), utf8ToText(kChapterTotalEnd));
   index.chapterLinks = allFirstGroups(kLinkPattern, page);
   return index;
 }

@@ -4,16 +4,17 @@
 #include <cctype>
 #include <string>
 
-#include "catalogue/user_texts.h"
 #include "text/code_page.h"
 
 namespace nc {
 namespace {
 
 constexpr char kQuote = '"';
+// Written in a marker where a double quote is meant.
+constexpr std::string_view kQuoteMarker = "#引号";
 
 Text replaceQuoteMarker(std::string_view marker) {
-  static const Text quoteMarker = utf8ToText(texts::kQuoteMarker);
+  static const Text quoteMarker = utf8ToText(kQuoteMarker);
   Text result(marker);
   for (std::size_t at = result.find(quoteMarker); at != Text::npos; at = result.find(quoteMarker, at + 1)) {
     result.replace(at, quoteMarker.size(), 1, kQuote);

@@ -19,7 +19,10 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "catalogue/notifier.h"
+#include "messages/book_status_writer.h"
+#include "messages/notifier.h"
+#include "messages/service_messages.h"
+#include "pool/thread_pool.h"
 #include "download/download_dispatcher.h"
 #include "text/code_page.h"
 
@@ -101,16 +104,21 @@ int main(int argc, char** argv) {
   nc::CategoryTable table(origin);
   std::vector<nc::BookRow> downloadRows;
   for (int sortId = 1; sortId <= 8; ++sortId) {
-    nc::AppState state;
     nc::BookList books;
     LastMessage notifier;
     nc::CrawlerOptions options;
     options.origin = origin;
     options.requestTimeoutSeconds = 3;
+    const nc::CategoryRow& category = table.row(sortId - 1);
+    options.categoryUrls = [&category] { return nc::CategoryUrls{category.listingTemplate, category.refererUrl}; };
+    options.onFinished = [&notifier](const nc::CrawlResult& result) {
+      if (const auto message = nc::crawlEndMessage(result.end)) {
+        notifier.showMessage(nc::utf8ToText(*message), nc::MessageIcon::information);
+      }
+    };
     auto start = Clock::now();
     {
-      nc::CatalogueCrawler crawler(state, books, notifier, options);
-      nc::selectCategory(state, table, sortId - 1);
+      nc::CatalogueCrawler crawler(books, options);
       crawler.start();
       if (!crawler.waitAll(60s)) {
         std::printf("%-26s did not end within 60 s\n", names[sortId]);
@@ -129,23 +137,23 @@ int main(int argc, char** argv) {
   fs::path dir = root / "books";
   fs::create_directories(dir);
   {
-    nc::AppState state;
+    nc::ThreadPool pool;
     nc::BookList books;
     for (const nc::BookRow& row : downloadRows) {
       books.appendRow(
           {row[nc::kColumnUrl], row[nc::kColumnAuthor], row[nc::kColumnTitle], row[nc::kColumnIntro]});
     }
-    state.setDownloadDir(nc::utf8ToText(dir.string()));
-    nc::DownloadSettings settings;
-    settings.pooledMode = true;
-    state.setDownloadSettings(settings);
-    LastMessage notifier;
+    nc::DownloadRequest request;
+    request.directory = dir;
+    request.mode = nc::ThreadMode::pooled;
+    nc::BookStatusWriter statusWriter(books);
     nc::DispatcherOptions options;
     options.origin = origin;
     options.requestTimeoutSeconds = 10;
-    nc::DownloadDispatcher dispatcher(state, books, notifier, options);
+    options.observer = &statusWriter;
+    nc::DownloadDispatcher dispatcher(books, pool, options);
     auto start = Clock::now();
-    dispatcher.start();
+    (void)dispatcher.start(request);
     if (!dispatcher.waitFinished(20s)) dispatcher.stop();
     nc::DownloadProgress::Snapshot progress = dispatcher.progress();
     std::printf("%-26s %8zu %8.1f %9.1f  %zu chapters done of %zu listed%s\n", "download of those books",

@@ -22,7 +22,10 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "catalogue/notifier.h"
+#include "messages/book_status_writer.h"
+#include "messages/notifier.h"
+#include "messages/service_messages.h"
+#include "pool/thread_pool.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
 #include "download/safe_file_name.h"
@@ -147,21 +150,20 @@ void checkBook(const nc::demo::NovelSiteContent& content, int bookId, const fs::
 }
 
 // Downloads `rows` of `catalogue` into `dir` in one mode; stops once midway when asked.
-void download(nc::AppState& state, const std::vector<nc::BookEntry>& rows, const std::string& origin,
+void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, const std::string& origin,
               const fs::path& dir, bool pooled, bool stopMidway, nc::BookList& books) {
   for (const nc::BookEntry& row : rows) books.appendRow(row);
   fs::create_directories(dir);
-  state.setDownloadDir(nc::utf8ToText(dir.string()));
-  nc::DownloadSettings settings;
-  settings.pooledMode = pooled;
-  settings.singleThreadMode = !pooled;
-  state.setDownloadSettings(settings);
-  CountingNotifier notifier;
+  nc::DownloadRequest request;
+  request.directory = dir;
+  request.mode = pooled ? nc::ThreadMode::pooled : nc::ThreadMode::single;
+  nc::BookStatusWriter statusWriter(books);
   nc::DispatcherOptions options;
   options.origin = origin;
   options.requestTimeoutSeconds = 5;
-  nc::DownloadDispatcher dispatcher(state, books, notifier, options);
-  if (!dispatcher.start()) {
+  options.observer = &statusWriter;
+  nc::DownloadDispatcher dispatcher(books, pool, options);
+  if (dispatcher.start(request) != nc::DownloadStart::started) {
     std::fprintf(stderr, "download did not start\n");
     return;
   }
@@ -170,7 +172,7 @@ void download(nc::AppState& state, const std::vector<nc::BookEntry>& rows, const
       std::this_thread::sleep_for(10ms);
     dispatcher.stop();
     std::printf("  stopped after %zu chapters; starting again\n", dispatcher.progress().chaptersDone);
-    if (!dispatcher.start()) std::fprintf(stderr, "download did not start again\n");
+    if (dispatcher.start(request) != nc::DownloadStart::started) std::fprintf(stderr, "download did not start again\n");
   }
   dispatcher.waitFinished(std::chrono::minutes(30));
   if (std::optional<nc::DownloadSummary> summary = dispatcher.lastSummary()) {
@@ -228,11 +230,17 @@ int main(int argc, char** argv) {
     nc::CrawlerOptions crawlerOptions;
     crawlerOptions.origin = origin;
     crawlerOptions.requestTimeoutSeconds = 5;
-    nc::CatalogueCrawler crawler(state, catalogue, crawlMessages, crawlerOptions);
+    crawlerOptions.categoryUrls = [&state] { return state.categoryUrls(); };
+    crawlerOptions.onFinished = [&crawlMessages](const nc::CrawlResult& result) {
+      if (const auto message = nc::crawlEndMessage(result.end)) {
+        crawlMessages.showMessage(nc::utf8ToText(*message), nc::MessageIcon::information);
+      }
+    };
+    nc::CatalogueCrawler crawler(catalogue, crawlerOptions);
     nc::CategoryTable table(origin);
     for (int category = 0; category < nc::demo::kCategoryCount; ++category) {
       nc::selectCategory(state, table, category);
-      crawler.start();
+      (void)crawler.start();
       crawler.waitAll(std::chrono::minutes(5));
     }
   }
@@ -265,7 +273,7 @@ int main(int argc, char** argv) {
       fs::path dir = root / "books";
       nc::BookList books;
       std::printf("run %d, %s mode, %zu books\n", run, pooled ? "pooled 5/10" : "single-thread", count);
-      download(state, rowsOf(first, count), origin, dir, pooled, pooled && run == 1, books);
+      download(state.downloadPool(), rowsOf(first, count), origin, dir, pooled, pooled && run == 1, books);
       // Nothing may lie beside the download directory.
       for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
         if (entry.path() != dir) {

@@ -6,6 +6,7 @@
 
 #include "app/window_texts.h"
 #include "catalogue/app_state.h"
+#include "download/download_request.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"
 
@@ -49,7 +50,7 @@ TEST_F(DirectorySettingTest, ChosenDirectoryIsStoredInCodePage936AndShown) {
 
   const Text expectedFile = "[Config]\r\n" + utf8ToText("路径") + "=" + utf8ToText(chosen) + "\r\n";
   EXPECT_EQ(readBytes(configPath_), expectedFile);
-  EXPECT_EQ(program_->state().downloadDir(), utf8ToText(chosen));
+  EXPECT_EQ(program_->state().downloadDir(), chosen);
   EXPECT_EQ(directoryLabel()->text(),
             QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
 
@@ -59,7 +60,7 @@ TEST_F(DirectorySettingTest, ChosenDirectoryIsStoredInCodePage936AndShown) {
   program_ = std::make_unique<Program>(services_);
   window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
   ASSERT_TRUE(window_->create());
-  EXPECT_EQ(program_->state().downloadDir(), utf8ToText(chosen));
+  EXPECT_EQ(program_->state().downloadDir(), chosen);
   EXPECT_EQ(directoryLabel()->text(),
             QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
 }
@@ -90,7 +91,7 @@ TEST_F(DirectorySettingTest, CancelledBrowserKeepsThePreviousDirectory) {
   EXPECT_EQ(directoryLabel()->text(), QString::fromUtf8("当前选择路径为：\r\n\r\n/srv/first"));
 }
 
-TEST_F(DirectorySettingTest, UnwritableConfigGivesNoMessageAndKeepsWhatTheFileHolds) {
+TEST_F(DirectorySettingTest, UnwritableConfigGivesNoMessageAndTheDownloadGoesWhereTheLabelSays) {
   ASSERT_TRUE(window_->create());
   services_.messages.clear();
   // A directory in the file's place cannot be written over (also not by the superuser).
@@ -98,8 +99,34 @@ TEST_F(DirectorySettingTest, UnwritableConfigGivesNoMessageAndKeepsWhatTheFileHo
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
   EXPECT_TRUE(services_.messages.empty());
-  EXPECT_TRUE(program_->state().downloadDir().empty());
+  EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
+  EXPECT_EQ(program_->downloadRequest().directory, "/srv/books");
   EXPECT_EQ(directoryLabel()->text(), QString::fromUtf8("当前选择路径为：\r\n\r\n/srv/books"));
+}
+
+TEST_F(DirectorySettingTest, ADirectoryCodePage936CannotHoldIsKeptWhole) {
+  ASSERT_TRUE(window_->create());
+  const std::string chosen = config_.path() + "/小说📚한국\xF0\xA0\x80\x80";  // emoji, Korean, CJK extension B
+  services_.nextDirectory = QString::fromStdString(chosen);
+  pressChoose();
+  EXPECT_EQ(program_->downloadRequest().directory, chosen);
+  EXPECT_EQ(readBytes(configPath_),
+            "[Config]\r\n" + utf8ToText("路径") + "=\r\n" + utf8ToText("路径(UTF-8)") + "=" + chosen + "\r\n");
+
+  // The next start uses exactly that directory; a later plain choice empties the UTF-8 key.
+  window_.reset();
+  program_.reset();
+  program_ = std::make_unique<Program>(services_);
+  window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
+  ASSERT_TRUE(window_->create());
+  EXPECT_EQ(program_->state().downloadDir(), chosen);
+  EXPECT_EQ(directoryLabel()->text(),
+            QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
+  services_.nextDirectory = QStringLiteral("/srv/books");
+  pressChoose();
+  EXPECT_EQ(readBytes(configPath_),
+            "[Config]\r\n" + utf8ToText("路径") + "=/srv/books\r\n" + utf8ToText("路径(UTF-8)") + "=\r\n");
+  EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
 }
 
 TEST_F(DirectorySettingTest, OpenShowsTheDirectoryAndNothingWhenEmpty) {

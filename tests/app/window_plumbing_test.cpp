@@ -7,6 +7,7 @@
 
 #include "app/book_table_model.h"
 #include "app/gui_notifier.h"
+#include "catalogue/catalogue_crawler.h"
 #include "app/program.h"
 #include "catalogue/app_state.h"
 #include "catalogue/book_list.h"
@@ -111,7 +112,7 @@ TEST(ProgramTest, ExitRoutineRunsOnceAndReleasesTheState) {
   Program program(services);
   EXPECT_TRUE(program.state().listingTemplate().empty());
   EXPECT_TRUE(program.state().refererUrl().empty());
-  EXPECT_EQ(program.state().crawlThread(), nullptr);
+  EXPECT_EQ(program.crawler().newestCrawl(), nullptr);
   EXPECT_EQ(program.state().codePage(), 936);
   EXPECT_TRUE(program.exitRoutine());
   EXPECT_FALSE(program.exitRoutine());

@@ -7,6 +7,7 @@
 #include "catalogue/app_state.h"
 #include "catalogue/category_table.h"
 #include "catalogue/crawl_handle.h"
+#include "messages/service_messages.h"
 #include "tests/catalogue/recording_notifier.h"
 #include "tests/download/fake_site.h"
 #include "text/code_page.h"
@@ -37,13 +38,17 @@ class CatalogueCrawlerTest : public ::testing::Test {
   std::string listingTarget(int sortId, int page) {
     return "/json?page=" + std::to_string(page) + "&sortid=" + std::to_string(sortId);
   }
-  CrawlerOptions options() {
+  // Wired as the window wires it: the chosen category, and the closing message shown.
+  CrawlerOptions options(testing::RecordingNotifier* notifier = nullptr) {
+    if (notifier == nullptr) notifier = &notifier_;
     CrawlerOptions options;
     options.origin = site_.origin();
     options.retryPause = 1ms;
-    options.onFinished = [this](CrawlEnd end, std::size_t rows) {
-      lastEnd_ = static_cast<int>(end);
-      lastRows_ = rows;
+    options.categoryUrls = [this] { return state_.categoryUrls(); };
+    options.onFinished = [this, notifier](const CrawlResult& result) {
+      if (const auto message = crawlEndMessage(result.end)) notifier->showMessage(utf8ToText(*message), MessageIcon::information);
+      lastEnd_ = static_cast<int>(result.end);
+      lastRows_ = result.rowsAppended;
     };
     return options;
   }
@@ -57,11 +62,9 @@ class CatalogueCrawlerTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueCrawlerTest, WithoutACategoryNothingStarts) {
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  EXPECT_FALSE(crawler.start());
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"请先到【下载设置】中进行选择分类后再尝试！"});
-  EXPECT_EQ(notifier_.messages()[0].icon, MessageIcon::information);
-  EXPECT_EQ(state_.crawlThread(), nullptr);
+  CatalogueCrawler crawler(books_, options());
+  EXPECT_EQ(crawler.start(), CrawlStart::noCategory);
+  EXPECT_EQ(crawler.newestCrawl(), nullptr);
   EXPECT_TRUE(site_.log().empty());
 }
 
@@ -74,8 +77,8 @@ TEST_F(CatalogueCrawlerTest, FailedPagesAreTriedAgainAndAFinalFailureIsNoComplet
   chooseCategory(1);
   CrawlerOptions crawlOptions = options();
   crawlOptions.retryPause = 10ms;
-  CatalogueCrawler crawler(state_, books_, notifier_, crawlOptions);
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, crawlOptions);
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(books_.rowCount(), 5u);  // pages 1 and 2 kept
   EXPECT_EQ(lastEnd_, static_cast<int>(CrawlEnd::pageFailed));
@@ -88,8 +91,8 @@ TEST_F(CatalogueCrawlerTest, PagesUntilAnEmptyPageThenSaysAllIsFetched) {
   site_.setPage(listingTarget(2, 2), listing(3, 2), "application/json");
   site_.setPage(listingTarget(2, 3), "[]", "application/json");
   chooseCategory(1);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>{kComplete});
   EXPECT_EQ(lastEnd_, static_cast<int>(CrawlEnd::listingEnded));
@@ -110,10 +113,10 @@ TEST_F(CatalogueCrawlerTest, ASecondCrawlAppendsAfterTheFirst) {
   site_.setPage(listingTarget(9, 1), listing(0, 2));
   site_.setPage(listingTarget(9, 2), "[]");
   chooseCategory(8);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
-  ASSERT_TRUE(crawler.start());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   ASSERT_EQ(books_.rowCount(), 4u);
   EXPECT_EQ(books_.cell(3, kColumnIndex), "3");
@@ -133,8 +136,8 @@ TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
   for (const Case& c : cases) {
     testing::RecordingNotifier notifier;
     if (c.body != nullptr) site_.setPage(listingTarget(1, 1), c.body);
-    CatalogueCrawler crawler(state_, books_, notifier, options());
-    ASSERT_TRUE(crawler.start());
+    CatalogueCrawler crawler(books_, options(&notifier));
+    ASSERT_EQ(crawler.start(), CrawlStart::started);
     ASSERT_TRUE(crawler.waitAll(kWait));
     EXPECT_EQ(notifier.texts(), std::vector<std::string>{kFailed}) << c.name;
     EXPECT_EQ(lastEnd_, static_cast<int>(CrawlEnd::nothingFound)) << c.name;
@@ -144,8 +147,8 @@ TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
 
 TEST_F(CatalogueCrawlerTest, AnUnreachableSiteIsAFailure) {
   state_.setCategoryUrls({"http://127.0.0.1:1/json?sortid=1&page=**", "http://127.0.0.1:1/xuanhuan/"});
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>{kFailed});
 }
@@ -154,8 +157,8 @@ TEST_F(CatalogueCrawlerTest, MissingMembersStillGiveARowAndEveryPlaceholderIsRep
   site_.setPage("/list/1/p1", "[{\"author\":null},{\"url_list\":\"/b/\",\"intro\":7}]");
   site_.setPage("/list/2/p2", "[]");
   state_.setCategoryUrls({site_.origin() + "/list/**/p**", site_.origin() + "/x/"});
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   ASSERT_EQ(books_.rowCount(), 2u);
   EXPECT_EQ(books_.cell(0, kColumnUrl), site_.origin());
@@ -169,8 +172,8 @@ TEST_F(CatalogueCrawlerTest, PageLimitEndsSilently) {
   chooseCategory(2);
   CrawlerOptions limited = options();
   limited.maxPages = 3;
-  CatalogueCrawler crawler(state_, books_, notifier_, limited);
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, limited);
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_TRUE(notifier_.texts().empty());
   EXPECT_EQ(lastEnd_, static_cast<int>(CrawlEnd::pageLimitReached));
@@ -180,17 +183,16 @@ TEST_F(CatalogueCrawlerTest, PageLimitEndsSilently) {
 TEST_F(CatalogueCrawlerTest, HundredPagesAtMost) {
   site_.setPage("/all", listing(0, 1));
   state_.setCategoryUrls({site_.origin() + "/all", site_.origin() + "/x/"});
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(books_.rowCount(), 100u);
   EXPECT_TRUE(notifier_.texts().empty());
 }
 
 TEST_F(CatalogueCrawlerTest, StopBeforeAnyCrawlFails) {
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  crawler.stop();
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"销毁线程未能成功！"});
+  CatalogueCrawler crawler(books_, options());
+  EXPECT_EQ(crawler.stop(), CrawlStop::neverStarted);
 }
 
 TEST_F(CatalogueCrawlerTest, StopDuringASlowCrawlKeepsItsRows) {
@@ -198,19 +200,18 @@ TEST_F(CatalogueCrawlerTest, StopDuringASlowCrawlKeepsItsRows) {
   site_.setPage(listingTarget(1, 2), listing(2, 2));
   site_.setDelay(listingTarget(1, 2), 5s);
   chooseCategory(0);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   while (site_.hits(listingTarget(1, 2)) == 0) std::this_thread::sleep_for(5ms);
-  crawler.stop();  // without aborting the request in flight this would report a failure
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"已销毁获取线程"});
+  // Without aborting the request in flight this would report a failure.
+  EXPECT_EQ(crawler.stop(), CrawlStop::stopped);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(lastEnd_, static_cast<int>(CrawlEnd::stopped));
   EXPECT_EQ(books_.rowCount(), 2u);
-  EXPECT_EQ(notifier_.texts().size(), 1u);  // the stopped crawl shows no message of its own
+  EXPECT_TRUE(notifier_.texts().empty());  // the stopped crawl shows no message of its own
 
-  // A stop after the newest crawl has ended reports it as destroyed as well.
-  crawler.stop();
-  EXPECT_EQ(notifier_.texts().back(), "已销毁获取线程");
+  // A stop after the newest crawl has ended counts as stopped as well.
+  EXPECT_EQ(crawler.stop(), CrawlStop::stopped);
 }
 
 TEST_F(CatalogueCrawlerTest, CategoryChangeAppliesFromTheNextPage) {
@@ -218,8 +219,8 @@ TEST_F(CatalogueCrawlerTest, CategoryChangeAppliesFromTheNextPage) {
   site_.setDelay(listingTarget(1, 1), 300ms);
   site_.setPage(listingTarget(2, 2), "[]");
   chooseCategory(0);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   while (site_.hits(listingTarget(1, 1)) == 0) std::this_thread::sleep_for(5ms);
   chooseCategory(1);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -233,8 +234,8 @@ TEST_F(CatalogueCrawlerTest, SeveralCrawlsAtOnce) {
   for (int page = 1; page <= 5; ++page) site_.setPage(listingTarget(4, page), listing(page * 10, 3));
   site_.setPage(listingTarget(4, 6), "[]");
   chooseCategory(3);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(books_.rowCount(), 45u);
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>(3, kComplete));

@@ -70,8 +70,7 @@ TEST(SelectCategoryTest, StoresBothUrlsOfTheChosenRowOnly) {
 TEST(AppStateTest, StartsEmptyWithAnIdlePool) {
   AppState state;
   EXPECT_EQ(state.codePage(), 936);
-  EXPECT_EQ(state.downloadDir(), "");
-  EXPECT_EQ(state.crawlThread(), nullptr);
+  EXPECT_TRUE(state.downloadDir().empty());
   EXPECT_FALSE(state.mergeChapters());
   EXPECT_EQ(state.downloadPool().threadCount(), 0);
   EXPECT_EQ(state.downloadPool().state(), ThreadPool::kIdle);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/notifier.h"
+#include "messages/notifier.h"
 #include "text/code_page.h"
 
 namespace nc::testing {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "catalogue/app_state.h"
+#include "messages/book_status_writer.h"
 #include "pool/thread_pool.h"
 #include "tests/download/fake_site.h"
 #include "tests/download/temp_dir.h"
@@ -27,7 +27,7 @@ std::string gbk(const std::string& utf8) {
 // Runs every test once with chapters one after the other and once on a pool.
 class BookDownloaderTest : public ::testing::TestWithParam<bool> {
  protected:
-  BookDownloaderTest() { state_.setDownloadDir(utf8ToText(dir_.path())); }
+  BookDownloaderTest() { request_.directory = dir_.path(); }
 
   std::size_t addBook(const std::string& title, const std::string& indexPath) {
     return books_.appendRow({site_.origin() + indexPath, "作者", utf8ToText(title), ""});
@@ -39,11 +39,12 @@ class BookDownloaderTest : public ::testing::TestWithParam<bool> {
     options.retryPause = 1ms;
     options.cancel = &cancel_;
     options.progress = &progress_;
+    options.observer = &statusWriter_;
     if (GetParam()) {
-      state_.downloadPool().create(3, 6);
-      options.pool = &state_.downloadPool();
+      pool_.create(3, 6);
+      options.pool = &pool_;
     }
-    return BookDownloader(state_, books_, options).run();
+    return BookDownloader(books_, request_, options).run();
   }
 
   std::string bookDir(const std::string& name) { return dir_.path() + "/" + name; }
@@ -51,8 +52,10 @@ class BookDownloaderTest : public ::testing::TestWithParam<bool> {
 
   testing::FakeSite site_;
   testing::TempDir dir_;
-  AppState state_;
+  DownloadRequest request_;
+  ThreadPool pool_;
   BookList books_;
+  BookStatusWriter statusWriter_{books_};
   std::atomic<bool> cancel_{false};
   DownloadProgress progress_;
 };
@@ -159,7 +162,7 @@ TEST_P(BookDownloaderTest, MergeWritesOneFilePerBookInChapterOrder) {
   site_.setPage("/m2/1", chapterPage("一", {"丁"}));
   addBook("合一", "/m1/");
   addBook("合二", "/m2/");
-  state_.setMergeChapters(true);
+  request_.mergeChapters = true;
   download();
   EXPECT_EQ(listDirectory(bookDir("合一")), std::vector<std::string>{"合一.txt"});
   EXPECT_EQ(readFile(bookDir("合一/合一.txt")), gbk("\r\n\r\n甲\r\n\r\n乙\r\n\r\n丙"));
@@ -185,7 +188,7 @@ TEST_P(BookDownloaderTest, CancelledBeforeTheStartWritesNothing) {
 TEST_P(BookDownloaderTest, AnEmptyDownloadDirectoryWritesNothing) {
   site_.setPage("/c/", indexPage("1", {"/c/1"}));
   addBook("根", "/c/");
-  state_.setDownloadDir("");
+  request_.directory.clear();
   download();
   EXPECT_TRUE(site_.log().empty());
   EXPECT_FALSE(std::filesystem::exists("/根"));
@@ -204,7 +207,7 @@ namespace {
 TEST(BookDownloaderPoolTest, APoolThatStopsMidBookLosesNoChapter) {
   testing::FakeSite site;
   testing::TempDir dir;
-  AppState state;
+  ThreadPool pool;
   BookList books;
   std::vector<std::string> links;
   for (int i = 1; i <= 6; ++i) {
@@ -215,16 +218,17 @@ TEST(BookDownloaderPoolTest, APoolThatStopsMidBookLosesNoChapter) {
   }
   site.setPage("/p/", testing::indexPage("6", links));
   books.appendRow({site.origin() + "/p/", "", "p", ""});
-  state.setDownloadDir(dir.path());
-  state.downloadPool().create(1, 1);
+  DownloadRequest request;
+  request.directory = dir.path();
+  pool.create(1, 1);
   DownloadJobOptions options;
   options.origin = site.origin();
-  options.pool = &state.downloadPool();
+  options.pool = &pool;
   std::thread stopper([&] {
     while (site.hits("/p/1") == 0) std::this_thread::sleep_for(1ms);
-    state.downloadPool().shutdown(2);  // queued chapters are dropped
+    pool.shutdown(2);  // queued chapters are dropped
   });
-  const DownloadSummary summary = BookDownloader(state, books, options).run();
+  const DownloadSummary summary = BookDownloader(books, request, options).run();
   stopper.join();
   EXPECT_EQ(summary.chaptersWritten, 6u);
   EXPECT_EQ(testing::listDirectory(dir.path() + "/p").size(), 6u);

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/download/temp_dir.h"
-#include "text/code_page.h"
 
 namespace nc {
 namespace {
@@ -21,41 +21,41 @@ class DirectoryCreationTest : public ::testing::Test {
 
 TEST_F(DirectoryCreationTest, CreatesEveryMissingDirectoryAlongThePath) {
   const std::string path = root_ + "/books/某书";
-  EXPECT_TRUE(createDirectories(utf8ToText(path)));
+  EXPECT_TRUE(createDirectories(path).isOk());
   EXPECT_TRUE(fs::is_directory(root_ + "/books"));
   EXPECT_TRUE(fs::is_directory(path));
 }
 
+TEST_F(DirectoryCreationTest, NamesOutsideCodePage936AreCreatedAsTheyAre) {
+  const std::string path = root_ + "/小说📚/한국어/\xF0\xA0\x80\x80";  // CJK extension B
+  EXPECT_TRUE(createDirectories(path).isOk());
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(testing::listDirectory(root_), std::vector<std::string>{"小说📚"});
+}
+
 TEST_F(DirectoryCreationTest, ExistingPathIsLeftAsItIs) {
   fs::create_directories(root_ + "/a/b");
-  EXPECT_TRUE(createDirectoriesFs(root_ + "/a/b"));
-  EXPECT_TRUE(createDirectoriesFs(root_ + "/a/b/"));  // trailing separator
+  EXPECT_TRUE(createDirectories(root_ + "/a/b").isOk());
+  EXPECT_TRUE(createDirectories(root_ + "/a/b/").isOk());  // trailing separator
+  EXPECT_TRUE(createDirectories("/").isOk());               // the root is never created, only tested
   EXPECT_TRUE(fs::is_directory(root_ + "/a/b"));
 }
 
-TEST_F(DirectoryCreationTest, PartBeforeTheFirstSeparatorIsNeverCreated) {
+TEST_F(DirectoryCreationTest, ARelativePathIsTakenAgainstTheWorkingDirectory) {
   const fs::path previous = fs::current_path();
   fs::current_path(root_);
-  EXPECT_FALSE(createDirectoriesFs("rel/sub"));
-  EXPECT_FALSE(fs::exists(root_ + "/rel"));
-  fs::create_directory(root_ + "/rel");
-  EXPECT_TRUE(createDirectoriesFs("rel/sub"));
+  const Status made = createDirectories("rel/sub");
+  fs::current_path(previous);
+  EXPECT_TRUE(made.isOk()) << made.reason();
   EXPECT_TRUE(fs::is_directory(root_ + "/rel/sub"));
-  fs::current_path(previous);
 }
 
-TEST_F(DirectoryCreationTest, ShortPathsCreateNothing) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(root_);
-  EXPECT_FALSE(createDirectoriesFs("ab"));
-  EXPECT_FALSE(fs::exists(root_ + "/ab"));
-  EXPECT_TRUE(createDirectoriesFs("."));  // the directory test alone
-  fs::current_path(previous);
-}
-
-TEST_F(DirectoryCreationTest, AFileInTheWayGivesFalse) {
+TEST_F(DirectoryCreationTest, AFileInTheWayFailsWithItsReason) {
   { std::ofstream(root_ + "/file") << "x"; }
-  EXPECT_FALSE(createDirectoriesFs(root_ + "/file/sub"));
+  const Status made = createDirectories(root_ + "/file/sub");
+  EXPECT_FALSE(made.isOk());
+  EXPECT_NE(made.reason().find(root_ + "/file/sub"), std::string::npos) << made.reason();
+  EXPECT_NE(made.reason().find("Not a directory"), std::string::npos) << made.reason();
   EXPECT_FALSE(isDirectory(root_ + "/file"));
   EXPECT_FALSE(isDirectory(""));
   EXPECT_TRUE(isDirectory(root_));

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/app_state.h"
 #include "pool/thread_pool.h"
-#include "tests/catalogue/recording_notifier.h"
 #include "tests/download/fake_site.h"
 #include "tests/download/temp_dir.h"
 #include "text/code_page.h"
@@ -37,7 +35,6 @@ TEST(ParseThreadCountTest, ReadsDecimalTextLikeAnEditBox) {
 class DownloadDispatcherTest : public ::testing::Test {
  protected:
   DownloadDispatcherTest() {
-    state_.setDownloadDir(utf8ToText(dir_.path()));
     site_.setPage("/b/", indexPage("3", {"/b/1", "/b/2", "/b/3"}));
     for (int i = 1; i <= 3; ++i)
       site_.setPage("/b/" + std::to_string(i), chapterPage(std::to_string(i), {"x"}));
@@ -49,65 +46,57 @@ class DownloadDispatcherTest : public ::testing::Test {
     options.retryPause = 1ms;
     return options;
   }
+  DownloadRequest request(ThreadMode mode) {
+    DownloadRequest request;
+    request.directory = dir_.path();
+    request.mode = mode;
+    return request;
+  }
 
   testing::FakeSite site_;
   testing::TempDir dir_;
-  AppState state_;
+  ThreadPool pool_;
   BookList books_;
-  testing::RecordingNotifier notifier_;
 };
 
-TEST_F(DownloadDispatcherTest, RefusesWithoutAThreadMode) {
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  EXPECT_FALSE(dispatcher.start());
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"请前往【多线程设置】进行设置线程模式后重试"});
-  EXPECT_EQ(notifier_.messages()[0].icon, MessageIcon::information);
-  EXPECT_EQ(state_.downloadPool().threadCount(), 0);
-  EXPECT_TRUE(site_.log().empty());
-}
-
-TEST_F(DownloadDispatcherTest, RefusesWithoutADownloadDirectory) {
-  state_.setDownloadDir("");
-  state_.setSingleThreadMode(true);
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  EXPECT_FALSE(dispatcher.start());
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"请先到【目录设置】中选择保存路径后再尝试！"});
+TEST_F(DownloadDispatcherTest, RefusesWithoutAThreadModeOrADirectory) {
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  EXPECT_EQ(dispatcher.start(request(ThreadMode::none)), DownloadStart::noThreadMode);
+  DownloadRequest noDirectory = request(ThreadMode::pooled);
+  noDirectory.directory.clear();
+  EXPECT_EQ(dispatcher.start(noDirectory), DownloadStart::noDirectory);
+  EXPECT_EQ(pool_.threadCount(), 0);
   EXPECT_TRUE(site_.log().empty());
 }
 
 TEST_F(DownloadDispatcherTest, SingleThreadModeDownloadsInTheBackground) {
-  state_.setSingleThreadMode(true);
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  ASSERT_TRUE(dispatcher.start());
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
-  EXPECT_TRUE(notifier_.texts().empty());
   EXPECT_EQ(listDirectory(dir_.path() + "/书").size(), 3u);
   ASSERT_TRUE(dispatcher.lastSummary().has_value());
   EXPECT_EQ(dispatcher.lastSummary()->chaptersWritten, 3u);
-  EXPECT_EQ(state_.downloadPool().threadCount(), 0);
+  EXPECT_EQ(pool_.threadCount(), 0);
 }
 
-TEST_F(DownloadDispatcherTest, PooledModeCreatesThePoolFromTheEditBoxes) {
-  state_.setPooledMode(true);
-  state_.setMinThreadsText("5");
-  state_.setMaxThreadsText("3");
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  ASSERT_TRUE(dispatcher.start());
+TEST_F(DownloadDispatcherTest, PooledModeCreatesThePoolFromTheRequest) {
+  DownloadRequest pooled = request(ThreadMode::pooled);
+  pooled.minThreads = 5;
+  pooled.maxThreads = 3;
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
-  EXPECT_EQ(state_.downloadPool().maxThreads(), 5);  // a maximum below the minimum is raised
-  EXPECT_GE(state_.downloadPool().threadCount(), 5);
+  EXPECT_EQ(pool_.maxThreads(), 5);  // a maximum below the minimum is raised
+  EXPECT_GE(pool_.threadCount(), 5);
   EXPECT_EQ(listDirectory(dir_.path() + "/书").size(), 3u);
-  EXPECT_TRUE(notifier_.texts().empty());
 }
 
 TEST_F(DownloadDispatcherTest, OneDownloadAtATimeAndStopAbortsIt) {
   site_.setDelay("/b/2", 10s);
-  state_.setSingleThreadMode(true);
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  ASSERT_TRUE(dispatcher.start());
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
   while (site_.hits("/b/2") == 0) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(dispatcher.start());
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"当前已有下载任务正在进行！"});
+  EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::alreadyRunning);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());
   ASSERT_TRUE(dispatcher.lastSummary().has_value());
@@ -115,14 +104,13 @@ TEST_F(DownloadDispatcherTest, OneDownloadAtATimeAndStopAbortsIt) {
   EXPECT_EQ(listDirectory(dir_.path() + "/书"), std::vector<std::string>{"1.txt"});  // nothing partial
   EXPECT_EQ(site_.hits("/b/3"), 0u);
   dispatcher.stop();  // nothing running: nothing happens
-  EXPECT_EQ(notifier_.texts().size(), 1u);
+  EXPECT_FALSE(dispatcher.isRunning());
 }
 
 TEST_F(DownloadDispatcherTest, StopInPooledMode) {
   for (int i = 1; i <= 3; ++i) site_.setDelay("/b/" + std::to_string(i), 10s);
-  state_.setPooledMode(true);
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options());
-  ASSERT_TRUE(dispatcher.start());
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  ASSERT_EQ(dispatcher.start(request(ThreadMode::pooled)), DownloadStart::started);
   while (site_.hits("/b/3") == 0) std::this_thread::sleep_for(5ms);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());

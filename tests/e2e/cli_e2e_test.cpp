@@ -15,10 +15,11 @@ struct CliRun {
   std::string output;  // standard output
 };
 
-// Runs the command line front end with the site's origin in the environment.
-CliRun runCli(const std::string& origin, const std::string& arguments) {
-  const std::string command =
-      "NOVEL_SITE_ORIGIN='" + origin + "' '" NC_CLI_PATH "' " + arguments + " 2>/dev/null";
+// Runs the command line front end with the site's origin in the environment, in `workDir`
+// when one is given.
+CliRun runCli(const std::string& origin, const std::string& arguments, const std::string& workDir = "") {
+  const std::string command = (workDir.empty() ? "" : "cd '" + workDir + "' && ") + "NOVEL_SITE_ORIGIN='" +
+                              origin + "' '" NC_CLI_PATH "' " + arguments + " 2>/dev/null";
   CliRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -71,6 +72,38 @@ TEST(CliE2eTest, FailuresShowInTheExitStatus) {
   EXPECT_EQ(runCli(site->origin(), "crawl 0").exitCode, 3);
   EXPECT_EQ(runCli(site->origin(), "crawl 99").exitCode, 2);
   EXPECT_EQ(runCli(site->origin(), "download --dir x").exitCode, 2);
+}
+
+TEST(CliE2eTest, DiskFailuresExitNonZeroAndOddDirectoriesAreUsedExactly) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string book = site->origin() + site->content().listing(1, 1)[0].urlList;
+  const std::string title = site->content().listing(1, 1)[0].title;
+  const auto expected = testing::expectedFiles(*site, 1, 1, false);
+
+  // A regular file as the download directory: nothing can be written, and the run says so.
+  const std::string file = temp.path() + "/file";
+  { std::ofstream(file) << "x"; }
+  for (const char* mode : {"--single", "--threads 2:4"}) {
+    const CliRun blocked = runCli(site->origin(), "download --url '" + book + "' --title '" + title + "' --dir '" +
+                                                      file + "' " + mode);
+    EXPECT_EQ(blocked.exitCode, 1) << mode;
+  }
+
+  // A relative directory that does not exist yet is made below the working directory.
+  const CliRun relative = runCli(
+      site->origin(), "download --url '" + book + "' --title '" + title + "' --dir newdir/sub --threads 2:4", temp.path());
+  EXPECT_EQ(relative.exitCode, 0);
+  EXPECT_EQ(testing::filesBelow(temp.path() + "/newdir/sub"), expected);
+  const std::string unicode = temp.path() + "/小说📚한국\xF0\xA0\x80\x80";
+  const CliRun exact = runCli(site->origin(), "download --url '" + book + "' --title '" + title + "' --dir '" +
+                                                  unicode + "' --single");
+  EXPECT_EQ(exact.exitCode, 0);
+  EXPECT_EQ(testing::filesBelow(unicode), expected);
+  EXPECT_EQ(testing::listDirectory(temp.path()),
+            (std::vector<std::string>{"file", "newdir", "小说📚한국\xF0\xA0\x80\x80"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "catalogue/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
+#include "messages/service_messages.h"
 #include "tests/catalogue/recording_notifier.h"
 #include "tests/e2e/demo_fixture.h"
 
@@ -25,7 +26,12 @@ class CrawlE2eTest : public ::testing::Test {
   CrawlerOptions options() {
     CrawlerOptions options;
     options.origin = site_->origin();
-    options.onFinished = [this](CrawlEnd end, std::size_t) { end_ = static_cast<int>(end); };
+    options.categoryUrls = [this] { return state_.categoryUrls(); };
+    options.onFinished = [this](const CrawlResult& result) {
+      if (const auto message = crawlEndMessage(result.end)) notifier_.showMessage(utf8ToText(*message), MessageIcon::information);
+      end_ = static_cast<int>(result.end);
+      failure_ = result.failure;
+    };
     return options;
   }
 
@@ -35,6 +41,7 @@ class CrawlE2eTest : public ::testing::Test {
   BookList books_;
   testing::RecordingNotifier notifier_;
   std::atomic<int> end_{-1};
+  std::string failure_;  // written on the crawl thread, read after it has ended
 };
 
 TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
@@ -42,8 +49,8 @@ TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
   site.content.pagesPerCategory = 3;
   startSite(site);
   selectCategory(state_, *table_, 1);  // 武侠, sortid 2
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"已经全部获取完毕！"});
   EXPECT_EQ(end_, static_cast<int>(CrawlEnd::listingEnded));
@@ -68,8 +75,8 @@ TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
 TEST_F(CrawlE2eTest, HostileTitlesArriveAsData) {
   startSite(testing::smallSite());
   selectCategory(state_, *table_, 0);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   ASSERT_EQ(books_.rowCount(), 6u);
   EXPECT_EQ(textToUtf8(books_.cell(1, kColumnTitle)), "斗破/苍穹");
@@ -80,11 +87,12 @@ TEST_F(CrawlE2eTest, AnUnreachableSiteFailsOnTheFirstPage) {
   startSite(testing::smallSite());
   selectCategory(state_, *table_, 3);
   site_->stop();
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(notifier_.texts(),
             std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
+  EXPECT_FALSE(failure_.empty());  // the reason reaches the caller
   EXPECT_EQ(books_.rowCount(), 0u);
 }
 
@@ -93,12 +101,13 @@ TEST_F(CrawlE2eTest, ASiteThatAnswersWithErrorsFailsOnTheFirstPage) {
   site.faults.errorProbability = 1.0;
   startSite(site);
   selectCategory(state_, *table_, 5);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(notifier_.texts(),
             std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
   EXPECT_EQ(end_, static_cast<int>(CrawlEnd::nothingFound));
+  EXPECT_EQ(failure_.rfind("HTTP 5", 0), 0u) << failure_;
   EXPECT_EQ(books_.rowCount(), 0u);
 }
 
@@ -107,11 +116,10 @@ TEST_F(CrawlE2eTest, StopDuringASlowCrawl) {
   site.latencyMs = 1500;  // less than the stop wait: only an aborted request keeps page 1 out
   startSite(site);
   selectCategory(state_, *table_, 0);
-  CatalogueCrawler crawler(state_, books_, notifier_, options());
-  ASSERT_TRUE(crawler.start());
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
   std::this_thread::sleep_for(200ms);  // the first listing request is in flight
-  crawler.stop();
-  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"已销毁获取线程"});
+  EXPECT_EQ(crawler.stop(), CrawlStop::stopped);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(end_, static_cast<int>(CrawlEnd::stopped));
   EXPECT_EQ(books_.rowCount(), 0u);

@@ -1,9 +1,10 @@
 // The book download against the demo site: file by file, in both thread modes.
 #include <gtest/gtest.h>
 
-#include "catalogue/app_state.h"
+#include "download/book_downloader.h"
 #include "download/download_dispatcher.h"
-#include "tests/catalogue/recording_notifier.h"
+#include "messages/book_status_writer.h"
+#include "pool/thread_pool.h"
 #include "tests/e2e/demo_fixture.h"
 
 namespace nc {
@@ -15,18 +16,22 @@ constexpr int kSortId = 1;  // its first page holds the hostile titles
 
 class DownloadE2eTest : public ::testing::Test {
  protected:
-  DownloadE2eTest() { state_.setDownloadDir(utf8ToText(downloadDir_)); }
+  DownloadE2eTest() { request_.directory = downloadDir_; }
 
   void startSite(demo::SiteOptions options) { site_ = testing::startDemoSite(options); }
 
-  std::optional<DownloadSummary> download(bool pooled, std::chrono::milliseconds retryPause = 1ms) {
-    state_.setPooledMode(pooled);
-    state_.setSingleThreadMode(!pooled);
+  DispatcherOptions options(std::chrono::milliseconds retryPause = 1ms) {
     DispatcherOptions options;
     options.origin = site_->origin();
     options.retryPause = retryPause;
-    DownloadDispatcher dispatcher(state_, books_, notifier_, options);
-    EXPECT_TRUE(dispatcher.start());
+    options.observer = &statusWriter_;
+    return options;
+  }
+
+  std::optional<DownloadSummary> download(bool pooled, std::chrono::milliseconds retryPause = 1ms) {
+    request_.mode = pooled ? ThreadMode::pooled : ThreadMode::single;
+    DownloadDispatcher dispatcher(books_, pool_, options(retryPause));
+    EXPECT_EQ(dispatcher.start(request_), DownloadStart::started);
     EXPECT_TRUE(dispatcher.waitFinished(kWait));
     return dispatcher.lastSummary();
   }
@@ -36,9 +41,10 @@ class DownloadE2eTest : public ::testing::Test {
   testing::TempDir temp_;
   const std::string downloadDir_ = temp_.path() + "/books";
   std::unique_ptr<demo::NovelSiteServer> site_;
-  AppState state_;
+  DownloadRequest request_;
+  ThreadPool pool_;
   BookList books_;
-  testing::RecordingNotifier notifier_;
+  BookStatusWriter statusWriter_{books_};
 };
 
 TEST_F(DownloadE2eTest, SingleThreadTwoBooksFileByFile) {
@@ -51,7 +57,6 @@ TEST_F(DownloadE2eTest, SingleThreadTwoBooksFileByFile) {
   EXPECT_EQ(testing::filesBelow(downloadDir_), testing::expectedFiles(*site_, kSortId, 2, false));
   EXPECT_EQ(status(0), "当前下载：6 / 6 章节总数");
   EXPECT_EQ(status(1), "当前下载：6 / 6 章节总数");
-  EXPECT_TRUE(notifier_.texts().empty());
 }
 
 TEST_F(DownloadE2eTest, PooledGivesTheSameFiles) {
@@ -80,7 +85,7 @@ TEST_F(DownloadE2eTest, HostileTitlesStayInsideTheDownloadDirectory) {
 TEST_F(DownloadE2eTest, MergeWritesOneFilePerBook) {
   startSite(testing::smallSite());
   testing::appendListing(books_, *site_, kSortId, 2);
-  state_.setMergeChapters(true);
+  request_.mergeChapters = true;
   download(true);
   EXPECT_EQ(testing::filesBelow(downloadDir_), testing::expectedFiles(*site_, kSortId, 2, true));
 }
@@ -90,11 +95,9 @@ TEST_F(DownloadE2eTest, StopDuringADownloadLeavesOnlyWholeChapters) {
   site.latencyMs = 150;
   startSite(site);
   testing::appendListing(books_, *site_, kSortId, 2);
-  state_.setSingleThreadMode(true);
-  DispatcherOptions options;
-  options.origin = site_->origin();
-  DownloadDispatcher dispatcher(state_, books_, notifier_, options);
-  ASSERT_TRUE(dispatcher.start());
+  request_.mode = ThreadMode::single;
+  DownloadDispatcher dispatcher(books_, pool_, options(DownloadJobOptions::kRetryPause));
+  ASSERT_EQ(dispatcher.start(request_), DownloadStart::started);
   while (dispatcher.progress().chaptersDone < 2) std::this_thread::sleep_for(5ms);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());

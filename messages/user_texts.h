@@ -1,4 +1,4 @@
-// The user-visible texts of the catalogue and download logic, in UTF-8.
+// The user-visible texts of the crawl and the download, in UTF-8, as the window shows them.
 //
 // Convert with utf8ToText where a code page 936 Text is needed. Constants only; safe from
 // any thread.
@@ -32,11 +32,6 @@ inline constexpr std::string_view kChapterWithoutText = "此小说已被删除�
 // Appended to the last progress text of a book: kFailedPrefix + count + kFailedSuffix.
 inline constexpr std::string_view kFailedPrefix = "（";
 inline constexpr std::string_view kFailedSuffix = " 章下载失败）";
-
-// Markers of the site's pages.
-inline constexpr std::string_view kChapterTotalStart = "content=\"第";
-inline constexpr std::string_view kChapterTotalEnd = "章";
-inline constexpr std::string_view kQuoteMarker = "#引号";
 
 // Titles of the six book list columns.
 inline constexpr std::array<std::string_view, 6> kBookColumnTitles = {"序号",     "小说链接", "作者",

@@ -1,10 +1,10 @@
 // Shows a message to the user and waits until it has been closed.
 //
-// The core reports to the user only through this interface: the window shows a modal message
-// box, the command line prints the text, tests record it. showMessage may be called from any
-// thread (crawl threads call it for their closing messages); an implementation that must show
-// the message on another thread blocks the caller until the message is closed. The core never
-// calls it while holding a lock.
+// The messages composed from the services' results reach the user through this interface: the
+// window shows a modal message box, tests record it. showMessage may be called from any thread
+// (a crawl's closing message is shown from the crawl thread); an implementation that must show
+// the message on another thread blocks the caller until the message is closed. Never called
+// while a lock is held.
 #pragma once
 
 #include "text/text.h"

@@ -1,0 +1,67 @@
+// What a running download reports: typed events per book and chapter, and the summary.
+//
+// The download job calls a DownloadObserver as it goes; the window and the command line turn
+// the events into their own texts (the status cells, progress lines). Calls come from the
+// download's threads: the job's own thread and, in pooled mode, the pool's workers. Calls for
+// one book never overlap and arrive in order (bookStarted, chapterFinished..., bookFinished);
+// calls for different books may. An observer must not call back into the download.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "text/text.h"
+
+namespace nc {
+
+enum class ChapterOutcome {
+  written,  // its file is on disk
+  merged,   // kept for the book's merged file, which is written when the book finishes
+  failed,   // nothing written: the page could not be loaded, or the file not written
+};
+
+struct BookStartedEvent {
+  std::size_t row = 0;      // the book's row in the book list
+  Text chapterTotal;        // the number the index page names, as text; may be empty
+  std::size_t chapters = 0;  // links found on the index page
+  bool indexFailed = false;  // the index page could not be loaded at all
+  std::string failure;       // why the index page or the book's directory failed (UTF-8); empty if neither
+};
+
+struct ChapterFinishedEvent {
+  std::size_t row = 0;
+  std::size_t number = 0;    // 1-based position in the index page
+  std::size_t finished = 0;  // chapters of this book finished so far, this one included
+  Text chapterTotal;
+  ChapterOutcome outcome = ChapterOutcome::written;
+  bool withoutText = false;  // the page loaded but held no paragraph (an empty chapter)
+  std::string failure;       // why it failed (UTF-8); empty unless failed
+};
+
+// Counts of one book or of a whole download. A chapter counts as written only once its bytes
+// are on disk (for a merged book: once the merged file is).
+struct ChapterCounts {
+  std::size_t written = 0;
+  std::size_t failed = 0;
+  std::size_t withoutText = 0;  // pages without paragraphs, also counted as written or failed
+};
+
+struct BookFinishedEvent {
+  std::size_t row = 0;
+  Text chapterTotal;
+  std::size_t finished = 0;  // chapters finished, as in the last ChapterFinishedEvent
+  ChapterCounts counts;
+  bool directoryFailed = false;  // the book's directory could not be made: nothing was written
+  std::string failure;           // why the directory or the merged file failed (UTF-8)
+  bool stopped = false;          // the download was stopped before every chapter was done
+};
+
+class DownloadObserver {
+ public:
+  virtual ~DownloadObserver() = default;
+  virtual void bookStarted(const BookStartedEvent&) {}
+  virtual void chapterFinished(const ChapterFinishedEvent&) {}
+  virtual void bookFinished(const BookFinishedEvent&) {}
+};
+
+}  // namespace nc

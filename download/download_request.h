@@ -1,0 +1,37 @@
+// What a download is asked to do: the plain values that the window's controls or the command
+// line's options are parsed into once, before the download starts.
+//
+// A value type; safe to copy between threads.
+#pragma once
+
+#include <filesystem>
+
+#include "text/text.h"
+
+namespace nc {
+
+enum class ThreadMode {
+  none,    // neither mode chosen: the download is refused
+  single,  // the whole job on one thread
+  pooled,  // chapters on the thread pool
+};
+
+struct DownloadRequest {
+  static constexpr int kDefaultMinThreads = 5;
+  static constexpr int kDefaultMaxThreads = 10;
+
+  // Where the book directories go, exactly as chosen (never converted to code page 936); a
+  // relative one is taken against the working directory when the download starts. Empty = none
+  // chosen: the download is refused.
+  std::filesystem::path directory;
+  ThreadMode mode = ThreadMode::none;
+  int minThreads = kDefaultMinThreads;  // pooled mode: the pool's permanent workers
+  int maxThreads = kDefaultMaxThreads;  // pooled mode: the pool's maximum
+  bool mergeChapters = false;           // one file per book instead of one per chapter
+};
+
+// An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;
+// text that is not a number gives 0; values beyond the int range are clamped.
+int parseThreadCount(const Text& text);
+
+}  // namespace nc

@@ -1,0 +1,38 @@
+// The file system as the download job sees it: make a directory, test for one, write a whole
+// file, rename a file.
+//
+// Every file operation of a download goes through this one small interface, so that tests can
+// put a disk that fills up, a read-only directory, a directory that vanishes or a rename that
+// fails under a real download without needing root. realFileSystem() is the operating
+// system's; implementations must be safe to call from several threads at once.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/status.h"
+
+namespace nc {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Makes one directory (its parent must exist). An existing entry fails with EEXIST.
+  virtual Status makeDirectory(const std::filesystem::path& path) = 0;
+
+  // True when `path` names an existing directory (symbolic links followed).
+  virtual bool isDirectory(const std::filesystem::path& path) = 0;
+
+  // Writes `bytes` as the whole file at `path`, never leaving it truncated under that name
+  // (a temporary file in the same directory, then a rename); nothing is left behind on failure.
+  virtual Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Renames `from` to `to`, replacing `to` if it exists.
+  virtual Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+// The operating system's file system. Lives as long as the program.
+FileSystem& realFileSystem();
+
+}  // namespace nc

@@ -1,0 +1,34 @@
+#include "messages/book_status_writer.h"
+
+#include <string>
+
+#include "messages/user_texts.h"
+#include "text/code_page.h"
+
+namespace nc {
+
+Text BookStatusWriter::statusText(std::size_t finished, const Text& chapterTotal, std::size_t failed) {
+  static const Text prefix = utf8ToText(texts::kProgressPrefix);
+  static const Text suffix = utf8ToText(texts::kProgressSuffix);
+  static const Text failedPrefix = utf8ToText(texts::kFailedPrefix);
+  static const Text failedSuffix = utf8ToText(texts::kFailedSuffix);
+  Text text = prefix + std::to_string(finished) + Text(texts::kProgressMiddle) + chapterTotal + suffix;
+  if (failed > 0) text += failedPrefix + std::to_string(failed) + failedSuffix;
+  return text;
+}
+
+void BookStatusWriter::bookStarted(const BookStartedEvent& event) {
+  if (event.indexFailed) books_.setCell(event.row, kColumnStatus, utf8ToText(texts::kChapterWithoutText));
+}
+
+void BookStatusWriter::chapterFinished(const ChapterFinishedEvent& event) {
+  if (event.withoutText) books_.setCell(event.row, kColumnStatus, utf8ToText(texts::kChapterWithoutText));
+  books_.setCell(event.row, kColumnStatus, statusText(event.finished, event.chapterTotal));
+}
+
+void BookStatusWriter::bookFinished(const BookFinishedEvent& event) {
+  if (event.counts.failed == 0) return;
+  books_.setCell(event.row, kColumnStatus, statusText(event.finished, event.chapterTotal, event.counts.failed));
+}
+
+}  // namespace nc

@@ -1,0 +1,21 @@
+// The window's messages for the results of the crawl and download services, in UTF-8.
+//
+// Each function maps one typed result to the message the user is shown (with the information
+// icon), or to nothing where the result calls for no message. Stateless; safe from any thread.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "catalogue/catalogue_crawler.h"
+#include "download/download_dispatcher.h"
+
+namespace nc {
+
+std::optional<std::string_view> crawlStartMessage(CrawlStart result);
+std::string_view crawlStopMessage(CrawlStop result);
+// How a crawl ended: "已经全部获取完毕！" or "获取失败！..."; nothing after the page limit or a stop.
+std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
+std::optional<std::string_view> downloadStartMessage(DownloadStart result);
+
+}  // namespace nc
