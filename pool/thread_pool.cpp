@@ -62,7 +62,10 @@ bool startPosixThread(std::function<void()> body, std::size_t stackSize) {
 struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   std::atomic<int> state{kIdle};
   std::atomic<int> accepting{0};
+  // Workers of the current generation asked for and not yet ended, counted from the moment they
+  // are asked for: a thread slow to start is already a worker, so the manager never overshoots.
   std::atomic<int> threadCount{0};
+  std::atomic<int> startedWorkers{0};  // of those, the ones whose thread has begun
   std::atomic<int> busyCount{0};
   std::atomic<int> queuedCount{0};
   std::atomic<int> maxThreads{0};
@@ -145,10 +148,31 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     return posted;
   }
 
+  // Counts the worker, then starts its thread; a start that fails takes the count back.
   bool startWorker(bool temporary, std::uint64_t ofGeneration) {
+    {
+      std::lock_guard lock(handlesMutex);
+      if (generation != ofGeneration) return false;
+      ++threadCount;
+    }
     auto self = shared_from_this();
-    return startThread([self, temporary, ofGeneration] { self->workerProc(temporary, ofGeneration); },
-                       stackSize.load());
+    if (startThread([self, temporary, ofGeneration] { self->workerProc(temporary, ofGeneration); },
+                    stackSize.load())) {
+      return true;
+    }
+    releaseWorker(ofGeneration);
+    return false;
+  }
+
+  // One worker of `ofGeneration` fewer. The last one out takes the pool down, except while
+  // create runs: a failed create undoes everything itself.
+  void releaseWorker(std::uint64_t ofGeneration) {
+    {
+      std::lock_guard lock(handlesMutex);
+      if (generation != ofGeneration) return;
+      if (--threadCount != 0 || state.load() == kCreating) return;
+    }
+    takeDown(ofGeneration);
   }
 
   void workerProc(bool temporary, std::uint64_t ofGeneration) {
@@ -159,8 +183,9 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     std::shared_ptr<Event> taskDone;
     {
       std::lock_guard lock(handlesMutex);
+      // A worker of a generation that has ended was uncounted with it.
       if (generation != ofGeneration || !port) return;
-      ++threadCount;
+      ++startedWorkers;
       queue = port;
       gate = pauseGate;
       taskDone = taskDoneEvent;
@@ -181,8 +206,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
       --busyCount;
       if (taskDone) taskDone->set();
     }
-    if (--threadCount != 0) return;
-    takeDown(ofGeneration);
+    releaseWorker(ofGeneration);
   }
 
   // Run by the last worker: closes every handle once and returns the pool to idle. Nothing
@@ -208,6 +232,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     }
     accepting = 0;
     threadCount = 0;
+    startedWorkers = 0;
     busyCount = 0;
     queuedCount = 0;
     state.exchange(kIdle);
@@ -219,14 +244,12 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     int failures = 0;
     while (state.load() == kRunning && currentGeneration() == ofGeneration) {
       if (growthWanted()) {
-        if (!startWorker(true, ofGeneration)) {
-          if (++failures >= kMaxConsecutiveFailures) {
-            maxThreads = threadCount.load();
-            failures = 0;
-          }
-        } else {
+        // The new worker counts at once, so the next look at growthWanted needs no wait for it.
+        if (startWorker(true, ofGeneration)) {
           failures = 0;
-          if (auto started = get(&Shared::threadStartedEvent)) started->wait(threadCount.load() * 2 + 1000);
+        } else if (++failures >= kMaxConsecutiveFailures) {
+          maxThreads = threadCount.load();
+          failures = 0;
         }
       } else if (auto need = get(&Shared::needThreadsEvent)) {
         need->wait(Event::kInfinite);
@@ -284,6 +307,7 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
   }
   s.accepting = 1;
   s.threadCount = 0;
+  s.startedWorkers = 0;
   s.busyCount = 0;
   s.queuedCount = 0;
 
@@ -300,17 +324,20 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
   }
   if (created > 0) {
     auto started = s.get(&Shared::threadStartedEvent);
-    while (started && s.threadCount.load() < created && started->wait(created * 2 + 1000)) {
+    while (started && s.startedWorkers.load() < created && started->wait(created * 2 + 1000)) {
       if (processMessages) s.processMessages();
     }
   }
   bool started = false;
   {
     // Decided under the handles lock: a worker that starts after this either counts here or,
-    // the generation having moved on, ends at once.
+    // the generation having moved on, ends at once (its count goes with the generation).
     std::lock_guard lock(s.handlesMutex);
-    started = s.threadCount.load() != 0;
-    if (!started) ++s.generation;
+    started = s.startedWorkers.load() != 0;
+    if (!started) {
+      ++s.generation;
+      s.threadCount = 0;
+    }
   }
   if (started) {
     s.state.exchange(kRunning);

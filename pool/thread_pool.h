@@ -69,6 +69,7 @@ class ThreadPool {
   int idleCount() const;
   int busyCount() const;
   int queuedCount() const;
+  // Workers asked for and not yet ended (a worker whose thread is still starting counts).
   int threadCount() const;
   int maxThreads() const;
   bool isIdle() const;

@@ -149,6 +149,84 @@ TEST(ThreadPoolTest, GrowsToTheMaximumAndShrinksAfterTheIdleTimeout) {
   EXPECT_TRUE(pool.shutdown(0));
 }
 
+// Starts the first `passThrough` threads at once and holds every later one back: a held thread
+// runs its body only once the thread after it has been asked for, or once releaseAll is called.
+// So the pool sees a new worker start only after it has decided about the next one.
+class HoldingStarter {
+ public:
+  explicit HoldingStarter(int passThrough) : state_(std::make_shared<State>()) { state_->passThrough = passThrough; }
+
+  ThreadPool::ThreadStarter starter() const {
+    return [state = state_](std::function<void()> body, std::size_t) {
+      std::lock_guard lock(state->mutex);
+      if (state->passThrough > 0) {
+        --state->passThrough;
+        std::thread(std::move(body)).detach();
+        return true;
+      }
+      const int index = state->held++;
+      state->changed.notify_all();  // the one before this one may run now
+      std::thread([state, index, body = std::move(body)] {
+        {
+          std::unique_lock lock(state->mutex);
+          state->changed.wait(lock, [&] { return state->all || state->held > index + 1; });
+        }
+        body();
+      }).detach();
+      return true;
+    };
+  }
+
+  int held() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->held;
+  }
+
+  void releaseAll() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->all = true;
+    }
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    int passThrough = 0;
+    int held = 0;  // threads asked for after the pass-through ones
+    bool all = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// The manager must count a worker it asked for even while that worker's thread is slow to start;
+// otherwise it asks for one more and ends above the maximum.
+TEST(ThreadPoolTest, SlowThreadStartsDoNotTakeThePoolAboveItsMaximum) {
+  constexpr int kMin = 5;
+  constexpr int kMax = 10;
+  constexpr int kTasks = 12;
+  HoldingStarter threads(1 + kMin);  // the manager and the permanent workers start at once
+  Gate gate;
+  {
+    ThreadPool pool;
+    pool.setThreadStarter(threads.starter());
+    ASSERT_TRUE(pool.create(kMin, kMax, 200));
+    for (int i = 0; i < kTasks; ++i) ASSERT_TRUE(pool.post([&] { gate.wait(); }));
+    // The last worker asked for is held until another one is asked for, which never happens
+    // when the count is right: only a pool that counts it can reach the maximum.
+    EXPECT_TRUE(eventually([&] { return pool.threadCount() == kMax; }));
+    EXPECT_EQ(threads.held(), kMax - kMin) << "temporary workers asked for";
+    threads.releaseAll();
+    EXPECT_TRUE(eventually([&] { return pool.busyCount() == kMax; }));
+    EXPECT_EQ(pool.threadCount(), kMax);
+    EXPECT_EQ(pool.queuedCount(), kTasks - kMax);
+    gate.open();
+    EXPECT_TRUE(pool.shutdown(0));
+  }
+}
+
 TEST(ThreadPoolTest, ModeOneRunsQueuedTasksModeZeroDropsThem) {
   for (int mode : {0, 1}) {
     ThreadPool pool;
@@ -163,12 +241,11 @@ TEST(ThreadPoolTest, ModeOneRunsQueuedTasksModeZeroDropsThem) {
     }));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.post([&] { ++ran; }));
     ASSERT_TRUE(eventually([&] { return started.load(); }));
-    std::thread opener([&] {
-      std::this_thread::sleep_for(50ms);
-      gate.open();
-    });
-    EXPECT_TRUE(pool.shutdown(mode));
-    opener.join();
+    // The blocked task may end only once shutdown has decided about the queue: the message pump
+    // runs while shutdown waits for the workers, after that decision. (A task let go after a
+    // fixed delay instead would, on a slow machine, end before shutdown began.)
+    pool.setMessagePump([&] { gate.open(); });
+    EXPECT_TRUE(pool.shutdown(mode, ThreadPool::kNoTimeout, true));
     EXPECT_EQ(pool.state(), ThreadPool::kIdle);
     EXPECT_EQ(ran.load(), mode == 1 ? 6 : 1) << "mode " << mode;
   }
