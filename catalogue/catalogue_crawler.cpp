@@ -13,7 +13,6 @@ namespace nc {
 namespace {
 
 constexpr std::string_view kPagePlaceholder = "**";
-constexpr std::string_view kRefererHeader = "Referer:";
 
 Text replaceAll(Text text, std::string_view from, const Text& to) {
   for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
@@ -118,7 +117,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     const CategoryUrls urls = options_.categoryUrls();
     SiteRequest request;
     request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, std::to_string(page));
-    request.extraHeaders = Text(kRefererHeader) + urls.refererUrl;
+    request.referer = urls.refererUrl;
     request.timeoutSeconds = options_.requestTimeoutSeconds;
     request.cancel = handle->cancelToken();
     const SiteReply reply =

@@ -1,17 +1,28 @@
 #include "catalogue/site_request.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "text/code_page.h"
+#include "web/http_client.h"
 #include "web/web_request.h"
 
 namespace nc {
 namespace {
 
-constexpr char kSuccessClass = '2';
-constexpr std::size_t kStatusDigits = 3;
+constexpr int kFirstSuccessStatus = 200;
+constexpr int kLastSuccessStatus = 299;
+constexpr long kMillisecondsPerSecond = 1000;
+// What a browser sends; the site serves its pages to browsers.
+constexpr std::string_view kRequestHeaderLines[] = {
+    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+    "Accept: text/html, application/xhtml+xml, */*",
+    "Accept-Encoding: identity",
+    "Accept-Language: zh-cn",
+    "Cache-Control: no-cache",
+};
 constexpr std::chrono::milliseconds kPauseSlice{20};
 
 bool cancelled(const std::atomic<bool>* cancel) {
@@ -30,28 +41,46 @@ void pauseUnlessCancelled(std::chrono::milliseconds pause, const std::atomic<boo
 
 SiteReply requestSitePage(const SiteRequest& request) {
   SiteReply reply;
-  if (cancelled(request.cancel)) return reply;
-  WebRequestCall call;
-  call.url = request.url;
-  call.method = kMethodGet;
-  call.extraHeaders = request.extraHeaders;
-  call.disableRedirects = true;
-  call.timeoutSeconds = request.timeoutSeconds;
-  call.cancel = request.cancel;
-  call.bodyLimit = request.bodyLimit;
-  WebRequest(call);
-  if (!call.bodyComplete) {
-    // No response, or a body cut short: nothing usable. The status is the numbered failure,
-    // or the status line of a response whose body broke off.
-    reply.failure = call.status.size() >= kStatusDigits && call.status[0] != '7'
-                        ? "body cut short after HTTP " + textToUtf8(call.status)
-                        : textToUtf8(call.status);
+  if (cancelled(request.cancel)) {
+    reply.failure = "stopped";
     return reply;
   }
-  reply.status = std::atoi(call.status.c_str());
-  reply.ok = call.status.size() >= kStatusDigits && call.status[0] == kSuccessClass;
-  if (!reply.ok) reply.failure = "HTTP " + textToUtf8(call.status);
-  reply.body = std::move(call.responseBody);
+  if (!httpServiceAvailable()) {
+    reply.failure = "no HTTP service";
+    return reply;
+  }
+  HttpExchangeRequest exchange;
+  exchange.url = textToUtf8(request.url);
+  exchange.verb = "GET";
+  exchange.headerLines.assign(std::begin(kRequestHeaderLines), std::end(kRequestHeaderLines));
+  if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + textToUtf8(request.referer));
+  exchange.followRedirects = false;
+  const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;
+  exchange.timeoutMs = static_cast<long>(timeoutSeconds) * kMillisecondsPerSecond;
+  exchange.cancel = request.cancel;
+  exchange.bodyLimit = request.bodyLimit;
+  HttpExchangeResult result = HttpClient::forThisThread().perform(exchange);
+  reply.status = static_cast<int>(result.statusCode);
+  switch (result.outcome) {
+    case ExchangeOutcome::badUrl:
+      reply.failure = "not an http(s) URL: " + exchange.url;
+      return reply;
+    case ExchangeOutcome::notSent:
+      reply.failure = "no connection: refused, unreachable, TLS failure or send failure";
+      return reply;
+    case ExchangeOutcome::noResponse:
+      reply.failure = "no response: timed out or the connection closed";
+      return reply;
+    case ExchangeOutcome::readFailed:
+      // A body cut short or too long is nothing usable.
+      reply.failure = "body cut short after HTTP " + std::to_string(reply.status);
+      return reply;
+    case ExchangeOutcome::complete:
+      break;
+  }
+  reply.ok = reply.status >= kFirstSuccessStatus && reply.status <= kLastSuccessStatus;
+  if (!reply.ok) reply.failure = "HTTP " + std::to_string(reply.status);
+  reply.body = std::move(result.body);
   return reply;
 }
 

@@ -1,7 +1,9 @@
 // One GET request to the novel site, as the crawl and the download job make it.
 //
-// Redirects are not followed; the cancel token aborts a request in flight. Safe from any
-// thread; each call is self-contained (connections may be reused underneath).
+// The request goes straight to the HTTP exchange (numeric status, typed outcome): the browser's
+// usual request headers, an optional referer, no redirects, no cookies, no charset decoding of
+// the reply. The cancel token aborts a request in flight. Safe from any thread; each call is
+// self-contained (the thread's connections are reused underneath).
 #pragma once
 
 #include <atomic>
@@ -21,14 +23,14 @@ struct SiteReply {
   bool ok = false;  // a response with a success status (2xx) arrived whole
   int status = 0;   // HTTP status, 0 when no response arrived
   ByteSet body;     // the body as received (empty on failure)
-  // Why the reply is not ok, in UTF-8 ("HTTP 503 Service Unavailable", "711 ..." for a reply
-  // that never came); empty when ok.
+  // Why the reply is not ok, in UTF-8 ("HTTP 503", "no response: timed out or the connection
+  // closed"); empty when ok.
   std::string failure;
 };
 
 struct SiteRequest {
   Text url;
-  Text extraHeaders;       // request header lines separated by CRLF, may be empty
+  Text referer;            // sent as the Referer header when not empty
   int timeoutSeconds = 0;  // 0 = the request routine's default
   // A longer body is not read on: the reply fails. The pages of the site are far smaller.
   std::size_t bodyLimit = kDefaultPageLimitBytes;
