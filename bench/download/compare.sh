@@ -17,7 +17,6 @@ site_bin=$new/demo-site/novel-demo-site
 for tool in "$site_bin" "$old/cli/novel-crawler-cli" "$new/cli/novel-crawler-cli"; do
   [[ -x $tool ]] || { echo "missing $tool: build both first" >&2; exit 1; }
 done
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time missing (Debian package time)" >&2; exit 1; }
 
 work=$(mktemp -d)
 site_pid=
@@ -41,8 +40,9 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 # One pooled download; prints "chapters/s chapters-per-CPU-second".
 run_once() {  # build, directory
   local log=$work/run.log
-  NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%U %S' -o "$work/time" \
-    "$1/cli/novel-crawler-cli" download --url "$origin/book/1/" --dir "$2" --threads 5:10 2>"$log" || true
+  local TIMEFORMAT='%U %S'  # the shell's own timing of the child: user and system seconds
+  { time NOVEL_SITE_ORIGIN=$origin "$1/cli/novel-crawler-cli" download --url "$origin/book/1/" --dir "$2" \
+      --threads 5:10 2>"$log" || true; } 2>"$work/time"
   local rate written cpu
   rate=$(sed -n 's/.* \([0-9.]*\) chapters\/s.*/\1/p' "$log")
   written=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$log")

@@ -1,6 +1,7 @@
 // The window's buttons driving the core against the demo site: a crawl fills the view, a
 // download fills the status column, a stop keeps the rows.
 #include <filesystem>
+#include <fstream>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,7 +112,9 @@ TEST_F(DemoSiteWiringTest, SingleThreadDownloadFillsTheStatusColumnAndWritesChap
   chooseCategory(0);
   press("超级按钮_爬虫开始");
   ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
-  services_.nextDirectory = QString::fromStdString(downloads_.path());
+  // A directory that code page 936 cannot name (emoji, Korean, CJK extension B) is used exactly.
+  const std::string directory = downloads_.path() + "/小说📚한국\xF0\xA0\x80\x80";
+  services_.nextDirectory = QString::fromStdString(directory);
   auto* choose = control<QLabel>("透明标签3");
   QTest::mousePress(choose, Qt::LeftButton, {}, choose->rect().center());
   control<QCheckBox>("选择框2")->click();
@@ -124,10 +127,35 @@ TEST_F(DemoSiteWiringTest, SingleThreadDownloadFillsTheStatusColumnAndWritesChap
                        fromUtf8(texts::kProgressSuffix);
   for (int row = 0; row < rows; ++row) {
     EXPECT_EQ(cell(row, 5), done) << row;
-    const std::filesystem::path book = std::filesystem::path(downloads_.path()) / cell(row, 3).toStdString();
+    const std::filesystem::path book = std::filesystem::path(directory) / cell(row, 3).toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(book)) << book;
   }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(downloads_.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"小说📚한국\xF0\xA0\x80\x80"});
   EXPECT_FALSE(services_.sawMessage(texts::kChooseThreadMode));
+}
+
+TEST_F(DemoSiteWiringTest, ADirectoryThatCannotBeMadeShowsEveryChapterAsFailed) {
+  open();
+  chooseCategory(0);
+  press("超级按钮_爬虫开始");
+  ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
+  const std::string file = downloads_.path() + "/file";
+  { std::ofstream(file) << "x"; }
+  services_.nextDirectory = QString::fromStdString(file);
+  auto* choose = control<QLabel>("透明标签3");
+  QTest::mousePress(choose, Qt::LeftButton, {}, choose->rect().center());
+  control<QCheckBox>("选择框1")->click();  // pooled
+  press("超级按钮_下载");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !program_->dispatcher().isRunning(); }, kWaitMs));
+  window_->bookModel()->applyChanges();
+  const QString failed = fromUtf8(texts::kProgressPrefix) + QStringLiteral("%1 / %1").arg(kChapters) +
+                         fromUtf8(texts::kProgressSuffix) + fromUtf8(texts::kFailedPrefix) +
+                         QString::number(kChapters) + fromUtf8(texts::kFailedSuffix);
+  for (int row = 0; row < window_->bookModel()->rowCount(); ++row) EXPECT_EQ(cell(row, 5), failed) << row;
+  ASSERT_TRUE(program_->dispatcher().lastSummary().has_value());
+  EXPECT_EQ(program_->dispatcher().lastSummary()->chaptersWritten, 0u);
 }
 
 TEST_F(DemoSiteWiringTest, PooledDownloadFillsTheStatusColumnToo) {
