@@ -26,6 +26,17 @@ class DirectorySettingTest : public WindowFixture {
     QTest::mousePress(choose, Qt::LeftButton, {}, choose->rect().center());
     QTest::mouseRelease(choose, Qt::LeftButton, {}, choose->rect().center());
   }
+  // Ends the program and starts it again on the same config.ini; it shows `directory` at once.
+  void restartWith(const std::string& directory) {
+    window_.reset();
+    program_.reset();
+    program_ = std::make_unique<Program>(services_);
+    window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
+    ASSERT_TRUE(window_->create());
+    EXPECT_EQ(program_->state().downloadDir(), directory);
+    EXPECT_EQ(directoryLabel()->text(),
+              QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(directory));
+  }
   void releaseOpen() {
     auto* open = control<QLabel>("透明标签4");
     QTest::mousePress(open, Qt::LeftButton, {}, open->rect().center());
@@ -55,14 +66,7 @@ TEST_F(DirectorySettingTest, ChosenDirectoryIsStoredInCodePage936AndShown) {
             QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
 
   // A second start shows the stored directory at once.
-  window_.reset();
-  program_.reset();
-  program_ = std::make_unique<Program>(services_);
-  window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
-  ASSERT_TRUE(window_->create());
-  EXPECT_EQ(program_->state().downloadDir(), chosen);
-  EXPECT_EQ(directoryLabel()->text(),
-            QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
+  restartWith(chosen);
 }
 
 TEST_F(DirectorySettingTest, ChangingTheDirectoryRewritesOnlyTheKey) {
@@ -114,14 +118,7 @@ TEST_F(DirectorySettingTest, ADirectoryCodePage936CannotHoldIsKeptWhole) {
             "[Config]\r\n" + utf8ToText("路径") + "=\r\n" + utf8ToText("路径(UTF-8)") + "=" + chosen + "\r\n");
 
   // The next start uses exactly that directory; a later plain choice empties the UTF-8 key.
-  window_.reset();
-  program_.reset();
-  program_ = std::make_unique<Program>(services_);
-  window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
-  ASSERT_TRUE(window_->create());
-  EXPECT_EQ(program_->state().downloadDir(), chosen);
-  EXPECT_EQ(directoryLabel()->text(),
-            QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
+  restartWith(chosen);
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
   EXPECT_EQ(readBytes(configPath_),
