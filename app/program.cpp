@@ -41,7 +41,7 @@ Program::Program(WindowServices& services)
   crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
   // Runs on the crawl thread; the notifier waits there until the message box is closed.
   crawlerOptions.onFinished = [notifier = notifier_.get()](const CrawlResult& result) {
-    if (const auto message = crawlEndMessage(result.end)) notifier->showMessage(utf8ToText(*message), MessageIcon::information);
+    showCrawlEnd(*notifier, result);
   };
   crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
   DispatcherOptions dispatcherOptions;

@@ -1,6 +1,7 @@
 #include "messages/service_messages.h"
 
 #include "messages/user_texts.h"
+#include "text/code_page.h"
 
 namespace nc {
 
@@ -39,6 +40,12 @@ std::optional<std::string_view> downloadStartMessage(DownloadStart result) {
       break;
   }
   return std::nullopt;
+}
+
+void showCrawlEnd(Notifier& notifier, const CrawlResult& result) {
+  if (const auto message = crawlEndMessage(result.end)) {
+    notifier.showMessage(utf8ToText(*message), MessageIcon::information);
+  }
 }
 
 }  // namespace nc

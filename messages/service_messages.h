@@ -9,6 +9,7 @@
 
 #include "catalogue/catalogue_crawler.h"
 #include "download/download_dispatcher.h"
+#include "messages/notifier.h"
 
 namespace nc {
 
@@ -17,5 +18,9 @@ std::string_view crawlStopMessage(CrawlStop result);
 // How a crawl ended: "已经全部获取完毕！" or "获取失败！..."; nothing after the page limit or a stop.
 std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
 std::optional<std::string_view> downloadStartMessage(DownloadStart result);
+
+// Shows the closing message of a crawl that ended as `result` says, if it calls for one (on
+// the calling thread, normally the crawl's own, which waits until the message is closed).
+void showCrawlEnd(Notifier& notifier, const CrawlResult& result);
 
 }  // namespace nc

@@ -111,11 +111,7 @@ int main(int argc, char** argv) {
     options.requestTimeoutSeconds = 3;
     const nc::CategoryRow& category = table.row(sortId - 1);
     options.categoryUrls = [&category] { return nc::CategoryUrls{category.listingTemplate, category.refererUrl}; };
-    options.onFinished = [&notifier](const nc::CrawlResult& result) {
-      if (const auto message = nc::crawlEndMessage(result.end)) {
-        notifier.showMessage(nc::utf8ToText(*message), nc::MessageIcon::information);
-      }
-    };
+    options.onFinished = [&notifier](const nc::CrawlResult& result) { nc::showCrawlEnd(notifier, result); };
     auto start = Clock::now();
     {
       nc::CatalogueCrawler crawler(books, options);

@@ -231,11 +231,7 @@ int main(int argc, char** argv) {
     crawlerOptions.origin = origin;
     crawlerOptions.requestTimeoutSeconds = 5;
     crawlerOptions.categoryUrls = [&state] { return state.categoryUrls(); };
-    crawlerOptions.onFinished = [&crawlMessages](const nc::CrawlResult& result) {
-      if (const auto message = nc::crawlEndMessage(result.end)) {
-        crawlMessages.showMessage(nc::utf8ToText(*message), nc::MessageIcon::information);
-      }
-    };
+    crawlerOptions.onFinished = [&crawlMessages](const nc::CrawlResult& result) { nc::showCrawlEnd(crawlMessages, result); };
     nc::CatalogueCrawler crawler(catalogue, crawlerOptions);
     nc::CategoryTable table(origin);
     for (int category = 0; category < nc::demo::kCategoryCount; ++category) {

@@ -46,7 +46,7 @@ class CatalogueCrawlerTest : public ::testing::Test {
     options.retryPause = 1ms;
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this, notifier](const CrawlResult& result) {
-      if (const auto message = crawlEndMessage(result.end)) notifier->showMessage(utf8ToText(*message), MessageIcon::information);
+      showCrawlEnd(*notifier, result);
       lastEnd_ = static_cast<int>(result.end);
       lastRows_ = result.rowsAppended;
     };

@@ -28,7 +28,7 @@ class CrawlE2eTest : public ::testing::Test {
     options.origin = site_->origin();
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this](const CrawlResult& result) {
-      if (const auto message = crawlEndMessage(result.end)) notifier_.showMessage(utf8ToText(*message), MessageIcon::information);
+      showCrawlEnd(notifier_, result);
       end_ = static_cast<int>(result.end);
       failure_ = result.failure;
     };
