@@ -12,6 +12,7 @@
 
 #include "pool/event.h"
 #include "pool/packet_queue.h"
+#include "pool/thread_set.h"
 
 namespace nc {
 namespace {
@@ -32,13 +33,13 @@ long long elapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
-bool startPosixThread(std::function<void()> body, std::size_t stackSize) {
+// A joinable POSIX thread, so that the stack size can be chosen.
+ThreadPool::ThreadJoiner startPosixThread(std::function<void()> body, std::size_t stackSize) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  if (pthread_attr_init(&attributes) != 0) return {};
   if (stackSize != 0)
     pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN));
-  auto* heapBody = new std::function<void()>(std::move(body));
+  auto heapBody = std::make_unique<std::function<void()>>(std::move(body));
   pthread_t thread;
   int result = pthread_create(
       &thread, &attributes,
@@ -47,13 +48,11 @@ bool startPosixThread(std::function<void()> body, std::size_t stackSize) {
         (*owned)();
         return nullptr;
       },
-      heapBody);
+      heapBody.get());
   pthread_attr_destroy(&attributes);
-  if (result != 0) {
-    delete heapBody;
-    return false;
-  }
-  return true;
+  if (result != 0) return {};
+  heapBody.release();  // the thread owns it now
+  return [thread] { pthread_join(thread, nullptr); };
 }
 
 }  // namespace
@@ -89,6 +88,9 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   std::function<void()> messagePump;
   ThreadStarter starter = startPosixThread;
 
+  // Every thread started and not yet joined.
+  ThreadSet threads;
+
   template <typename T>
   std::shared_ptr<T> get(std::shared_ptr<T> Shared::*slot) {
     std::lock_guard lock(handlesMutex);
@@ -110,13 +112,35 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     if (pump) pump();
   }
 
-  bool startThread(std::function<void()> body, std::size_t stack) {
+  // Starts a thread of `ofGeneration` and keeps it in the thread set. The thread reports its
+  // end there and wakes its manager, which joins it.
+  bool startThread(std::function<void()> body, std::size_t stack, std::uint64_t ofGeneration) {
     ThreadStarter start;
     {
       std::lock_guard lock(hooksMutex);
       start = starter;
     }
-    return start(std::move(body), stack);
+    const std::uint64_t id = threads.add(ofGeneration);
+    auto self = shared_from_this();
+    ThreadJoiner joiner = start(
+        [self, id, ofGeneration, body = std::move(body)] {
+          body();
+          self->threads.ended(id);
+          self->wakeManager(ofGeneration);
+        },
+        stack);
+    const bool started = static_cast<bool>(joiner);
+    threads.started(id, std::move(joiner));
+    return started;
+  }
+
+  void wakeManager(std::uint64_t ofGeneration) {
+    std::shared_ptr<Event> need;
+    {
+      std::lock_guard lock(handlesMutex);
+      if (generation == ofGeneration) need = needThreadsEvent;
+    }
+    if (need) need->set();
   }
 
   bool growthWanted() const {
@@ -157,7 +181,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     }
     auto self = shared_from_this();
     if (startThread([self, temporary, ofGeneration] { self->workerProc(temporary, ofGeneration); },
-                    stackSize.load())) {
+                    stackSize.load(), ofGeneration)) {
       return true;
     }
     releaseWorker(ofGeneration);
@@ -238,11 +262,16 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     state.exchange(kIdle);
   }
 
-  void managerProc(std::uint64_t ofGeneration) {
-    auto ended = get(&Shared::managerEnded);
-    if (auto need = get(&Shared::needThreadsEvent)) need->wait(Event::kInfinite);
+  // `need` and `ended` are handed over by create: a manager thread that starts late may find
+  // them already taken out by a shutdown.
+  void managerProc(std::uint64_t ofGeneration, std::shared_ptr<Event> need, std::shared_ptr<Event> ended) {
+    // Nothing to do before create has finished (or given up, which moves the generation on).
+    do {
+      need->wait(Event::kInfinite);
+    } while (state.load() == kCreating && currentGeneration() == ofGeneration);
     int failures = 0;
     while (state.load() == kRunning && currentGeneration() == ofGeneration) {
+      threads.reapEnded();  // temporary workers that ended wake the manager for this
       if (growthWanted()) {
         // The new worker counts at once, so the next look at growthWanted needs no wait for it.
         if (startWorker(true, ofGeneration)) {
@@ -258,7 +287,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
       }
       if (auto gate = get(&Shared::pauseGate)) gate->wait(Event::kInfinite);
     }
-    if (ended) ended->set();
+    ended->set();
   }
 };
 
@@ -266,6 +295,8 @@ ThreadPool::ThreadPool() : shared_(std::make_shared<Shared>()) {}
 
 ThreadPool::~ThreadPool() {
   shutdown(2);
+  shared_->accepting = 0;  // also when an earlier shutdown in mode 3 left tasks queued
+  shared_->threads.joinAll();
 }
 
 bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool processMessages,
@@ -273,6 +304,7 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
   Shared& s = *shared_;
   int expected = kIdle;
   if (!s.state.compare_exchange_strong(expected, kCreating)) return false;
+  s.threads.reapEnded();  // threads of an earlier pool that ended without a waiting shutdown
 
   int minimum = std::max(1, minThreads);
   s.maxThreads = std::max(minimum, maxThreads);
@@ -296,7 +328,9 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
     s.managerEnded = std::make_shared<Event>(Event::Reset::manual, false);
   }
   auto self = shared_;
-  if (!s.startThread([self, generation] { self->managerProc(generation); }, kManagerStack)) {
+  auto managerBody = [self, generation, need = s.get(&Shared::needThreadsEvent),
+                      ended = s.get(&Shared::managerEnded)] { self->managerProc(generation, need, ended); };
+  if (!s.startThread(managerBody, kManagerStack, generation)) {
     for (auto slot : {&Shared::needThreadsEvent, &Shared::threadStartedEvent, &Shared::taskDoneEvent,
                       &Shared::pauseGate, &Shared::managerEnded}) {
       s.take(slot);
@@ -365,7 +399,15 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
 bool ThreadPool::shutdown(int mode, int timeoutMs, bool processMessages) {
   Shared& s = *shared_;
   int expected = kRunning;
-  if (!s.state.compare_exchange_strong(expected, kShuttingDown)) return expected == kIdle;
+  std::uint64_t generation = 0;  // of the pool this call takes down
+  {
+    std::lock_guard lock(s.handlesMutex);
+    if (s.state.compare_exchange_strong(expected, kShuttingDown)) generation = s.generation;
+  }
+  if (expected != kRunning) {
+    if (expected == kIdle) s.threads.reapEnded();
+    return expected == kIdle;
+  }
   if (mode < 0 || mode > 3) mode = 0;
   if (mode == 0 || mode == 2) s.accepting = 0;
 
@@ -393,6 +435,7 @@ bool ThreadPool::shutdown(int mode, int timeoutMs, bool processMessages) {
   if (mode == 2 || mode == 3) return true;
 
   Clock::time_point begin = Clock::now();
+  bool timedOut = false;
   while (s.state.load() == kShuttingDown) {
     if (!started) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -401,11 +444,16 @@ bool ThreadPool::shutdown(int mode, int timeoutMs, bool processMessages) {
     if (processMessages) {
       started->wait(kStepMs);
       s.processMessages();
-      if (timeoutMs > 0 && elapsedMs(begin) > timeoutMs) return s.state.load() == kIdle;
-    } else if (!started->wait(timeoutMs > 0 ? timeoutMs : Event::kInfinite)) {
-      return s.state.load() == kIdle;
+      timedOut = timeoutMs > 0 && elapsedMs(begin) > timeoutMs;
+    } else {
+      timedOut = !started->wait(timeoutMs > 0 ? timeoutMs : Event::kInfinite);
     }
+    if (timedOut) break;
   }
+  if (timedOut && s.state.load() != kIdle) return false;
+  // Every worker of this pool has left its loop and the manager ends on the closed events:
+  // joining them takes no longer than their last steps.
+  s.threads.joinGeneration(generation);
   return true;
 }
 
@@ -521,6 +569,13 @@ void ThreadPool::setMessagePump(std::function<void()> pump) {
 void ThreadPool::setThreadStarter(ThreadStarter starter) {
   std::lock_guard lock(shared_->hooksMutex);
   shared_->starter = starter ? std::move(starter) : ThreadStarter(startPosixThread);
+}
+
+ThreadPool::ThreadJoiner ThreadPool::joinerOf(std::thread thread) {
+  auto owned = std::make_shared<std::thread>(std::move(thread));
+  return [owned] {
+    if (owned->joinable()) owned->join();
+  };
 }
 
 }  // namespace nc

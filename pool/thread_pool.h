@@ -6,26 +6,35 @@
 // they run) and shut down in four modes: queued tasks dropped or run, with or without waiting.
 // States: 0 idle, 2 creating, 1 running, 3 shutting down; a pool back at 0 can be created again.
 //
-// Every operation may be called from any thread. The threads share the pool's state through a
-// reference of their own, so destroying the object (a shutdown that drops the queue and does
-// not wait) never leaves a worker touching freed memory. The tasks themselves must not outlive
-// what they use. "Process messages" runs the pump installed with setMessagePump (the window
-// runs its event loop once there) while create, shutdown and waitTaskDone wait.
+// The pool owns its threads: a waiting shutdown joins the threads of the pool it ended, the
+// manager joins temporary workers that have ended, and the destructor shuts down in mode 2 and
+// then joins every thread the pool ever started, so nothing of the pool runs once it returns.
+// Tasks already running when it is called finish first; stopping them early is up to whoever
+// posted them (a cancel flag of their own).
+//
+// Every operation may be called from any thread, except that the destructor must not run on
+// one of the pool's own threads (a task must not destroy its pool). "Process messages" runs
+// the pump installed with setMessagePump (the window runs its event loop once there) while
+// create, shutdown and waitTaskDone wait.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace nc {
 
 class ThreadPool {
  public:
   using TaskRoutine = void (*)(std::int32_t first, std::int32_t second);
-  // Starts `body` on a new thread with `stackSize` bytes of stack (0 = default); false when no
-  // thread could be made. Replaceable so that tests can make thread creation fail.
-  using ThreadStarter = std::function<bool(std::function<void()> body, std::size_t stackSize)>;
+  // Joins a thread that a ThreadStarter started; the pool calls it exactly once.
+  using ThreadJoiner = std::function<void()>;
+  // Starts `body` on a new thread with `stackSize` bytes of stack (0 = default) and returns
+  // what joins it; an empty joiner when no thread could be made. Replaceable so that tests can
+  // make thread creation fail or slow.
+  using ThreadStarter = std::function<ThreadJoiner(std::function<void()> body, std::size_t stackSize)>;
 
   enum State : int { kIdle = 0, kRunning = 1, kCreating = 2, kShuttingDown = 3 };
 
@@ -36,7 +45,8 @@ class ThreadPool {
   static constexpr int kNoTimeout = 0;
 
   ThreadPool();
-  // Shuts down in mode 2 (queued tasks dropped, no wait).
+  // Shuts down in mode 2 (queued tasks dropped, also those that a shutdown in mode 3 left
+  // queued), lets the running tasks finish and joins every thread of the pool.
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -49,7 +59,8 @@ class ThreadPool {
 
   // Mode 0: drop queued tasks and wait; 1: run them, then wait; 2: drop, no wait; 3: run, no
   // wait (anything else = 0). timeoutMs 0 = no limit. True when idle at once, when not waiting,
-  // or when every thread ended in time; false when not running or on timeout.
+  // or when every thread ended in time (they are joined then); false when not running or on
+  // timeout.
   bool shutdown(int mode = 0, int timeoutMs = kNoTimeout, bool processMessages = false);
 
   void pause();
@@ -83,6 +94,8 @@ class ThreadPool {
 
   void setMessagePump(std::function<void()> pump);
   void setThreadStarter(ThreadStarter starter);
+  // The joiner of a thread started with std::thread, for a ThreadStarter of one's own.
+  static ThreadJoiner joinerOf(std::thread thread);
 
   struct Shared;
 

@@ -15,7 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A gate that blocking tasks wait at until the test opens it.
+// Longest that a test thread waits for the test to let it go. Only a broken pool (or a failed
+// assertion before the test lets go) ever reaches it; it keeps such a run from hanging.
+constexpr auto kLongestHold = 30s;
+
+// A gate that blocking tasks wait at until the test opens it. A pool's destructor waits for its
+// running tasks, so declare a gate before the pool whose tasks wait at it.
 class Gate {
  public:
   void open() {
@@ -27,7 +32,7 @@ class Gate {
   }
   void wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return open_; });
+    changed_.wait_for(lock, kLongestHold, [this] { return open_; });
   }
 
  private:
@@ -52,6 +57,28 @@ void countingRoutine(std::int32_t first, std::int32_t second) {
   routineSum += first + second;
   ++routineCalls;
 }
+
+// Starts threads like the pool does, counting the threads started, the bodies that returned and
+// the joins the pool asked for.
+struct CountingStarter {
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> joins = std::make_shared<std::atomic<int>>(0);
+
+  ThreadPool::ThreadStarter starter() const {
+    return [started = started, ended = ended, joins = joins](std::function<void()> body, std::size_t) {
+      ++*started;
+      ThreadPool::ThreadJoiner join = ThreadPool::joinerOf(std::thread([body = std::move(body), ended] {
+        body();
+        ++*ended;
+      }));
+      return [join, joins] {
+        ++*joins;
+        join();
+      };
+    };
+  }
+};
 
 TEST(ThreadPoolTest, EffectiveSizes) {
   struct Case {
@@ -129,10 +156,10 @@ TEST(ThreadPoolTest, PostOnAStoppedPoolChangesNothing) {
 }
 
 TEST(ThreadPoolTest, GrowsToTheMaximumAndShrinksAfterTheIdleTimeout) {
-  ThreadPool pool;
-  ASSERT_TRUE(pool.create(5, 10, 200));
   Gate gate;
   std::atomic<int> finished{0};
+  ThreadPool pool;
+  ASSERT_TRUE(pool.create(5, 10, 200));
   for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(pool.post([&] {
       gate.wait();
@@ -161,19 +188,17 @@ class HoldingStarter {
       std::lock_guard lock(state->mutex);
       if (state->passThrough > 0) {
         --state->passThrough;
-        std::thread(std::move(body)).detach();
-        return true;
+        return ThreadPool::joinerOf(std::thread(std::move(body)));
       }
       const int index = state->held++;
       state->changed.notify_all();  // the one before this one may run now
-      std::thread([state, index, body = std::move(body)] {
+      return ThreadPool::joinerOf(std::thread([state, index, body = std::move(body)] {
         {
           std::unique_lock lock(state->mutex);
-          state->changed.wait(lock, [&] { return state->all || state->held > index + 1; });
+          state->changed.wait_for(lock, kLongestHold, [&] { return state->all || state->held > index + 1; });
         }
         body();
-      }).detach();
-      return true;
+      }));
     };
   }
 
@@ -209,31 +234,29 @@ TEST(ThreadPoolTest, SlowThreadStartsDoNotTakeThePoolAboveItsMaximum) {
   constexpr int kTasks = 12;
   HoldingStarter threads(1 + kMin);  // the manager and the permanent workers start at once
   Gate gate;
-  {
-    ThreadPool pool;
-    pool.setThreadStarter(threads.starter());
-    ASSERT_TRUE(pool.create(kMin, kMax, 200));
-    for (int i = 0; i < kTasks; ++i) ASSERT_TRUE(pool.post([&] { gate.wait(); }));
-    // The last worker asked for is held until another one is asked for, which never happens
-    // when the count is right: only a pool that counts it can reach the maximum.
-    EXPECT_TRUE(eventually([&] { return pool.threadCount() == kMax; }));
-    EXPECT_EQ(threads.held(), kMax - kMin) << "temporary workers asked for";
-    threads.releaseAll();
-    EXPECT_TRUE(eventually([&] { return pool.busyCount() == kMax; }));
-    EXPECT_EQ(pool.threadCount(), kMax);
-    EXPECT_EQ(pool.queuedCount(), kTasks - kMax);
-    gate.open();
-    EXPECT_TRUE(pool.shutdown(0));
-  }
+  ThreadPool pool;
+  pool.setThreadStarter(threads.starter());
+  ASSERT_TRUE(pool.create(kMin, kMax, 200));
+  for (int i = 0; i < kTasks; ++i) ASSERT_TRUE(pool.post([&] { gate.wait(); }));
+  // The last worker asked for is held until another one is asked for, which never happens when
+  // the count is right: only a pool that counts it can reach the maximum.
+  EXPECT_TRUE(eventually([&] { return pool.threadCount() == kMax; }));
+  EXPECT_EQ(threads.held(), kMax - kMin) << "temporary workers asked for";
+  threads.releaseAll();
+  EXPECT_TRUE(eventually([&] { return pool.busyCount() == kMax; }));
+  EXPECT_EQ(pool.threadCount(), kMax);
+  EXPECT_EQ(pool.queuedCount(), kTasks - kMax);
+  gate.open();
+  EXPECT_TRUE(pool.shutdown(0));
 }
 
 TEST(ThreadPoolTest, ModeOneRunsQueuedTasksModeZeroDropsThem) {
   for (int mode : {0, 1}) {
-    ThreadPool pool;
-    ASSERT_TRUE(pool.create(1, 1));
     Gate gate;
     std::atomic<int> ran{0};
     std::atomic<bool> started{false};
+    ThreadPool pool;
+    ASSERT_TRUE(pool.create(1, 1));
     ASSERT_TRUE(pool.post([&] {
       started = true;
       gate.wait();
@@ -253,10 +276,10 @@ TEST(ThreadPoolTest, ModeOneRunsQueuedTasksModeZeroDropsThem) {
 
 TEST(ThreadPoolTest, ModesTwoAndThreeDoNotWait) {
   for (int mode : {2, 3}) {
-    ThreadPool pool;
-    ASSERT_TRUE(pool.create(1, 1));
     Gate gate;
     std::atomic<int> ran{0};
+    ThreadPool pool;
+    ASSERT_TRUE(pool.create(1, 1));
     ASSERT_TRUE(pool.post([&] {
       gate.wait();
       ++ran;
@@ -274,11 +297,11 @@ TEST(ThreadPoolTest, ModesTwoAndThreeDoNotWait) {
 
 TEST(ThreadPoolTest, ShutdownTimesOutWhileATaskBlocks) {
   for (bool processMessages : {false, true}) {
-    ThreadPool pool;
+    Gate gate;
     std::atomic<int> pumped{0};
+    ThreadPool pool;
     pool.setMessagePump([&] { ++pumped; });
     ASSERT_TRUE(pool.create(1, 1));
-    Gate gate;
     ASSERT_TRUE(pool.post([&] { gate.wait(); }));
     ASSERT_TRUE(eventually([&] { return pool.busyCount() == 1; }));
     EXPECT_FALSE(pool.shutdown(1, 100, processMessages));
@@ -292,11 +315,11 @@ TEST(ThreadPoolTest, ShutdownTimesOutWhileATaskBlocks) {
 }
 
 TEST(ThreadPoolTest, PauseHoldsDequeuedTasks) {
+  std::atomic<int> ran{0};
   ThreadPool pool;
   ASSERT_TRUE(pool.create(1, 1));
   pool.pause();
   EXPECT_FALSE(pool.waitResumed(50));
-  std::atomic<int> ran{0};
   ASSERT_TRUE(pool.post([&] { ++ran; }));
   EXPECT_TRUE(eventually([&] { return pool.queuedCount() == 1; }));
   std::this_thread::sleep_for(100ms);
@@ -321,87 +344,120 @@ TEST(ThreadPoolTest, WaitTaskDoneSeesFinishedTasks) {
 TEST(ThreadPoolTest, ThreadCreationFailures) {
   // Nothing can start: create undoes everything and the pool stays idle.
   ThreadPool none;
-  none.setThreadStarter([](std::function<void()>, std::size_t) { return false; });
+  none.setThreadStarter([](std::function<void()>, std::size_t) { return ThreadPool::ThreadJoiner(); });
   EXPECT_FALSE(none.create(3, 5));
   EXPECT_EQ(none.state(), ThreadPool::kIdle);
   EXPECT_EQ(none.threadCount(), 0);
 
   // The manager and two workers start, then every creation fails: create gives up after five
   // failures in a row, and the manager lowers the maximum to the live count.
-  ThreadPool some;
+  Gate gate;
   std::atomic<int> allowed{3};
-  some.setThreadStarter([&](std::function<void()> body, std::size_t stack) {
-    if (allowed.fetch_sub(1) <= 0) return false;
-    std::thread(std::move(body)).detach();
-    (void)stack;
-    return true;
+  ThreadPool some;
+  some.setThreadStarter([&](std::function<void()> body, std::size_t) {
+    if (allowed.fetch_sub(1) <= 0) return ThreadPool::ThreadJoiner();
+    return ThreadPool::joinerOf(std::thread(std::move(body)));
   });
   ASSERT_TRUE(some.create(10, 20));
   EXPECT_EQ(some.threadCount(), 2);
-  Gate gate;
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(some.post([&] { gate.wait(); }));
   EXPECT_TRUE(eventually([&] { return some.maxThreads() == 2; }));
   gate.open();
   EXPECT_TRUE(some.shutdown(1));
 }
 
-// Starts threads like the pool does, but counts the bodies that have returned, so that a test
-// can see every pool thread gone after the pool object itself.
-struct CountingStarter {
-  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(0);
-
-  ThreadPool::ThreadStarter starter() const {
-    return [started = started, ended = ended](std::function<void()> body, std::size_t) {
-      ++*started;
-      std::thread([body = std::move(body), ended] {
-        body();
-        ++*ended;
-      }).detach();
-      return true;
-    };
+// The destructor drops what is queued (also what a shutdown in mode 3 left queued), lets the
+// running task finish and returns only once every thread of the pool has been joined.
+TEST(ThreadPoolTest, DestroyingThePoolLetsTheRunningTaskFinishAndJoinsEveryThread) {
+  constexpr int kNoShutdown = -1;
+  for (int earlierMode : {kNoShutdown, 2, 3}) {
+    CountingStarter threads;
+    Gate gate;
+    std::atomic<bool> running{false};
+    std::atomic<int> ran{0};
+    std::thread opener;
+    {
+      ThreadPool pool;
+      pool.setThreadStarter(threads.starter());
+      ASSERT_TRUE(pool.create(1, 1));
+      ASSERT_TRUE(pool.post([&] {
+        running = true;
+        gate.wait();
+        ++ran;
+      }));
+      ASSERT_TRUE(pool.post([&] { ++ran; }));
+      ASSERT_TRUE(eventually([&] { return running.load(); }));
+      if (earlierMode != kNoShutdown) {
+        EXPECT_TRUE(pool.shutdown(earlierMode));
+      }
+      // Nothing joins a thread of this pool before the destructor, and the destructor drops the
+      // queue before it joins: the first join lets the blocked task go.
+      opener = std::thread([&] {
+        eventually([&] { return threads.joins->load() > 0; });
+        gate.open();
+      });
+    }
+    const int started = threads.started->load();
+    EXPECT_EQ(started, 2) << "mode " << earlierMode;  // the manager and the worker
+    EXPECT_EQ(threads.ended->load(), started) << "mode " << earlierMode;
+    EXPECT_EQ(threads.joins->load(), started) << "mode " << earlierMode;
+    EXPECT_EQ(ran.load(), 1) << "mode " << earlierMode;
+    opener.join();
   }
-};
+}
 
-TEST(ThreadPoolTest, DestroyingThePoolWhileATaskRunsLeavesNoThreadBehind) {
-  CountingStarter threads;
-  Gate gate;
-  std::atomic<bool> running{false};
-  std::atomic<int> ran{0};
-  {
+TEST(ThreadPoolTest, AWaitingShutdownJoinsTheThreadsOfItsPool) {
+  for (int mode : {0, 1}) {
+    CountingStarter threads;
+    Gate gate;
+    std::atomic<int> ran{0};
     ThreadPool pool;
     pool.setThreadStarter(threads.starter());
-    ASSERT_TRUE(pool.create(1, 1));
-    ASSERT_TRUE(pool.post([&] {
-      running = true;
-      gate.wait();
-      ++ran;
-    }));
-    ASSERT_TRUE(pool.post([&] { ++ran; }));
-    ASSERT_TRUE(eventually([&] { return running.load(); }));
-  }  // shutdown without waiting: queued tasks are dropped
+    ASSERT_TRUE(pool.create(2, 4, 100));
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(pool.post([&] {
+        gate.wait();
+        ++ran;
+      }));
+    }
+    ASSERT_TRUE(eventually([&] { return pool.busyCount() == 4; }));
+    gate.open();
+    ASSERT_TRUE(pool.shutdown(mode));
+    EXPECT_EQ(threads.started->load(), 5) << "mode " << mode;  // the manager and four workers
+    EXPECT_EQ(threads.ended->load(), threads.started->load()) << "mode " << mode;
+    EXPECT_EQ(threads.joins->load(), threads.started->load()) << "mode " << mode;
+    EXPECT_EQ(ran.load(), 4) << "mode " << mode;
+  }
+}
+
+TEST(ThreadPoolTest, TemporaryWorkersThatEndAreJoinedWhileThePoolRuns) {
+  CountingStarter threads;
+  Gate gate;
+  ThreadPool pool;
+  pool.setThreadStarter(threads.starter());
+  ASSERT_TRUE(pool.create(1, 3, 100));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.post([&] { gate.wait(); }));
+  ASSERT_TRUE(eventually([&] { return pool.busyCount() == 3; }));
   gate.open();
-  EXPECT_TRUE(eventually([&] { return threads.ended->load() == threads.started->load(); }));
-  EXPECT_EQ(ran.load(), 1);
+  EXPECT_TRUE(eventually([&] { return pool.threadCount() == 1; }));
+  EXPECT_TRUE(eventually([&] { return threads.joins->load() == 2; }));
+  EXPECT_EQ(pool.state(), ThreadPool::kRunning);
+  EXPECT_EQ(threads.started->load(), 4);  // the manager, the permanent worker, two temporary ones
 }
 
 TEST(ThreadPoolTest, AWorkerThatStartsTooLateDoesNotJoinTheNextPool) {
-  ThreadPool pool;
   Gate late;
   auto lateEnded = std::make_shared<std::atomic<bool>>(false);
   std::atomic<int> calls{0};
+  ThreadPool pool;
   // The manager starts at once; the one worker starts only after create has given up.
   pool.setThreadStarter([&, lateEnded](std::function<void()> body, std::size_t) {
-    if (calls++ == 0) {
-      std::thread(std::move(body)).detach();
-    } else {
-      std::thread([&late, lateEnded, body = std::move(body)] {
-        late.wait();
-        body();
-        *lateEnded = true;
-      }).detach();
-    }
-    return true;
+    if (calls++ == 0) return ThreadPool::joinerOf(std::thread(std::move(body)));
+    return ThreadPool::joinerOf(std::thread([&late, lateEnded, body = std::move(body)] {
+      late.wait();
+      body();
+      *lateEnded = true;
+    }));
   });
   EXPECT_FALSE(pool.create(1, 1));
   EXPECT_EQ(pool.state(), ThreadPool::kIdle);
