@@ -406,6 +406,37 @@ TEST(ThreadPoolTest, DestroyingThePoolLetsTheRunningTaskFinishAndJoinsEveryThrea
   }
 }
 
+// Counts the threads whose thread-local probe was used and has been destroyed.
+std::atomic<int> probesDestroyed{0};
+struct ThreadExitProbe {
+  bool used = false;
+  ~ThreadExitProbe() {
+    if (used) ++probesDestroyed;
+  }
+};
+thread_local ThreadExitProbe probe;
+
+// What a task leaves in its thread's thread-local storage (a web client, say) is gone by the time
+// the destructor returns, so it never outlives the pool's owner, nor the libraries it uses.
+TEST(ThreadPoolTest, ThreadLocalsOfPoolThreadsAreDestroyedBeforeThePoolIs) {
+  constexpr int kWorkers = 3;
+  probesDestroyed = 0;
+  std::atomic<int> arrived{0};
+  {
+    ThreadPool pool;
+    ASSERT_TRUE(pool.create(kWorkers, kWorkers));
+    for (int i = 0; i < kWorkers; ++i) {
+      ASSERT_TRUE(pool.post([&] {
+        probe.used = true;
+        ++arrived;
+        eventually([&] { return arrived.load() == kWorkers; });  // one task on every worker
+      }));
+    }
+    ASSERT_TRUE(eventually([&] { return arrived.load() == kWorkers; }));
+  }
+  EXPECT_EQ(probesDestroyed.load(), kWorkers);
+}
+
 TEST(ThreadPoolTest, AWaitingShutdownJoinsTheThreadsOfItsPool) {
   for (int mode : {0, 1}) {
     CountingStarter threads;
