@@ -5,6 +5,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "web/curl_handles.h"
+
 namespace nc {
 namespace {
 
@@ -68,13 +70,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 // A header line holding a line break of its own would smuggle extra lines into the request;
 // such a line is left out.
-curl_slist* makeList(const std::vector<std::string>& lines) {
-  curl_slist* list = nullptr;
+CurlSlistPtr makeList(const std::vector<std::string>& lines) {
+  CurlSlistPtr list;
   for (const std::string& line : lines) {
     if (line.find_first_of("\r\n") != std::string::npos) continue;
-    curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (grown == nullptr) break;
-    list = grown;
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) break;  // the list so far stays whole
+    (void)list.release();         // `grown` is the same list, or its first node
+    list.reset(grown);
   }
   return list;
 }
@@ -90,15 +93,15 @@ struct UrlParts {
 UrlParts parseUrl(const std::string& url) {
   UrlParts parts;
   if (!globalInitOk()) return parts;
-  CURLU* parsed = curl_url();
+  const CurlUrlPtr handle(curl_url());
+  CURLU* parsed = handle.get();
   if (parsed == nullptr) return parts;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
     auto take = [parsed](CURLUPart part, unsigned flags) {
       char* value = nullptr;
-      std::string text;
-      if (curl_url_get(parsed, part, &value, flags) == CURLUE_OK && value != nullptr) text = value;
-      curl_free(value);
-      return text;
+      const bool got = curl_url_get(parsed, part, &value, flags) == CURLUE_OK;
+      const CurlStringPtr text(value);
+      return got && text ? std::string(text.get()) : std::string();
     };
     std::string scheme = take(CURLUPART_SCHEME, 0);
     std::string host = take(CURLUPART_HOST, 0);
@@ -112,7 +115,6 @@ UrlParts parseUrl(const std::string& url) {
       parts.withoutUserInfo = take(CURLUPART_URL, 0);
     }
   }
-  curl_url_cleanup(parsed);
   return parts;
 }
 
@@ -150,20 +152,17 @@ bool isFollowedRedirect(long statusCode) {
 }  // namespace
 
 struct HttpClient::Handles {
-  CURL* easy = nullptr;
-  CURLM* multi = nullptr;
+  CurlMultiPtr multi;
+  CurlEasyPtr easy;  // after `multi`: cleaned up first
 };
 
 HttpClient::HttpClient() : handles_(std::make_unique<Handles>()) {
   if (!globalInitOk()) return;
-  handles_->easy = curl_easy_init();
-  handles_->multi = curl_multi_init();
+  handles_->multi.reset(curl_multi_init());
+  handles_->easy.reset(curl_easy_init());
 }
 
-HttpClient::~HttpClient() {
-  if (handles_->easy != nullptr) curl_easy_cleanup(handles_->easy);
-  if (handles_->multi != nullptr) curl_multi_cleanup(handles_->multi);
-}
+HttpClient::~HttpClient() = default;
 
 HttpClient& HttpClient::forThisThread() {
   thread_local HttpClient client;
@@ -199,7 +198,7 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
     if (result.outcome != ExchangeOutcome::complete || !request.followRedirects) return result;
     if (hop >= kMaxRedirectHops || !isFollowedRedirect(result.statusCode)) return result;
     char* target = nullptr;
-    if (curl_easy_getinfo(handles_->easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
+    if (curl_easy_getinfo(handles_->easy.get(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
       return result;
     }
     UrlParts next = parseUrl(target);
@@ -220,7 +219,7 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
                                           const std::string& verb, const std::string& body,
                                           bool withCredentials) {
   HttpExchangeResult result;
-  CURL* easy = handles_->easy;
+  CURL* easy = handles_->easy.get();
   curl_easy_reset(easy);  // keeps the connection cache, forgets every option
 
   TransferState state;
@@ -229,8 +228,9 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
 
   std::vector<std::string> lines = request.headerLines;
   if (!body.empty()) lines.emplace_back("Expect:");
-  curl_slist* headers = makeList(lines);
-  curl_slist* proxyHeaders = makeList(request.proxyHeaderLines);
+  // Both lists outlive the transfer: they are freed when this hop returns.
+  const CurlSlistPtr headers = makeList(lines);
+  const CurlSlistPtr proxyHeaders = makeList(request.proxyHeaderLines);
 
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -268,8 +268,8 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -277,11 +277,11 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
 
   // The multi interface lets the wait run in short slices, so a cancel is seen within one slice
   // and a silence is measured from the last byte that moved, not as an average speed.
-  CURLM* multi = handles_->multi;
+  CURLM* multi = handles_->multi.get();
   CURLcode code = CURLE_FAILED_INIT;
   bool cancelled = false;
   bool silent = false;
-  if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+  if (const CurlMultiAttachment attachment(multi, easy); attachment.attached()) {
     using Clock = std::chrono::steady_clock;
     const auto limit = std::chrono::milliseconds(timeoutMs);
     auto lastActivity = Clock::now();
@@ -316,12 +316,9 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
     while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) code = message->data.result;
     }
-    curl_multi_remove_handle(multi, easy);
-  }
+  }  // the easy handle leaves the multi handle here
   if (cancelled) code = CURLE_ABORTED_BY_CALLBACK;
   if (silent) code = CURLE_OPERATION_TIMEDOUT;
-  curl_slist_free_all(headers);
-  curl_slist_free_all(proxyHeaders);
 
   long requestSize = 0;
   curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
