@@ -12,7 +12,7 @@ std::size_t BookList::appendRow(const BookEntry& entry) {
     std::lock_guard lock(mutex_);
     index = rows_.size();
     BookRow& row = rows_.emplace_back();
-    row[kColumnIndex] = std::to_string(index);
+    row[kColumnIndex] = decimalText(index);
     row[kColumnUrl] = entry.url;
     row[kColumnAuthor] = entry.author;
     row[kColumnTitle] = entry.title;

@@ -12,9 +12,9 @@
 namespace nc {
 namespace {
 
-constexpr std::string_view kPagePlaceholder = "**";
+constexpr AsciiLiteral kPagePlaceholder{"**"};
 
-Text replaceAll(Text text, std::string_view from, const Text& to) {
+Text replaceAll(Text text, const Text& from, const Text& to) {
   for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
@@ -116,7 +116,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     // Both URLs from one read, so a category change mid-crawl applies whole from this page on.
     const CategoryUrls urls = options_.categoryUrls();
     SiteRequest request;
-    request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, std::to_string(page));
+    request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, decimalText(page));
     request.referer = urls.refererUrl;
     request.timeoutSeconds = options_.requestTimeoutSeconds;
     request.cancel = handle->cancelToken();
@@ -137,7 +137,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
       result.failure = reply.failure;
       break;
     }
-    const std::vector<ListingItem> items = readListingPage(utf8ToText(textUpToZero(reply.body)));
+    const std::vector<ListingItem> items = readListingPage(utf8ToText(reply.body.view()));
     for (const ListingItem& item : items) {
       if (handle->stopRequested()) break;
       books_.appendRow({options_.origin + item.urlList, item.author, item.articleName, item.intro});

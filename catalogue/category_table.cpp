@@ -33,7 +33,7 @@ CategoryTable::CategoryTable(const Text& origin) {
     const CategorySource& source = kCategories[index];
     CategoryRow& row = rows_[index];
     row.entryText = utf8ToText(source.entryText);
-    row.listingTemplate = origin + "/json?sortid=" + std::to_string(index + 1) + "&page=**";
+    row.listingTemplate = origin + "/json?sortid=" + decimalText(index + 1) + "&page=**";
     row.refererUrl = origin + Text(source.refererPath);
   }
 }

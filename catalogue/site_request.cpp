@@ -80,7 +80,7 @@ SiteReply requestSitePage(const SiteRequest& request) {
   }
   reply.ok = reply.status >= kFirstSuccessStatus && reply.status <= kLastSuccessStatus;
   if (!reply.ok) reply.failure = "HTTP " + std::to_string(reply.status);
-  reply.body = std::move(result.body);
+  reply.body = ByteSet(std::move(result.body));
   return reply;
 }
 

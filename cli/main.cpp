@@ -212,8 +212,8 @@ int download(const std::vector<std::string>& args) {
       const std::size_t colon = value.find(':');
       if (colon == std::string::npos) return usage();
       request.mode = ThreadMode::pooled;
-      request.minThreads = parseThreadCount(value.substr(0, colon));
-      request.maxThreads = parseThreadCount(value.substr(colon + 1));
+      request.minThreads = parseThreadCount(utf8ToText(value.substr(0, colon)));
+      request.maxThreads = parseThreadCount(utf8ToText(value.substr(colon + 1)));
     } else if (arg == "--merge") {
       request.mergeChapters = true;
     } else if (arg == "--timeout" && hasValue && toInt(args[i + 1])) {
@@ -234,7 +234,7 @@ int download(const std::vector<std::string>& args) {
       while (!path.empty() && path.back() == '/') path.pop_back();
       title = path.substr(path.rfind('/') + 1);
     }
-    books.appendRow({url, {}, utf8ToText(title), {}});
+    books.appendRow({utf8ToText(url), {}, utf8ToText(title), {}});
   } else {
     std::ifstream file;
     if (listPath != "-") {

@@ -108,7 +108,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
   if (cancelled()) return book;
   book->skipped = false;
-  const IndexPage index = readIndexPage(utf8ToText(textUpToZero(indexReply.body)));
+  const IndexPage index = readIndexPage(utf8ToText(indexReply.body.view()));
   book->chapterTotal = index.chapterTotal;
   book->links = index.chapterLinks;
   book->merged.resize(book->links.size());
@@ -234,7 +234,7 @@ void BookDownloader::downloadChapter(Book& book, std::size_t number) {
   const SiteReply reply = fetch(options_.origin + book.links[number - 1]);
   if (cancelled()) return;  // an aborted chapter is neither written nor counted
   ChapterPage page;
-  if (reply.ok) page = readChapterPage(utf8ToText(textUpToZero(reply.body)));
+  if (reply.ok) page = readChapterPage(utf8ToText(reply.body.view()));
   const bool withoutText = reply.ok && page.paragraphs.empty();
   const Text content = chapterFileContent(page.paragraphs);
 

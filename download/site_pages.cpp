@@ -13,7 +13,7 @@ constexpr std::string_view kLinkPattern = "<a href =\"(.*?)\">";
 constexpr std::string_view kParagraphPattern = "<br /><br />(.*?)<br /><br />";
 constexpr std::string_view kTitleStart = "<span class=\"title\">";
 constexpr std::string_view kTitleEnd = "</span>";
-constexpr std::string_view kParagraphSeparator = "\r\n\r\n";
+constexpr AsciiLiteral kParagraphSeparator{"\r\n\r\n"};
 // The index page names its latest chapter as content="第1234章".
 constexpr std::string_view kChapterTotalStart = "content=\"第";
 constexpr std::string_view kChapterTotalEnd = "章";
@@ -48,7 +48,7 @@ ChapterPage readChapterPage(const Text& page) {
 
 Text chapterFileContent(const std::vector<Text>& paragraphs) {
   std::size_t size = 0;
-  for (const Text& paragraph : paragraphs) size += kParagraphSeparator.size() + paragraph.size();
+  for (const Text& paragraph : paragraphs) size += kParagraphSeparator.text.size() + paragraph.size();
   Text content;
   content.reserve(size);
   for (const Text& paragraph : paragraphs) {

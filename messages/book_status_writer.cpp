@@ -12,8 +12,8 @@ Text BookStatusWriter::statusText(std::size_t finished, const Text& chapterTotal
   static const Text suffix = utf8ToText(texts::kProgressSuffix);
   static const Text failedPrefix = utf8ToText(texts::kFailedPrefix);
   static const Text failedSuffix = utf8ToText(texts::kFailedSuffix);
-  Text text = prefix + std::to_string(finished) + Text(texts::kProgressMiddle) + chapterTotal + suffix;
-  if (failed > 0) text += failedPrefix + std::to_string(failed) + failedSuffix;
+  Text text = prefix + decimalText(finished) + Text(texts::kProgressMiddle) + chapterTotal + suffix;
+  if (failed > 0) text += failedPrefix + decimalText(failed) + failedSuffix;
   return text;
 }
 

@@ -219,7 +219,7 @@ void appendJson(std::string& out, const json::value& value) {
     case json::kind::uint64:
     case json::kind::double_: {
       double number = toDouble(value);
-      out.append(std::isfinite(number) ? numberToScriptText(number) : "null");
+      out.append(std::isfinite(number) ? numberToScriptText(number).str() : std::string("null"));
       break;
     }
     case json::kind::string:
@@ -271,7 +271,7 @@ std::optional<json::value> parseJson(std::string_view utf8, ScriptError* error) 
   if (error != nullptr) {
     *error = ScriptError();
     error->number = kSyntaxErrorNumber;
-    error->source = "JSON";
+    error->source = Text("JSON");
     int line = 1;
     std::size_t lineStart = 0;
     for (std::size_t at = 0; at < used && at < utf8.size(); ++at) {
@@ -282,9 +282,9 @@ std::optional<json::value> parseJson(std::string_view utf8, ScriptError* error) 
     }
     error->line = line;
     error->column = static_cast<int>(used - lineStart) + 1;
-    error->description = "Syntax error at character " + std::to_string(used + 1) + " (line " +
-                         std::to_string(error->line) + ", column " + std::to_string(error->column) +
-                         "): " + code.message();
+    error->description = Text("Syntax error at character " + std::to_string(used + 1) + " (line " +
+                              std::to_string(error->line) + ", column " + std::to_string(error->column) +
+                              "): " + code.message());
   }
   return std::nullopt;
 }
@@ -341,13 +341,13 @@ double stringToNumber(std::string_view text) {
 }  // namespace
 
 Text numberToScriptText(double number) {
-  if (std::isnan(number)) return "NaN";
-  if (std::isinf(number)) return number < 0 ? "-Infinity" : "Infinity";
-  if (number == 0) return "0";
+  if (std::isnan(number)) return Text("NaN");
+  if (std::isinf(number)) return Text(number < 0 ? "-Infinity" : "Infinity");
+  if (number == 0) return Text("0");
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
   std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  Text out;
+  std::string out;
   if (scientific.front() == '-') {
     out.push_back('-');
     scientific.remove_prefix(1);
@@ -381,7 +381,7 @@ Text numberToScriptText(double number) {
     out.push_back(n - 1 < 0 ? '-' : '+');
     out += std::to_string(std::abs(n - 1));
   }
-  return out;
+  return Text(std::move(out));
 }
 
 struct JsonObject::State {
@@ -389,7 +389,7 @@ struct JsonObject::State {
 
   // Resolves a code-page-936 path to its steps below the root; nothing for a malformed path.
   std::optional<Steps> resolve(std::string_view path) {
-    std::string utf8 = textToUtf8(path);
+    std::string utf8 = textToUtf8(Text(path));
     std::string_view view(utf8);
     if (view.starts_with(kRootName)) {
       std::optional<Steps> absolute = parseSteps(view.substr(kRootName.size()));
@@ -427,7 +427,7 @@ struct JsonObject::State {
 
 namespace {
 
-std::optional<json::value> valueFrom(std::string_view value, bool valueIsJson) {
+std::optional<json::value> valueFrom(const Text& value, bool valueIsJson) {
   if (!valueIsJson) return json::value(json::string(textToUtf8(value)));
   return parseJson(textToUtf8(value), nullptr);
 }
@@ -449,7 +449,7 @@ Text JsonObject::rootName() const {
   return Text(kRootName);
 }
 
-bool JsonObject::parse(std::string_view text, bool /*direct*/, ScriptError* error) {
+bool JsonObject::parse(const Text& text, bool /*direct*/, ScriptError* error) {
   state_ = std::make_shared<State>();
   std::optional<json::value> value = parseJson(textToUtf8(text), error);
   state_->tree = value ? std::move(*value) : json::value();
@@ -470,14 +470,14 @@ bool JsonObject::resolvePath(Text& path) const {
   std::string_view view(path);
   bool absolute = false;
   if (view.starts_with(kRootName)) {
-    std::optional<Steps> steps = parseSteps(textToUtf8(view.substr(kRootName.size())));
+    std::optional<Steps> steps = parseSteps(textToUtf8(Text(view.substr(kRootName.size()))));
     absolute = steps && !isNullish(walk(state_->tree, *steps));
   }
   if (!absolute) {
     if (view.empty()) {
       path = Text(kRootName);
     } else {
-      path = Text(kRootName) + (view.front() == '[' ? "" : ".") + path;
+      path = Text(kRootName) + Text(view.front() == '[' ? "" : ".") + path;
     }
   }
   return !isNullish(found);
@@ -630,9 +630,9 @@ Text JsonObject::getElementText(int index, std::string_view path, bool asJson) c
   return element.value->is_string() ? utf8ToText(element.value->get_string()) : Text();
 }
 
-bool JsonObject::setText(std::string_view path, std::string_view value, bool valueIsJson) {
+bool JsonObject::setText(std::string_view path, const Text& value, bool valueIsJson) {
   std::optional<json::value> parsed =
-      valueFrom(valueIsJson && value.empty() ? std::string_view("{}") : value, valueIsJson);
+      valueFrom(valueIsJson && value.empty() ? Text("{}") : value, valueIsJson);
   if (!parsed) return false;
   Found found = state_->find(path);
   if (valueIsJson && found.kind == Found::kValue && found.value->is_object()) {
@@ -645,7 +645,7 @@ bool JsonObject::setText(std::string_view path, std::string_view value, bool val
   return true;
 }
 
-bool JsonObject::setJson(std::string_view path, std::string_view jsonText) {
+bool JsonObject::setJson(std::string_view path, const Text& jsonText) {
   std::optional<json::value> parsed = parseJson(textToUtf8(jsonText), nullptr);
   if (!parsed) return false;
   json::value* target = state_->slot(path);
@@ -654,7 +654,7 @@ bool JsonObject::setJson(std::string_view path, std::string_view jsonText) {
   return true;
 }
 
-bool JsonObject::append(std::string_view value, std::string_view path, bool valueIsJson, bool atFront) {
+bool JsonObject::append(const Text& value, std::string_view path, bool valueIsJson, bool atFront) {
   std::optional<json::value> parsed = valueFrom(value, valueIsJson);
   if (!parsed) return false;
   json::value* target = state_->slot(path);
@@ -669,7 +669,7 @@ bool JsonObject::append(std::string_view value, std::string_view path, bool valu
   return true;
 }
 
-bool JsonObject::setElement(int index, std::string_view path, std::string_view value, bool valueIsJson) {
+bool JsonObject::setElement(int index, std::string_view path, const Text& value, bool valueIsJson) {
   std::optional<json::value> parsed = valueFrom(value, valueIsJson);
   if (!parsed || index < 0) return false;
   Found found = state_->find(path);

@@ -57,7 +57,7 @@ class JsonObject {
   // Replaces the tree (for this object only) by the JSON value of `text`. True when that value
   // is not null. Text that is not JSON leaves the tree null, returns false and fills `error`.
   // `direct` is accepted for compatibility; both modes read JSON.
-  bool parse(std::string_view text, bool direct = false, ScriptError* error = nullptr);
+  bool parse(const Text& text, bool direct = false, ScriptError* error = nullptr);
 
   bool clear();                                   // the tree becomes {}
   Text toJson() const;                            // JSON text of the whole tree
@@ -82,11 +82,11 @@ class JsonObject {
 
   // Mutators: true on success, false when the path cannot take the value or the JSON is bad.
   // With valueIsJson false the value is stored as a string, exactly as given.
-  bool setText(std::string_view path = {}, std::string_view value = {}, bool valueIsJson = false);
-  bool setJson(std::string_view path = {}, std::string_view json = {});
-  bool append(std::string_view value = {}, std::string_view path = {}, bool valueIsJson = false,
+  bool setText(std::string_view path = {}, const Text& value = {}, bool valueIsJson = false);
+  bool setJson(std::string_view path = {}, const Text& json = {});
+  bool append(const Text& value = {}, std::string_view path = {}, bool valueIsJson = false,
               bool atFront = false);
-  bool setElement(int index = 0, std::string_view path = {}, std::string_view value = {},
+  bool setElement(int index = 0, std::string_view path = {}, const Text& value = {},
                   bool valueIsJson = false);
   bool removeElement(int index = 0, std::string_view path = {});
   bool remove(std::string_view path = {});

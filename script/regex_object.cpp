@@ -87,7 +87,7 @@ std::size_t utf8CharLength(unsigned char lead) {
 }
 
 Text replaceAll(std::string_view text, std::string_view what, std::string_view with) {
-  Text result;
+  std::string result;
   std::size_t start = 0;
   for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, start)) {
     result.append(text.substr(start, at - start));
@@ -95,7 +95,7 @@ Text replaceAll(std::string_view text, std::string_view what, std::string_view w
     start = at + what.size();
   }
   result.append(text.substr(start));
-  return result;
+  return Text(std::move(result));
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ RegexObject::~RegexObject() = default;
 RegexObject::RegexObject(const RegexObject&) = default;
 RegexObject& RegexObject::operator=(const RegexObject&) = default;
 
-bool RegexObject::execute(std::string_view pattern, std::string_view subject, bool caseSensitive,
+bool RegexObject::execute(std::string_view pattern, const Text& subject, bool caseSensitive,
                           bool multiline, bool global, bool substituteQuotes) {
   state_.reset();
   auto state = std::make_shared<State>();
@@ -217,7 +217,7 @@ Text RegexObject::pattern() const {
   return state_ ? state_->pattern : Text();
 }
 
-Text RegexObject::replace(std::string_view replacement) const {
+Text RegexObject::replace(const Text& replacement) const {
   if (!state_ || !state_->code) return {};
   std::string replacementUtf8 = textToUtf8(replacement);
   std::uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_NO_UTF_CHECK;

@@ -27,7 +27,7 @@ class RegexObject {
 
   // Runs `pattern` over `subject`; true when the pattern compiled and ran (with or without
   // matches). With substituteQuotes, every "#引号" in the pattern stands for a double quote.
-  bool execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
+  bool execute(std::string_view pattern, const Text& subject, bool caseSensitive = false,
                bool multiline = true, bool global = true, bool substituteQuotes = false);
 
   // The pattern of the last execute (after quote substitution); empty before the first.
@@ -35,7 +35,7 @@ class RegexObject {
 
   // The subject with every match (the first only, without global) replaced; "$1" in the
   // replacement stands for capture group 1.
-  Text replace(std::string_view replacement = {}) const;
+  Text replace(const Text& replacement = {}) const;
 
   int matchCount() const;
 

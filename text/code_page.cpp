@@ -84,7 +84,7 @@ std::u16string utf8ToUnits(std::string_view bytes) {
 
 // UTF-8 straight to code page 936; zero bytes are skipped (a Text holds none).
 Text utf8BytesToText(std::string_view bytes) {
-  return cp936::utf8ToCp936(bytes);
+  return Text(cp936::utf8ToCp936(bytes));
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {
@@ -193,26 +193,27 @@ ByteSet multiByteToWide(std::string_view bytes, int codePage) {
   return unitsToTerminatedWide(multiByteToUnits(bytes, codePage));
 }
 
-ByteSet textToWide(std::string_view text) {
-  return multiByteToWide(text, kCodePage936);
+ByteSet textToWide(const Text& text) {
+  return multiByteToWide(text.view(), kCodePage936);
 }
 
-ByteSet wideToMultiByte(std::string_view wide, int codePage) {
-  std::u16string units = unitsUpToZero(wide);
+ByteSet wideToMultiByte(const ByteSet& wide, int codePage) {
+  std::u16string units = unitsUpToZero(wide.view());
   if (units.empty()) return {};
-  return codePage == kCodePageUtf8 ? unitsToUtf8(units) : unitsToCp936(units);
+  return ByteSet(codePage == kCodePageUtf8 ? unitsToUtf8(units) : unitsToCp936(units));
 }
 
-Text wideToText(std::string_view wide) {
-  return wideToMultiByte(wide, kCodePage936);
+Text wideToText(const ByteSet& wide) {
+  std::u16string units = unitsUpToZero(wide.view());
+  return Text(units.empty() ? std::string() : unitsToCp936(units));
 }
 
 Text utf8ToText(std::string_view utf8) {
   return utf8BytesToText(upToZeroByte(utf8));
 }
 
-std::string textToUtf8(std::string_view text) {
-  return cp936::toUtf8(text);
+std::string textToUtf8(const Text& text) {
+  return cp936::toUtf8(text.view());
 }
 
 std::optional<Text> charsetToText(std::string_view bytes, std::string_view charset) {
@@ -231,7 +232,7 @@ std::optional<Text> charsetToText(std::string_view bytes, std::string_view chars
                                       (static_cast<unsigned char>(wide[i + 1]) << 8));
     if (unit != 0) units.push_back(unit);  // a Text holds no zero byte
   }
-  return units.empty() ? Text() : unitsToCp936(units);
+  return units.empty() ? Text() : Text(unitsToCp936(units));
 }
 
 ByteSet bstrToWide(const char16_t* wide) {

@@ -19,19 +19,22 @@ namespace nc {
 ByteSet multiByteToWide(std::string_view bytes, int codePage);
 
 // `multiByteToWide` in code page 936.
-ByteSet textToWide(std::string_view text);
+ByteSet textToWide(const Text& text);
 
 // A wide ByteSet (terminated or not) to multibyte bytes in `codePage`, no terminator.
-ByteSet wideToMultiByte(std::string_view wide, int codePage);
+ByteSet wideToMultiByte(const ByteSet& wide, int codePage);
 
 // `wideToMultiByte` in code page 936.
-Text wideToText(std::string_view wide);
+Text wideToText(const ByteSet& wide);
 
-// UTF-8 bytes to a Text in code page 936.
+// UTF-8 bytes to a Text in code page 936. A Text is code page 936 already, and a ByteSet says
+// nothing of its encoding: neither is taken (give a ByteSet's view() when it holds UTF-8).
 Text utf8ToText(std::string_view utf8);
+Text utf8ToText(const Text&) = delete;
+Text utf8ToText(const ByteSet&) = delete;
 
 // A Text in code page 936 to UTF-8 (file names, window strings); stops at a zero byte.
-std::string textToUtf8(std::string_view text);
+std::string textToUtf8(const Text& text);
 
 // A platform wide string (may be null) to a NUL-terminated wide ByteSet.
 ByteSet bstrToWide(const char16_t* wide);

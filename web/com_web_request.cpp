@@ -19,11 +19,11 @@ Text buildHeaderText(const ComWebRequestCall& call, int method) {
     auto addUnlessNamed = [&headers](std::string_view name, const Text& line) {
       if (findTextIgnoreCase(headers, name) == kNotFound) headers += line;
     };
-    addUnlessNamed("Accept:", "\r\nAccept: */*");
+    addUnlessNamed("Accept:", Text("\r\nAccept: */*"));
     addUnlessNamed("Referer:", "\r\nReferer: " + call.url);
-    addUnlessNamed("Accept-Language:", "\r\nAccept-Language: zh-cn");
+    addUnlessNamed("Accept-Language:", Text("\r\nAccept-Language: zh-cn"));
     addUnlessNamed("User-Agent:", "\r\nUser-Agent: " + Text(kUserAgent));
-    if (method == 1) addUnlessNamed("Content-Type:", "\r\nContent-Type: application/x-www-form-urlencoded");
+    if (method == 1) addUnlessNamed("Content-Type:", Text("\r\nContent-Type: application/x-www-form-urlencoded"));
   }
   if (call.normaliseHeaderNames) headers = normaliseHeaders(headers);
   return headers;
@@ -132,7 +132,7 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
     if (call.credentialTarget == kCredentialsForProxy) {
       request.proxyUserName = textToUtf8(call.proxyUserName);
       request.proxyPassword = textToUtf8(call.proxyPassword);
-      headers.set("Proxy-Authorization",
+      headers.set(Text("Proxy-Authorization"),
                   "Basic " + base64Encode(call.proxyUserName + ":" + call.proxyPassword));
     } else {
       request.userName = textToUtf8(call.proxyUserName);
@@ -143,7 +143,7 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
     if (!call.cookies->empty() && findTextIgnoreCase(*call.cookies, "Cookie:") != kNotFound) {
       removeCookiePrefixes(*call.cookies);
     }
-    headers.set("Cookie", *call.cookies);
+    headers.set(Text("Cookie"), *call.cookies);
   }
   if (findText(headerText, kCrlf) == kNotFound) {
     headers.set(headerLineName(headerText), headerLineValue(headerText));
@@ -157,12 +157,12 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
     }
   }
   headers.toWire(request);
-  request.body = call.bodyBytes.empty() ? call.bodyText : call.bodyBytes;
+  request.body = call.bodyBytes.empty() ? call.bodyText.str() : call.bodyBytes.str();
 
   HttpExchangeResult result = client.perform(request);
   // A body cut short is a failed exchange: nothing of it is handed out.
   bool gotResponse = result.outcome == ExchangeOutcome::complete;
-  ByteSet body = gotResponse ? std::move(result.body) : ByteSet();
+  ByteSet body = gotResponse ? ByteSet(std::move(result.body)) : ByteSet();
   call.responseHeaders = gotResponse ? responseHeaderLines(result.headerBlock) : Text();
   call.statusCode = gotResponse ? static_cast<std::int32_t>(result.statusCode) : 0;
   call.returnedCookies = extractSetCookies(splitText(call.responseHeaders, kCrlf));

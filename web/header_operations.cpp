@@ -108,7 +108,7 @@ std::vector<Text> splitText(std::string_view text, std::string_view separator) {
 Text joinText(const std::vector<Text>& pieces, std::string_view separator) {
   Text joined;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) joined += separator;
+    if (i > 0) joined += Text(separator);
     joined += pieces[i];
   }
   return joined;
@@ -212,7 +212,7 @@ Text removeDuplicateItems(std::string_view text, std::string_view separator) {
   for (const Text& piece : splitText(text, separator)) {
     if (!kept.insert(piece).second) continue;
     result += piece;
-    result += separator;
+    result += Text(separator);
   }
   result.resize(result.size() >= separator.size() ? result.size() - separator.size() : 0);
   return result;
@@ -236,7 +236,7 @@ Text mergeCookieText(Text& oldCookies, Text& newCookies) {
   for (const Text& item : working) {
     if (endsWith(item, kDeletedSuffix)) continue;
     result += item;
-    result += kItemSeparator;
+    result += Text(kItemSeparator);
   }
   result.resize(result.size() >= kItemSeparator.size() ? result.size() - kItemSeparator.size() : 0);
   result = removeDuplicateItems(result, kItemSeparator);

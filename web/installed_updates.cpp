@@ -1,5 +1,7 @@
 #include "web/installed_updates.h"
 
+#include "text/code_page.h"
+
 #include <fstream>
 #include <set>
 
@@ -42,7 +44,7 @@ int queryInstalledUpdates(std::vector<Text>& identifiers, const Text& identifier
     if (line.empty()) {
       finishParagraph();
     } else if (line.starts_with(kPackageField)) {
-      package = line.substr(kPackageField.size());
+      package = utf8ToText(line.substr(kPackageField.size()));
     } else if (line.starts_with(kStatusField)) {
       installed = statusSaysInstalled(line);
     }

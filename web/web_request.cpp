@@ -87,7 +87,7 @@ Text buildHeaderBlock(const WebRequestCall& call, int method) {
   if (call.completeHeaders) {
     for (const DefaultHeader& header : kDefaultHeaders) {
       if (header.postOnly && method != kMethodPost) continue;
-      if (findTextIgnoreCase(block, header.probe) == kNotFound) block += header.line;
+      if (findTextIgnoreCase(block, header.probe) == kNotFound) block += Text(header.line);
     }
   }
   if (call.normaliseHeaderNames) block = normaliseHeaders(block);
@@ -185,7 +185,7 @@ Text WebRequest(WebRequestCall& call) {
   for (std::string_view name : {"Content-Type", "Accept"}) {
     if (!hasHeaderLine(request.headerLines, name)) request.headerLines.push_back(std::string(name) + ":");
   }
-  request.body = call.bodyBytes.empty() ? call.bodyText : call.bodyBytes;
+  request.body = call.bodyBytes.empty() ? call.bodyText.str() : call.bodyBytes.str();
   request.followRedirects = !call.disableRedirects;
   request.proxy = textToUtf8(call.proxy);
   request.proxyUserName = textToUtf8(call.proxyUserName);
@@ -215,7 +215,7 @@ Text WebRequest(WebRequestCall& call) {
       break;
   }
   processResponse(call, result.headerBlock);
-  call.responseBody = std::move(result.body);
+  call.responseBody = ByteSet(std::move(result.body));
   Text pageText = textUpToZero(call.responseBody);
   return decodeDeclaredCharset(pageText, call.responseBody);
 }
