@@ -140,7 +140,8 @@ class TaggedString {
   }
 
   friend bool operator==(const TaggedString&, const TaggedString&) = default;
-  friend bool operator==(const TaggedString& left, AsciiLiteral right) { return left.view() == right.text; }
+  // Comparing with a C string moves no bytes anywhere, so any literal may be compared with.
+  friend bool operator==(const TaggedString& left, const char* right) { return left.view() == right; }
   // Writes the bytes as they are (test failure messages, logs).
   friend std::ostream& operator<<(std::ostream& out, const TaggedString& value) { return out << value.bytes_; }
   friend std::strong_ordering operator<=>(const TaggedString& left, const TaggedString& right) {
