@@ -118,6 +118,7 @@ class TaggedString {
   size_type find(AsciiLiteral needle, size_type from = 0) const { return bytes_.find(needle.text, from); }
   size_type rfind(const TaggedString& needle, size_type from = npos) const { return bytes_.rfind(needle.bytes_, from); }
   size_type rfind(char byte, size_type from = npos) const { return bytes_.rfind(byte, from); }
+  size_type rfind(AsciiLiteral needle, size_type from = npos) const { return bytes_.rfind(needle.text, from); }
   TaggedString substr(size_type from = 0, size_type count = npos) const {
     return TaggedString(bytes_.substr(from, count));
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo-site/novel_site_server.h"
+#include "text/code_page.h"
 #include "web/web_request.h"
 
 namespace {
@@ -34,7 +35,7 @@ double run(const Scenario& scenario, std::uint64_t& failures) {
     clients.emplace_back([&] {
       for (int i = next++; i < scenario.requests; i = next++) {
         nc::WebRequestCall call;
-        call.url = server.origin() + nc::demo::NovelSiteContent::chapterPath(1 + i % books, 1 + i % chapters);
+        call.url = nc::utf8ToText(server.origin() + nc::demo::NovelSiteContent::chapterPath(1 + i % books, 1 + i % chapters));
         call.disableRedirects = true;
         nc::WebRequest(call);
         if (call.status != "200 OK") ++failed;

@@ -85,7 +85,7 @@ std::string startSite(const std::string& program, pid_t& child) {
 int main(int argc, char** argv) {
   std::string program = argc > 1 ? argv[1] : "build/demo-site/novel-demo-site";
   pid_t child = 0;
-  std::string origin = startSite(program, child);
+  const nc::Text origin(startSite(program, child));
   if (origin.empty()) {
     std::fprintf(stderr, "cannot start %s --hostile\n", program.c_str());
     return 2;

@@ -120,7 +120,7 @@ void checkBook(const nc::demo::NovelSiteContent& content, int bookId, const fs::
     for (const std::string& paragraph : content.chapterParagraphs(bookId, chapter)) {
       paragraphs.push_back(nc::utf8ToText(paragraph));
     }
-    if (readFile(file) != nc::chapterFileContent(paragraphs)) {
+    if (readFile(file) != nc::chapterFileContent(paragraphs).str()) {
       ++figures.mismatches;
       std::fprintf(stderr, "mismatch: %s\n", file.c_str());
     }
@@ -150,7 +150,7 @@ void checkBook(const nc::demo::NovelSiteContent& content, int bookId, const fs::
 }
 
 // Downloads `rows` of `catalogue` into `dir` in one mode; stops once midway when asked.
-void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, const std::string& origin,
+void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, const nc::Text& origin,
               const fs::path& dir, bool pooled, bool stopMidway, nc::BookList& books) {
   for (const nc::BookEntry& row : rows) books.appendRow(row);
   fs::create_directories(dir);
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const nc::demo::NovelSiteContent& content = server.content();
-  const nc::Text origin = server.origin();
+  const nc::Text origin(server.origin());
   std::printf("demo site %s: %d%% faults, %d ms latency\n", server.origin().c_str(),
               static_cast<int>(options.faultRate * 100 + 0.5), options.latencyMs);
 

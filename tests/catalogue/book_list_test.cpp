@@ -10,7 +10,7 @@ namespace nc {
 namespace {
 
 BookEntry entry(const std::string& title) {
-  return {"https://site/" + title, "author", title, "intro"};
+  return {Text("https://site/" + title), Text("author"), Text(title), Text("intro")};
 }
 
 TEST(BookListTest, AppendedRowsCarryTheirOwnIndex) {
@@ -30,9 +30,9 @@ TEST(BookListTest, AppendedRowsCarryTheirOwnIndex) {
 TEST(BookListTest, OutOfRangeReadsAreEmptyAndWritesIgnored) {
   BookList list;
   list.appendRow(entry("a"));
-  list.setCell(5, kColumnStatus, "x");
-  list.setCell(0, kBookColumnCount, "x");
-  list.setCell(0, kColumnIndex, "7");  // the index column belongs to the list
+  list.setCell(5, kColumnStatus, Text("x"));
+  list.setCell(0, kBookColumnCount, Text("x"));
+  list.setCell(0, kColumnIndex, Text("7"));  // the index column belongs to the list
   EXPECT_EQ(list.cell(0, kColumnIndex), "0");
   EXPECT_EQ(list.cell(5, kColumnStatus), "");
   EXPECT_EQ(list.cell(0, -1), "");
@@ -45,7 +45,7 @@ TEST(BookListTest, ChangesArriveInBatches) {
   list.setChangeHook([&] { ++hookCalls; });
   list.appendRow(entry("a"));
   list.appendRow(entry("b"));
-  list.setCell(0, kColumnStatus, "s");  // a row not yet reported counts as new, not as changed
+  list.setCell(0, kColumnStatus, Text("s"));  // a row not yet reported counts as new, not as changed
   EXPECT_EQ(hookCalls, 1);
 
   BookListChanges changes = list.takeChanges();
@@ -54,10 +54,10 @@ TEST(BookListTest, ChangesArriveInBatches) {
   EXPECT_TRUE(changes.changedRows.empty());
   EXPECT_TRUE(list.takeChanges().empty());
 
-  list.setCell(1, kColumnStatus, "1");
-  list.setCell(0, kColumnStatus, "2");
-  list.setCell(1, kColumnStatus, "3");
-  list.setCell(1, kColumnStatus, "3");  // same text: no change
+  list.setCell(1, kColumnStatus, Text("1"));
+  list.setCell(0, kColumnStatus, Text("2"));
+  list.setCell(1, kColumnStatus, Text("3"));
+  list.setCell(1, kColumnStatus, Text("3"));  // same text: no change
   list.appendRow(entry("c"));
   EXPECT_EQ(hookCalls, 2);
   changes = list.takeChanges();
@@ -66,7 +66,7 @@ TEST(BookListTest, ChangesArriveInBatches) {
   EXPECT_EQ(changes.changedRows, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(list.cell(1, kColumnStatus), "3");
 
-  list.setCell(1, kColumnStatus, "4");
+  list.setCell(1, kColumnStatus, Text("4"));
   EXPECT_EQ(list.takeChanges().changedRows, (std::vector<std::size_t>{1}));
 }
 
@@ -90,7 +90,7 @@ TEST(BookListTest, ConcurrentAppendsAndWritesLoseNothing) {
     writers.emplace_back([&list, t] {
       for (int i = 0; i < kRowsPerThread; ++i) {
         const std::size_t row = list.appendRow(entry(std::to_string(t)));
-        list.setCell(row, kColumnStatus, "done");
+        list.setCell(row, kColumnStatus, Text("done"));
       }
     });
   }
@@ -99,7 +99,7 @@ TEST(BookListTest, ConcurrentAppendsAndWritesLoseNothing) {
   reader.join();
   ASSERT_EQ(list.rowCount(), static_cast<std::size_t>(kThreads * kRowsPerThread));
   for (std::size_t row = 0; row < list.rowCount(); ++row) {
-    EXPECT_EQ(list.cell(row, kColumnIndex), std::to_string(row));
+    EXPECT_EQ(list.cell(row, kColumnIndex), decimalText(row));
     EXPECT_EQ(list.cell(row, kColumnStatus), "done");
   }
   EXPECT_EQ(list.takeChanges().rowCount, list.rowCount());

@@ -34,7 +34,7 @@ std::string listing(int firstBook, int count) {
 
 class CatalogueCrawlerTest : public ::testing::Test {
  protected:
-  void chooseCategory(int index) { selectCategory(state_, CategoryTable(site_.origin()), index); }
+  void chooseCategory(int index) { selectCategory(state_, CategoryTable(Text(site_.origin())), index); }
   std::string listingTarget(int sortId, int page) {
     return "/json?page=" + std::to_string(page) + "&sortid=" + std::to_string(sortId);
   }
@@ -42,7 +42,7 @@ class CatalogueCrawlerTest : public ::testing::Test {
   CrawlerOptions options(testing::RecordingNotifier* notifier = nullptr) {
     if (notifier == nullptr) notifier = &notifier_;
     CrawlerOptions options;
-    options.origin = site_.origin();
+    options.origin = Text(site_.origin());
     options.retryPause = 1ms;
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this, notifier](const CrawlResult& result) {
@@ -99,7 +99,7 @@ TEST_F(CatalogueCrawlerTest, PagesUntilAnEmptyPageThenSaysAllIsFetched) {
   ASSERT_EQ(books_.rowCount(), 5u);
   const BookRow row = books_.row(4);
   EXPECT_EQ(row[kColumnIndex], "4");
-  EXPECT_EQ(row[kColumnUrl], site_.origin() + "/book/4/");
+  EXPECT_EQ(row[kColumnUrl], Text(site_.origin() + "/book/4/"));
   EXPECT_EQ(textToUtf8(row[kColumnAuthor]), "作者4");
   EXPECT_EQ(textToUtf8(row[kColumnTitle]), "书4");
   EXPECT_EQ(textToUtf8(row[kColumnIntro]), "简介 \"4\"");
@@ -120,7 +120,7 @@ TEST_F(CatalogueCrawlerTest, ASecondCrawlAppendsAfterTheFirst) {
   ASSERT_TRUE(crawler.waitAll(kWait));
   ASSERT_EQ(books_.rowCount(), 4u);
   EXPECT_EQ(books_.cell(3, kColumnIndex), "3");
-  EXPECT_EQ(books_.cell(3, kColumnUrl), site_.origin() + "/book/1/");
+  EXPECT_EQ(books_.cell(3, kColumnUrl), Text(site_.origin() + "/book/1/"));
 }
 
 TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
@@ -146,7 +146,7 @@ TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
 }
 
 TEST_F(CatalogueCrawlerTest, AnUnreachableSiteIsAFailure) {
-  state_.setCategoryUrls({"http://127.0.0.1:1/json?sortid=1&page=**", "http://127.0.0.1:1/xuanhuan/"});
+  state_.setCategoryUrls({Text("http://127.0.0.1:1/json?sortid=1&page=**"), Text("http://127.0.0.1:1/xuanhuan/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -156,14 +156,14 @@ TEST_F(CatalogueCrawlerTest, AnUnreachableSiteIsAFailure) {
 TEST_F(CatalogueCrawlerTest, MissingMembersStillGiveARowAndEveryPlaceholderIsReplaced) {
   site_.setPage("/list/1/p1", "[{\"author\":null},{\"url_list\":\"/b/\",\"intro\":7}]");
   site_.setPage("/list/2/p2", "[]");
-  state_.setCategoryUrls({site_.origin() + "/list/**/p**", site_.origin() + "/x/"});
+  state_.setCategoryUrls({Text(site_.origin() + "/list/**/p**"), Text(site_.origin() + "/x/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
   ASSERT_EQ(books_.rowCount(), 2u);
-  EXPECT_EQ(books_.cell(0, kColumnUrl), site_.origin());
+  EXPECT_EQ(books_.cell(0, kColumnUrl), Text(site_.origin()));
   EXPECT_EQ(books_.cell(0, kColumnAuthor), "");
-  EXPECT_EQ(books_.cell(1, kColumnUrl), site_.origin() + "/b/");
+  EXPECT_EQ(books_.cell(1, kColumnUrl), Text(site_.origin() + "/b/"));
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>{kComplete});
 }
 
@@ -182,7 +182,7 @@ TEST_F(CatalogueCrawlerTest, PageLimitEndsSilently) {
 
 TEST_F(CatalogueCrawlerTest, HundredPagesAtMost) {
   site_.setPage("/all", listing(0, 1));
-  state_.setCategoryUrls({site_.origin() + "/all", site_.origin() + "/x/"});
+  state_.setCategoryUrls({Text(site_.origin() + "/all"), Text(site_.origin() + "/x/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -240,7 +240,7 @@ TEST_F(CatalogueCrawlerTest, SeveralCrawlsAtOnce) {
   EXPECT_EQ(books_.rowCount(), 45u);
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>(3, kComplete));
   for (std::size_t row = 0; row < books_.rowCount(); ++row)
-    EXPECT_EQ(books_.cell(row, 0), std::to_string(row));
+    EXPECT_EQ(books_.cell(row, 0), decimalText(row));
 }
 
 }  // namespace

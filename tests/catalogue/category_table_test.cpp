@@ -16,7 +16,7 @@
 namespace nc {
 namespace {
 
-const Text kOrigin = "https://novel.example";
+const Text kOrigin{"https://novel.example"};
 
 TEST(CategoryTableTest, NineRowsInDropDownOrder) {
   const CategoryTable table(kOrigin);
@@ -25,7 +25,7 @@ TEST(CategoryTableTest, NineRowsInDropDownOrder) {
   ASSERT_EQ(entries.size(), 9u);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(entries[i], utf8ToText(expected[i]));
-    EXPECT_EQ(table.row(i).listingTemplate, kOrigin + "/json?sortid=" + std::to_string(i + 1) + "&page=**");
+    EXPECT_EQ(table.row(i).listingTemplate, kOrigin + "/json?sortid=" + decimalText(i + 1) + "&page=**");
   }
   EXPECT_EQ(table.row(8).refererUrl, kOrigin + "/top/");
   EXPECT_EQ(table.row(6).refererUrl, kOrigin + "/mm/");
@@ -92,8 +92,8 @@ TEST(AppStateTest, OsVersionIsTheKernelsMajorAndMinor) {
 
 TEST(AppStateTest, WorkersAlwaysReadWholeValues) {
   AppState state;
-  const CategoryUrls first{"https://a/json?sortid=1&page=**", "https://a/xuanhuan/"};
-  const CategoryUrls second{"https://b/json?sortid=2&page=**", "https://b/wuxia/"};
+  const CategoryUrls first{Text("https://a/json?sortid=1&page=**"), Text("https://a/xuanhuan/")};
+  const CategoryUrls second{Text("https://b/json?sortid=2&page=**"), Text("https://b/wuxia/")};
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int i = 0; i < 2000; ++i) {
@@ -109,7 +109,7 @@ TEST(AppStateTest, WorkersAlwaysReadWholeValues) {
         (urls.listingTemplate == second.listingTemplate && urls.refererUrl == second.refererUrl) ||
         urls.listingTemplate.empty();
     ASSERT_TRUE(whole);
-    const Text dir = state.downloadDir();
+    const std::filesystem::path dir = state.downloadDir();
     ASSERT_TRUE(dir.empty() || dir == "/tmp/a" || dir == "/tmp/bbbbbbbb");
   }
   writer.join();

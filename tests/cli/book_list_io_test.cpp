@@ -10,7 +10,7 @@ namespace nc::cli {
 namespace {
 
 BookRow rowOf(const char* index, const char* url, const char* author, const char* title, const char* intro) {
-  return {utf8ToText(index), utf8ToText(url), utf8ToText(author), utf8ToText(title), utf8ToText(intro), ""};
+  return {utf8ToText(index), utf8ToText(url), utf8ToText(author), utf8ToText(title), utf8ToText(intro), Text()};
 }
 
 TEST(BookListIoTest, BothFormatsReadBackWhatWasWritten) {

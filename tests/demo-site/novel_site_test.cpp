@@ -25,12 +25,12 @@ Text t(const std::string& utf8) {
 // Fetches a page as the program does and converts it to code page 936.
 Text fetch(const std::string& url, const std::string& referer = {}, Text* status = nullptr) {
   WebRequestCall call;
-  call.url = url;
+  call.url = utf8ToText(url);
   call.disableRedirects = true;
-  if (!referer.empty()) call.extraHeaders = "Referer:" + referer;
+  if (!referer.empty()) call.extraHeaders = "Referer:" + utf8ToText(referer);
   WebRequest(call);
   if (status != nullptr) *status = call.status;
-  return utf8ToText(textUpToZero(call.responseBody));
+  return utf8ToText(call.responseBody.view());
 }
 
 Text statusOf(const std::string& url) {
@@ -70,7 +70,7 @@ TEST_F(NovelSiteTest, ListingsReadAsTheCrawlReadsThem) {
     ASSERT_EQ(listing.getCount(), 3);
     for (int k = 0; k < 3; ++k) {
       const std::string index = "[" + std::to_string(k);
-      EXPECT_EQ(listing.getText(index + "]['url_list']"), expected[k].urlList);
+      EXPECT_EQ(listing.getText(index + "]['url_list']"), t(expected[k].urlList));
       EXPECT_EQ(listing.getText(index + "].author"), t(expected[k].author));
       EXPECT_EQ(listing.getText(index + "].articlename"), t(expected[k].title));
       EXPECT_EQ(listing.getText(index + "].intro"), t(expected[k].intro));
@@ -120,8 +120,8 @@ TEST_F(NovelSiteTest, IndexAndChapterPagesReadAsTheDownloadJobReadsThem) {
     ASSERT_TRUE(links.execute("<a href =\"(.*?)\">", index));
     ASSERT_EQ(links.matchCount(), 4);
     for (int chapter = 1; chapter <= 4; ++chapter) {
-      EXPECT_EQ(links.subMatchText(chapter, 1), NovelSiteContent::chapterPath(bookId, chapter));
-      const Text page = fetch(origin + links.subMatchText(chapter, 1));
+      EXPECT_EQ(links.subMatchText(chapter, 1), t(NovelSiteContent::chapterPath(bookId, chapter)));
+      const Text page = fetch(origin + textToUtf8(links.subMatchText(chapter, 1)));
       RegexObject paragraphs;
       ASSERT_TRUE(paragraphs.execute("<br /><br />(.*?)<br /><br />", page));
       const std::vector<std::string> expected = server_.content().chapterParagraphs(bookId, chapter);
@@ -157,7 +157,7 @@ TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
     WebRequestCall call;
     call.url = notice.getText(path);
     WebRequest(call);
-    const std::string& png = call.responseBody;
+    const std::string& png = call.responseBody.str();
     ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n") << path;
     // Every chunk's CRC holds, and the picture data inflates to 96 rows of 96 RGB pixels.
     std::string compressed;
@@ -231,8 +231,8 @@ TEST(NovelSiteNoticeTest, OptionsShapeTheNotice) {
     EXPECT_EQ(notice.getText("date.debug"), c.debug) << c.name;
     EXPECT_EQ(notice.getText("date.Attributes.information"), t(NoticeOptions().information)) << c.name;
     EXPECT_EQ(notice.getText("date.Attributes['Check-for-updates']"), t(NoticeOptions().updateText));
-    EXPECT_EQ(notice.getText("date.Attributes['download_link']"), origin + "/download/");
-    EXPECT_EQ(notice.getText("date.Attributes['Picture_output 1']"), origin + kPicturePath1);
+    EXPECT_EQ(notice.getText("date.Attributes['download_link']"), t(origin + "/download/"));
+    EXPECT_EQ(notice.getText("date.Attributes['Picture_output 1']"), t(origin + kPicturePath1));
   }
 
   SiteOptions options;
@@ -244,8 +244,8 @@ TEST(NovelSiteNoticeTest, OptionsShapeTheNotice) {
     ASSERT_TRUE(server.start());
     JsonObject notice;
     ASSERT_TRUE(notice.parse(fetch(server.origin() + "/wp-content/novel_crawler.json")));
-    EXPECT_EQ(notice.getText("date.Attributes['Picture_output 2']"), options.notice.pictureUrl2);
-    EXPECT_EQ(notice.getText("date.Attributes['download_link']"), options.notice.downloadLink);
+    EXPECT_EQ(notice.getText("date.Attributes['Picture_output 2']"), t(options.notice.pictureUrl2));
+    EXPECT_EQ(notice.getText("date.Attributes['download_link']"), t(options.notice.downloadLink));
   }
   options.notice.rawBody = "<html>not a notice</html>";
   {
@@ -338,7 +338,7 @@ TEST(NovelSiteFaultTest, FaultsFollowTheSeed) {
     const std::string page = server.content().chapterPage(1, 1);
     for (int i = 0; i < kRequests; ++i) {
       WebRequestCall call;
-      call.url = server.origin() + NovelSiteContent::chapterPath(1, 1);
+      call.url = utf8ToText(server.origin() + NovelSiteContent::chapterPath(1, 1));
       WebRequest(call);
       if (call.status == "500 Internal Server Error") {
         ++errors;
@@ -348,9 +348,9 @@ TEST(NovelSiteFaultTest, FaultsFollowTheSeed) {
         ++cut;
         EXPECT_LT(call.responseBody.size(), page.size());
       } else {
-        EXPECT_EQ(call.responseBody, page);
+        EXPECT_EQ(call.responseBody.str(), page);
       }
-      outcomes[run].push_back(call.status + (call.bodyComplete ? " whole" : " cut"));
+      outcomes[run].push_back(textToUtf8(call.status) + (call.bodyComplete ? " whole" : " cut"));
     }
     stats[run] = server.stats();
     const auto& faults = stats[run].faults;

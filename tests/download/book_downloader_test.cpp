@@ -21,7 +21,7 @@ using testing::listDirectory;
 using testing::readFile;
 
 std::string gbk(const std::string& utf8) {
-  return utf8ToText(utf8);
+  return utf8ToText(utf8).str();
 }
 
 // Runs every test once with chapters one after the other and once on a pool.
@@ -30,12 +30,12 @@ class BookDownloaderTest : public ::testing::TestWithParam<bool> {
   BookDownloaderTest() { request_.directory = dir_.path(); }
 
   std::size_t addBook(const std::string& title, const std::string& indexPath) {
-    return books_.appendRow({site_.origin() + indexPath, "作者", utf8ToText(title), ""});
+    return books_.appendRow({Text(site_.origin() + indexPath), utf8ToText("作者"), utf8ToText(title), {}});
   }
 
   DownloadSummary download() {
     DownloadJobOptions options;
-    options.origin = site_.origin();
+    options.origin = Text(site_.origin());
     options.retryPause = 1ms;
     options.cancel = &cancel_;
     options.progress = &progress_;
@@ -217,12 +217,12 @@ TEST(BookDownloaderPoolTest, APoolThatStopsMidBookLosesNoChapter) {
     site.setDelay(path, 50ms);
   }
   site.setPage("/p/", testing::indexPage("6", links));
-  books.appendRow({site.origin() + "/p/", "", "p", ""});
+  books.appendRow({Text(site.origin() + "/p/"), {}, Text("p"), {}});
   DownloadRequest request;
   request.directory = dir.path();
   pool.create(1, 1);
   DownloadJobOptions options;
-  options.origin = site.origin();
+  options.origin = Text(site.origin());
   options.pool = &pool;
   std::thread stopper([&] {
     while (site.hits("/p/1") == 0) std::this_thread::sleep_for(1ms);

@@ -29,7 +29,7 @@ TEST(ParseThreadCountTest, ReadsDecimalTextLikeAnEditBox) {
                                                {"0x10", 0},
                                                {"99999999999", 2147483647},
                                                {"-99999999999", -2147483647 - 1}};
-  for (const auto& [text, expected] : cases) EXPECT_EQ(parseThreadCount(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parseThreadCount(Text(text)), expected) << text;
 }
 
 class DownloadDispatcherTest : public ::testing::Test {
@@ -38,11 +38,11 @@ class DownloadDispatcherTest : public ::testing::Test {
     site_.setPage("/b/", indexPage("3", {"/b/1", "/b/2", "/b/3"}));
     for (int i = 1; i <= 3; ++i)
       site_.setPage("/b/" + std::to_string(i), chapterPage(std::to_string(i), {"x"}));
-    books_.appendRow({site_.origin() + "/b/", "", utf8ToText("书"), ""});
+    books_.appendRow({Text(site_.origin() + "/b/"), {}, utf8ToText("书"), {}});
   }
   DispatcherOptions options() {
     DispatcherOptions options;
-    options.origin = site_.origin();
+    options.origin = Text(site_.origin());
     options.retryPause = 1ms;
     return options;
   }

@@ -74,12 +74,12 @@ class DownloadFailuresTest : public ::testing::TestWithParam<bool> {
     site_.setPage("/b/1", chapterPage("一", {"甲"}));
     site_.setPage("/b/2", chapterPage("二", {"乙乙"}));
     site_.setPage("/b/3", chapterPage("三", {"丙丙丙"}));
-    books_.appendRow({site_.origin() + "/b/", "", utf8ToText("书"), ""});
+    books_.appendRow({Text(site_.origin() + "/b/"), {}, utf8ToText("书"), {}});
   }
 
   DownloadSummary download(FileSystem* fileSystem = nullptr) {
     DownloadJobOptions options;
-    options.origin = site_.origin();
+    options.origin = Text(site_.origin());
     options.retryPause = 1ms;
     options.cancel = &cancel_;
     options.observer = &observer_;
@@ -95,8 +95,8 @@ class DownloadFailuresTest : public ::testing::TestWithParam<bool> {
   std::string bookDir() { return dir_.path() + "/书"; }
   // What an undisturbed run writes, by file name.
   static std::map<std::string, std::string> undisturbed() {
-    return {{"一.txt", utf8ToText("\r\n\r\n甲")}, {"二.txt", utf8ToText("\r\n\r\n乙乙")},
-            {"三.txt", utf8ToText("\r\n\r\n丙丙丙")}};
+    return {{"一.txt", utf8ToText("\r\n\r\n甲").str()}, {"二.txt", utf8ToText("\r\n\r\n乙乙").str()},
+            {"三.txt", utf8ToText("\r\n\r\n丙丙丙").str()}};
   }
   // Every file in the book directory holds exactly what an undisturbed run writes.
   void expectWrittenFilesUndisturbed(std::size_t count) {
@@ -220,8 +220,8 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   site.setPage("/n/", indexPage("1", {"/n/1"}));
   site.setDelay("/n/", 10s);
   BookList books;
-  books.appendRow({site.origin() + "/a/", "", utf8ToText("甲书"), ""});
-  books.appendRow({site.origin() + "/n/", "", utf8ToText("乙书"), ""});
+  books.appendRow({Text(site.origin() + "/a/"), {}, utf8ToText("甲书"), {}});
+  books.appendRow({Text(site.origin() + "/n/"), {}, utf8ToText("乙书"), {}});
   BookStatusWriter statusWriter(books);
   ThreadPool pool;
   pool.create(2, 2);
@@ -230,7 +230,7 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   request.directory = dir.path();
   request.mergeChapters = true;
   DownloadJobOptions options;
-  options.origin = site.origin();
+  options.origin = Text(site.origin());
   options.retryPause = 1ms;
   options.cancel = &cancel;
   options.pool = &pool;
@@ -247,7 +247,7 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   EXPECT_TRUE(summary.stopped);
   EXPECT_EQ(summary.chaptersWritten, 2u);
   EXPECT_EQ(summary.chaptersFailed, 1u);
-  EXPECT_EQ(readFile(dir.path() + "/甲书/甲书.txt"), utf8ToText("\r\n\r\n甲\r\n\r\n丙"));
+  EXPECT_EQ(readFile(dir.path() + "/甲书/甲书.txt"), utf8ToText("\r\n\r\n甲\r\n\r\n丙").str());
   EXPECT_EQ(textToUtf8(books.cell(0, kColumnStatus)), "当前下载：3 / 3 章节总数（1 章下载失败）");
 }
 

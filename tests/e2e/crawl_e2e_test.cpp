@@ -21,11 +21,11 @@ class CrawlE2eTest : public ::testing::Test {
  protected:
   void startSite(demo::SiteOptions options) {
     site_ = testing::startDemoSite(options);
-    table_ = std::make_unique<CategoryTable>(site_->origin());
+    table_ = std::make_unique<CategoryTable>(Text(site_->origin()));
   }
   CrawlerOptions options() {
     CrawlerOptions options;
-    options.origin = site_->origin();
+    options.origin = Text(site_->origin());
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this](const CrawlResult& result) {
       showCrawlEnd(notifier_, result);
@@ -59,8 +59,8 @@ TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
   for (int page = 1; page <= 3; ++page) {
     for (const demo::ListingEntry& entry : site_->content().listing(2, page)) {
       const BookRow cells = books_.row(row);
-      EXPECT_EQ(cells[kColumnIndex], std::to_string(row));
-      EXPECT_EQ(cells[kColumnUrl], site_->origin() + entry.urlList);
+      EXPECT_EQ(cells[kColumnIndex], decimalText(row));
+      EXPECT_EQ(cells[kColumnUrl], Text(site_->origin() + entry.urlList));
       EXPECT_EQ(cells[kColumnAuthor], utf8ToText(entry.author));
       EXPECT_EQ(cells[kColumnTitle], utf8ToText(entry.title));
       EXPECT_EQ(cells[kColumnIntro], utf8ToText(entry.intro));

@@ -40,7 +40,7 @@ inline void appendListing(BookList& books, const demo::NovelSiteServer& site, in
   const auto entries = site.content().listing(sortId, 1);
   for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
     const demo::ListingEntry& entry = entries[i];
-    books.appendRow({site.origin() + entry.urlList, utf8ToText(entry.author), utf8ToText(entry.title),
+    books.appendRow({Text(site.origin() + entry.urlList), utf8ToText(entry.author), utf8ToText(entry.title),
                      utf8ToText(entry.intro)});
   }
 }

@@ -22,7 +22,7 @@ class DownloadE2eTest : public ::testing::Test {
 
   DispatcherOptions options(std::chrono::milliseconds retryPause = 1ms) {
     DispatcherOptions options;
-    options.origin = site_->origin();
+    options.origin = Text(site_->origin());
     options.retryPause = retryPause;
     options.observer = &statusWriter_;
     return options;
