@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   nc::Text fromUtf8 = nc::utf8ToText(bytes);
-  nc::ByteSet wide936 = nc::textToWide(bytes);
+  nc::ByteSet wide936 = nc::textToWide(nc::Text(bytes));
   nc::ByteSet wideUtf8 = nc::multiByteToWide(bytes, nc::kCodePageUtf8);
-  nc::Text fromWide = nc::wideToText(bytes);
-  std::string utf8 = nc::textToUtf8(bytes);
+  nc::Text fromWide = nc::wideToText(nc::ByteSet(bytes));
+  std::string utf8 = nc::textToUtf8(nc::Text(bytes));
   // A Text never holds a zero byte; a wide result is empty or ends with exactly one zero unit.
   for (const nc::Text& text : {fromUtf8, fromWide}) {
     if (text.find('\0') != nc::Text::npos) std::abort();

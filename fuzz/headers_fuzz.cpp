@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nc::textAfterLast(block, parts[1]);
   std::vector<nc::Text> lines = nc::splitText(block, nc::kCrlf);
   nc::extractSetCookies(lines);
-  nc::Text oldCookies = parts[2];
-  nc::Text newCookies = parts[3];
+  nc::Text oldCookies(parts[2]);
+  nc::Text newCookies(parts[3]);
   nc::Text merged = nc::mergeCookieText(oldCookies, newCookies);
   if (merged != oldCookies) std::abort();
   nc::removeDuplicateItems(parts[2], "; ");
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nc::headerLineValue(block);
   nc::Text encoded = nc::base64Encode(input);
   if (encoded.size() != (input.size() + 2) / 3 * 4) std::abort();
-  nc::decodeDeclaredCharset(nc::textUpToZero(input), input);
+  nc::decodeDeclaredCharset(nc::textUpToZero(input), nc::ByteSet(input));
   return 0;
 }

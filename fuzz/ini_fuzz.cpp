@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nc::ByteSet file(reinterpret_cast<const char*>(data), size);
-  const nc::Text section = "Config";
+  const nc::Text section("Config");
   const nc::Text key = nc::utf8ToText("路径");
   nc::Text value = nc::readIniValue(file, section, key);
   if (value.size() > nc::kMaxIniValueBytes) std::abort();

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
   nc::JsonObject json;
   nc::ScriptError error;
-  bool parsed = json.parse(text, false, &error);
+  bool parsed = json.parse(nc::Text(text), false, &error);
   if (!parsed && json.getCount() != 0) std::abort();
   int count = json.getCount();
   for (int k = 0; k < count && k < 64; ++k) {

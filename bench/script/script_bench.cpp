@@ -39,7 +39,7 @@ nc::Text chapterPage() {
   while (page.size() < kChapterPageBytes) {
     page += paragraph;
     if (++link % 20 == 0)
-      page += "<a href =\"/book/1/" + std::to_string(link) + ".html\">" + nc::utf8ToText("下一章") + "</a>\n";
+      page += "<a href =\"/book/1/" + nc::decimalText(link) + ".html\">" + nc::utf8ToText("下一章") + "</a>\n";
   }
   return page + "</div></body></html>";
 }

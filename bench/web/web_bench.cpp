@@ -38,7 +38,7 @@ double webRequestRound(const std::string& url, int& failures) {
   nc::HttpClient client;
   for (int i = 0; i < kRequests; ++i) {
     nc::WebRequestCall call;
-    call.url = url;
+    call.url = nc::Text(url);
     call.client = &client;
     nc::WebRequest(call);
     if (call.status != "200 OK" || call.responseBody.size() != kPageBytes) ++failures;

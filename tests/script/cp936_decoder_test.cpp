@@ -14,7 +14,7 @@ namespace {
 TEST(Cp936Decoder, EveryByteAndPairStaysInStepWithTextToUtf8) {
   for (unsigned lead = 1; lead < 256; ++lead) {
     for (unsigned trail = 1; trail < 256; ++trail) {
-      std::string text{static_cast<char>(lead), static_cast<char>(trail), 'x'};
+      const Text text(std::string{static_cast<char>(lead), static_cast<char>(trail), 'x'});
       const std::string utf8 = textToUtf8(text);
       Cp936Cursor cursor;
       cp936Advance(text, cursor, utf8.size());
@@ -26,15 +26,15 @@ TEST(Cp936Decoder, EveryByteAndPairStaysInStepWithTextToUtf8) {
 }
 
 TEST(Cp936Decoder, MixedAndBrokenSequences) {
-  const std::string texts[] = {
-      "",
-      "plain ascii",
+  const Text texts[] = {
+      Text(),
+      Text("plain ascii"),
       utf8ToText("中文，标点。English 混排"),
-      "\x81\x81\x81",  // a run of leads with bad trails
-      "\xD6\xD0\xFF\xD6",
-      utf8ToText("末尾") + "\xD6",
+      Text("\x81\x81\x81"),  // a run of leads with bad trails
+      Text("\xD6\xD0\xFF\xD6"),
+      utf8ToText("末尾") + Text("\xD6"),
   };
-  for (const std::string& text : texts) {
+  for (const Text& text : texts) {
     Cp936Cursor cursor;
     cp936Advance(text, cursor, textToUtf8(text).size());
     EXPECT_EQ(cursor.textOffset, text.size()) << text;

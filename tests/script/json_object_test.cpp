@@ -102,16 +102,16 @@ TEST_F(NoticeTest, CountsNumbersAndExistence) {
   EXPECT_TRUE(std::isnan(json_.getNumber("date.missing")));
   EXPECT_TRUE(json_.exists("date.debug"));
   EXPECT_FALSE(json_.exists("date.nothing"));
-  Text path = "date.debug";
+  Text path("date.debug");
   EXPECT_TRUE(json_.resolvePath(path));
   EXPECT_EQ(path, "da.date.debug");
-  path = "da.date.debug";
+  path = Text("da.date.debug");
   EXPECT_TRUE(json_.resolvePath(path));
   EXPECT_EQ(path, "da.date.debug");
-  path = "[0].author";
+  path = Text("[0].author");
   EXPECT_FALSE(json_.resolvePath(path));
   EXPECT_EQ(path, "da[0].author");
-  path = "";
+  path = Text();
   EXPECT_TRUE(json_.resolvePath(path));
   EXPECT_EQ(path, "da");
 }
@@ -142,7 +142,7 @@ TEST(JsonParse, RejectsWhatIsNotJson) {
   for (const char* text : texts) {
     JsonObject json;
     ScriptError error;
-    EXPECT_FALSE(json.parse(text, false, &error)) << text;
+    EXPECT_FALSE(json.parse(Text(text), false, &error)) << text;
     EXPECT_EQ(json.getCount(), 0) << text;
     EXPECT_EQ(json.getText("a"), "") << text;
     EXPECT_EQ(json.toJson(), "null") << text;
@@ -153,17 +153,17 @@ TEST(JsonParse, RejectsWhatIsNotJson) {
   }
   ScriptError error;
   JsonObject json;
-  EXPECT_FALSE(json.parse("[1,\n2,x]", false, &error));
+  EXPECT_FALSE(json.parse(Text("[1,\n2,x]"), false, &error));
   EXPECT_EQ(error.line, 2);
   EXPECT_EQ(error.column, 3);
-  EXPECT_TRUE(json.parse("5", false, &error));
+  EXPECT_TRUE(json.parse(Text("5"), false, &error));
   EXPECT_EQ(error.number, 0);
   EXPECT_EQ(json.getText(), "5");
 }
 
 TEST(JsonParse, DuplicateMembersKeepTheFirstPlaceAndTheLastValue) {
   JsonObject json;
-  ASSERT_TRUE(json.parse(R"({"a":1,"b":2,"a":3})"));
+  ASSERT_TRUE(json.parse(Text(R"({"a":1,"b":2,"a":3})")));
   EXPECT_EQ(json.toJson(), R"({"a":3,"b":2})");
 }
 
@@ -171,10 +171,10 @@ TEST(JsonParse, NestingIsBounded) {
   const std::size_t hostile = 100'000;
   JsonObject json;
   ScriptError error;
-  EXPECT_FALSE(json.parse(std::string(hostile, '[') + std::string(hostile, ']'), false, &error));
+  EXPECT_FALSE(json.parse(Text(hostile, '[') + Text(hostile, ']'), false, &error));
   EXPECT_NE(error.number, 0);
   const std::size_t allowed = JsonObject::kMaxDepth;
-  EXPECT_TRUE(json.parse(std::string(allowed, '[') + std::string(allowed, ']')));
+  EXPECT_TRUE(json.parse(Text(allowed, '[') + Text(allowed, ']')));
   EXPECT_EQ(json.getText(), "");
 }
 
@@ -184,12 +184,12 @@ TEST(JsonParse, LargeCollections) {
     members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
   members += "}";
   JsonObject json;
-  ASSERT_TRUE(json.parse(members));
+  ASSERT_TRUE(json.parse(Text(members)));
   EXPECT_EQ(json.getText("k99999"), "99999");
   std::string elements = "[0";
   for (int i = 1; i < 1'000'000; ++i) elements += ",1";
   elements += "]";
-  ASSERT_TRUE(json.parse(elements));
+  ASSERT_TRUE(json.parse(Text(elements)));
   EXPECT_EQ(json.getCount(), 1'000'000);
 }
 
@@ -214,32 +214,32 @@ TEST(JsonEdit, SetTextStoresDataThatSurvives) {
   JsonObject again;
   ASSERT_TRUE(again.parse(json.toJson()));
   EXPECT_EQ(again.getText("x"), value);
-  ASSERT_TRUE(json.parse("{}"));
+  ASSERT_TRUE(json.parse(Text("{}")));
   EXPECT_EQ(json.getText("x"), "");
 }
 
 TEST(JsonEdit, SetTextAsJsonMergesIntoObjects) {
   JsonObject json;
-  ASSERT_TRUE(json.parse(R"({"o":{"a":"1","n":5,"s":{"x":1},"l":[1]}})"));
-  EXPECT_TRUE(json.setText("o", R"({"a":"2","n":6,"s":{"y":2},"l":[2],"new":true})", true));
+  ASSERT_TRUE(json.parse(Text(R"({"o":{"a":"1","n":5,"s":{"x":1},"l":[1]}})")));
+  EXPECT_TRUE(json.setText("o", Text(R"({"a":"2","n":6,"s":{"y":2},"l":[2],"new":true})"), true));
   EXPECT_EQ(json.getJson("o"), R"({"a":"2","n":6,"s":{"x":1,"y":2},"l":[1,2],"new":true})");
-  EXPECT_TRUE(json.setText("v", "[1]", true));
+  EXPECT_TRUE(json.setText("v", Text("[1]"), true));
   EXPECT_EQ(json.getJson("v"), "[1]");
-  EXPECT_FALSE(json.setText("v", "{bad", true));
-  EXPECT_FALSE(json.setText("missing.x", "1"));
-  EXPECT_FALSE(json.setJson("w", "alert('x')"));
-  EXPECT_TRUE(json.setJson("w", R"({"k":[true]})"));
+  EXPECT_FALSE(json.setText("v", Text("{bad"), true));
+  EXPECT_FALSE(json.setText("missing.x", Text("1")));
+  EXPECT_FALSE(json.setJson("w", Text("alert('x')")));
+  EXPECT_TRUE(json.setJson("w", Text(R"({"k":[true]})")));
   EXPECT_EQ(json.getText("w.k"), "true");
 }
 
 TEST(JsonEdit, ArraysGrowShrinkAndRemove) {
   JsonObject json;
-  EXPECT_TRUE(json.append("x", "list"));
-  EXPECT_TRUE(json.append("w'\\", "list", false, true));
-  EXPECT_TRUE(json.append("{\"o\":1}", "list", true));
+  EXPECT_TRUE(json.append(Text("x"), "list"));
+  EXPECT_TRUE(json.append(Text("w'\\"), "list", false, true));
+  EXPECT_TRUE(json.append(Text("{\"o\":1}"), "list", true));
   EXPECT_EQ(json.getJson("list"), R"(["w'\\","x",{"o":1}])");
-  EXPECT_FALSE(json.append("{", "list", true));
-  EXPECT_TRUE(json.setElement(4, "list", "y"));
+  EXPECT_FALSE(json.append(Text("{"), "list", true));
+  EXPECT_TRUE(json.setElement(4, "list", Text("y")));
   EXPECT_EQ(json.getJson("list"), R"(["w'\\","x",{"o":1},null,"y"])");
   EXPECT_TRUE(json.removeElement(0, "list"));
   EXPECT_TRUE(json.removeElement(-1, "list"));
@@ -257,20 +257,20 @@ TEST(JsonEdit, ArraysGrowShrinkAndRemove) {
 
 TEST(JsonCollections, NamesValuesAndCopies) {
   JsonObject json;
-  ASSERT_TRUE(json.parse(R"({"a":1,"b":{"c":"x","d":[true,null]},"e":""})"));
-  std::vector<Text> names{"stale"};
+  ASSERT_TRUE(json.parse(Text(R"({"a":1,"b":{"c":"x","d":[true,null]},"e":""})")));
+  std::vector<Text> names{Text("stale")};
   EXPECT_EQ(json.getMemberNames(names), 3);
-  EXPECT_EQ(names, (std::vector<Text>{"a", "b", "e"}));
+  EXPECT_EQ(names, (std::vector<Text>{Text("a"), Text("b"), Text("e")}));
   EXPECT_EQ(json.getMemberNames(names, "b.d"), 0);
   EXPECT_TRUE(names.empty());
   std::vector<Text> values;
   EXPECT_EQ(json.getValues(values, "", true), 4);
-  EXPECT_EQ(values, (std::vector<Text>{"1", "x", "true", ""}));
+  EXPECT_EQ(values, (std::vector<Text>{Text("1"), Text("x"), Text("true"), Text()}));
   EXPECT_EQ(json.getValues(values), 2);
-  EXPECT_EQ(values, (std::vector<Text>{"1", ""}));
+  EXPECT_EQ(values, (std::vector<Text>{Text("1"), Text()}));
 
   JsonObject part = json.getObject("b");
-  EXPECT_TRUE(part.setText("c", "changed"));
+  EXPECT_TRUE(part.setText("c", Text("changed")));
   EXPECT_EQ(json.getText("b.c"), "x");
   EXPECT_EQ(part.getText("d"), "true,");
   EXPECT_EQ(json.getElementObject(0, "b.d").toJson(), "true");
@@ -281,16 +281,16 @@ TEST(JsonCollections, NamesValuesAndCopies) {
 TEST(JsonCollections, CopiesShareTheTreeUntilOneParses) {
   JsonObject first;
   JsonObject second = first;
-  EXPECT_TRUE(first.setText("a", "1"));
+  EXPECT_TRUE(first.setText("a", Text("1")));
   EXPECT_EQ(second.getText("a"), "1");
-  EXPECT_TRUE(second.parse("[2]"));
+  EXPECT_TRUE(second.parse(Text("[2]")));
   EXPECT_EQ(first.getText("a"), "1");
   EXPECT_EQ(second.getText("[0]"), "2");
 }
 
 TEST(JsonPaths, RootPrefixRule) {
   JsonObject json;
-  ASSERT_TRUE(json.parse(R"({"date":{"debug":true},"da":{"x":"inner"},"x":"outer"})"));
+  ASSERT_TRUE(json.parse(Text(R"({"date":{"debug":true},"da":{"x":"inner"},"x":"outer"})")));
   EXPECT_EQ(json.getText("date.debug"), "true");
   EXPECT_EQ(json.getText("da.date.debug"), "true");
   EXPECT_EQ(json.getText("da.x"), "outer");  // names an existing value from the root

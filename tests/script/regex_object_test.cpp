@@ -22,14 +22,14 @@ TEST(RegexObjectTest, FreshObjectHasNothing) {
   EXPECT_EQ(regex.subMatchCount(), 0);
   EXPECT_EQ(regex.matchText(1), "");
   EXPECT_EQ(regex.pattern(), "");
-  EXPECT_EQ(regex.replace("x"), "");
+  EXPECT_EQ(regex.replace(Text("x")), "");
 }
 
 TEST(RegexObjectTest, LinksAreFoundInOrderRegardlessOfCase) {
   RegexObject regex;
   ASSERT_TRUE(regex.execute(kLinkPattern,
-                            "<a href =\"/b/1.html\">one</a>\n<A HREF =\"/b/2.html\">two</A>"
-                            "<a href =\"/b/3.html\" class=\"x\"><a href =\"/b/4.html\">"));
+                            Text("<a href =\"/b/1.html\">one</a>\n<A HREF =\"/b/2.html\">two</A>"
+                                 "<a href =\"/b/3.html\" class=\"x\"><a href =\"/b/4.html\">")));
   ASSERT_EQ(regex.matchCount(), 4);
   EXPECT_EQ(regex.subMatchText(1, 1), "/b/1.html");
   EXPECT_EQ(regex.subMatchText(2, 1), "/b/2.html");
@@ -41,7 +41,7 @@ TEST(RegexObjectTest, LinksAreFoundInOrderRegardlessOfCase) {
 
 TEST(RegexObjectTest, IndexesOutOfRangeGiveEmptyText) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute("(a)(b)?", "a a"));
+  ASSERT_TRUE(regex.execute("(a)(b)?", Text("a a")));
   ASSERT_EQ(regex.matchCount(), 2);
   struct Case {
     int match;
@@ -65,21 +65,21 @@ TEST(RegexObjectTest, ParagraphsDoNotCrossLineFeedsOrOverlap) {
   EXPECT_EQ(regex.subMatchText(1, 1), t("第一段"));
   EXPECT_EQ(regex.subMatchText(2, 1), t("第二段"));
 
-  ASSERT_TRUE(regex.execute(kParagraphPattern, "<br /><br />a<br /><br />b<br /><br />c<br /><br />"));
+  ASSERT_TRUE(regex.execute(kParagraphPattern, Text("<br /><br />a<br /><br />b<br /><br />c<br /><br />")));
   ASSERT_EQ(regex.matchCount(), 2);  // the closing marker of one match does not open the next
   EXPECT_EQ(regex.subMatchText(2, 1), "c");
 }
 
 TEST(RegexObjectTest, OptionsChangeTheMatch) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute("abc", "ABC abc", /*caseSensitive=*/true));
+  ASSERT_TRUE(regex.execute("abc", Text("ABC abc"), /*caseSensitive=*/true));
   EXPECT_EQ(regex.matchCount(), 1);
-  ASSERT_TRUE(regex.execute("abc", "ABC abc", false, true, /*global=*/false));
+  ASSERT_TRUE(regex.execute("abc", Text("ABC abc"), false, true, /*global=*/false));
   EXPECT_EQ(regex.matchCount(), 1);
   EXPECT_EQ(regex.matchText(1), "ABC");
-  ASSERT_TRUE(regex.execute("^x$", "x\nx"));
+  ASSERT_TRUE(regex.execute("^x$", Text("x\nx")));
   EXPECT_EQ(regex.matchCount(), 2);
-  ASSERT_TRUE(regex.execute("^x$", "x\nx", false, /*multiline=*/false));
+  ASSERT_TRUE(regex.execute("^x$", Text("x\nx"), false, /*multiline=*/false));
   EXPECT_EQ(regex.matchCount(), 0);
   ASSERT_TRUE(regex.execute("\\w+", t("ab_1中文")));
   EXPECT_EQ(regex.matchText(1), "ab_1");  // \w is ASCII only
@@ -87,34 +87,34 @@ TEST(RegexObjectTest, OptionsChangeTheMatch) {
 
 TEST(RegexObjectTest, InvalidPatternFailsWithoutMatches) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute("a", "a"));
-  EXPECT_FALSE(regex.execute("(a", "a"));
+  ASSERT_TRUE(regex.execute("a", Text("a")));
+  EXPECT_FALSE(regex.execute("(a", Text("a")));
   EXPECT_EQ(regex.matchCount(), 0);
   EXPECT_EQ(regex.subMatchText(1, 1), "");
 }
 
 TEST(RegexObjectTest, NoMatchStillSucceeds) {
   RegexObject regex;
-  EXPECT_TRUE(regex.execute(kLinkPattern, "nothing here"));
+  EXPECT_TRUE(regex.execute(kLinkPattern, Text("nothing here")));
   EXPECT_EQ(regex.matchCount(), 0);
   EXPECT_EQ(regex.subMatchCount(), 0);
 }
 
 TEST(RegexObjectTest, QuoteSubstitution) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute(t("title=#引号(.*?)#引号"), "<x title=\"Hello\">", false, true, true, true));
+  ASSERT_TRUE(regex.execute(t("title=#引号(.*?)#引号"), Text("<x title=\"Hello\">"), false, true, true, true));
   EXPECT_EQ(regex.pattern(), "title=\"(.*?)\"");
   EXPECT_EQ(regex.subMatchText(1, 1), "Hello");
-  ASSERT_TRUE(regex.execute(t("#引号"), "\"", false, true, true, false));
+  ASSERT_TRUE(regex.execute(t("#引号"), Text("\""), false, true, true, false));
   EXPECT_EQ(regex.matchCount(), 0);
 }
 
 TEST(RegexObjectTest, ReplaceUsesGroupReferences) {
   RegexObject regex;
   ASSERT_TRUE(regex.execute("<b>(.*?)</b>", t("<b>粗</b> and <b>x</b>")));
-  EXPECT_EQ(regex.replace("[$1]"), t("[粗] and [x]"));
-  ASSERT_TRUE(regex.execute("<b>(.*?)</b>", "<b>a</b><b>b</b>", false, true, false));
-  EXPECT_EQ(regex.replace("$1"), "a<b>b</b>");
+  EXPECT_EQ(regex.replace(Text("[$1]")), t("[粗] and [x]"));
+  ASSERT_TRUE(regex.execute("<b>(.*?)</b>", Text("<b>a</b><b>b</b>"), false, true, false));
+  EXPECT_EQ(regex.replace(Text("$1")), "a<b>b</b>");
 }
 
 TEST(RegexObjectTest, PositionsAreByteOffsetsInTheSubject) {
@@ -147,8 +147,8 @@ TEST(RegexObjectTest, PositionsInAnyOrderOverChineseText) {
 
 TEST(RegexObjectTest, SecondExecuteForgetsTheFirst) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute("a", "aaa"));
-  ASSERT_TRUE(regex.execute("b", "b"));
+  ASSERT_TRUE(regex.execute("a", Text("aaa")));
+  ASSERT_TRUE(regex.execute("b", Text("b")));
   EXPECT_EQ(regex.matchCount(), 1);
 }
 
@@ -159,17 +159,17 @@ TEST(RegexObjectTest, EmptyMatchesAdvance) {
 }
 
 TEST(RegexObjectTest, LargePagesAndCatastrophicPatternsEnd) {
-  std::string page;
+  Text page;
   for (int i = 0; i < 40000; ++i) page += "<br /><br />paragraph text of a chapter<br /><br />\n";
   RegexObject regex;
   ASSERT_TRUE(regex.execute(kParagraphPattern, page));  // about 2 MB
   EXPECT_EQ(regex.matchCount(), 40000);
 
-  std::string unclosed(2 * 1024 * 1024, 'a');
+  Text unclosed(2 * 1024 * 1024, 'a');
   ASSERT_TRUE(regex.execute("<br /><br />(.*?)<br /><br />", "<br /><br />" + unclosed));
   EXPECT_EQ(regex.matchCount(), 0);
   // Exponential backtracking stops at the match limit instead of running for ever.
-  EXPECT_TRUE(regex.execute("(a+)+b", std::string(40, 'a')));
+  EXPECT_TRUE(regex.execute("(a+)+b", Text(40, 'a')));
   EXPECT_EQ(regex.matchCount(), 0);
 }
 

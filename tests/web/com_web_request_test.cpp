@@ -37,9 +37,9 @@ class ComWebRequestTest : public ::testing::Test {
 
 TEST_F(ComWebRequestTest, UrlOnlyFetchesBytesWithDefaultHeaders) {
   ComWebRequestCall call;
-  call.url = server_.origin() + "/moved";
+  call.url = Text(server_.origin() + "/moved");
   ByteSet body = ComWebRequest(call);
-  EXPECT_EQ(body, picture_);
+  EXPECT_EQ(body, ByteSet(picture_));
   EXPECT_EQ(call.statusCode, 200);
   TestRequest request = lastRequest();
   EXPECT_EQ(request.header("Accept"), "*/*");
@@ -54,9 +54,9 @@ TEST_F(ComWebRequestTest, UrlOnlyFetchesBytesWithDefaultHeaders) {
 
 TEST_F(ComWebRequestTest, HeadersCookiesAndMethods) {
   ComWebRequestCall call;
-  call.url = server_.origin() + "/picture.png";
+  call.url = Text(server_.origin() + "/picture.png");
   call.method = 1;
-  call.extraHeaders = "user-agent: Mine\r\nConnection: keep-alive\r\nX-Keep: yes";
+  call.extraHeaders = Text("user-agent: Mine\r\nConnection: keep-alive\r\nX-Keep: yes");
   call.cookies = Text("Cookie: a=1");
   ComWebRequest(call);
   TestRequest request = lastRequest();
@@ -68,9 +68,9 @@ TEST_F(ComWebRequestTest, HeadersCookiesAndMethods) {
   EXPECT_EQ(*call.cookies, "seen=1; a=1");  // prefix gone, response cookie merged in
 
   ComWebRequestCall close;
-  close.url = server_.origin() + "/picture.png";
+  close.url = Text(server_.origin() + "/picture.png");
   close.method = -3;
-  close.extraHeaders = "X-Single: one";
+  close.extraHeaders = Text("X-Single: one");
   ComWebRequest(close);
   EXPECT_EQ(lastRequest().method, "GET");
   EXPECT_EQ(lastRequest().header("X-Single"), "one");
@@ -83,7 +83,7 @@ TEST(ComWebRequestFailureTest, UnreachableHostGivesNothing) {
     port = closed.port();
   }
   ComWebRequestCall call;
-  call.url = "http://127.0.0.1:" + std::to_string(port) + "/x";
+  call.url = Text("http://127.0.0.1:" + std::to_string(port) + "/x");
   call.statusCode = 77;
   call.cookies = Text("a=1");
   EXPECT_EQ(ComWebRequest(call), "");
@@ -95,10 +95,10 @@ TEST(ComWebRequestFailureTest, UnreachableHostGivesNothing) {
 TEST(ComWebRequestProxyTest, ProxyAuthorisationHeader) {
   testing::RecordingRawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   ComWebRequestCall call;
-  call.url = "http://pictures.invalid/a.png";
-  call.proxy = "127.0.0.1:" + std::to_string(proxy.port());
-  call.proxyUserName = "user";
-  call.proxyPassword = "secret";
+  call.url = Text("http://pictures.invalid/a.png");
+  call.proxy = Text("127.0.0.1:" + std::to_string(proxy.port()));
+  call.proxyUserName = Text("user");
+  call.proxyPassword = Text("secret");
   EXPECT_EQ(ComWebRequest(call), "ok");
   const std::string head = proxy.lastHead();
   EXPECT_NE(head.find("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ="), std::string::npos) << head;

@@ -17,8 +17,12 @@ TEST(HeaderOperationsTest, SplittingKeepsInnerEmptyPiecesOnly) {
     std::vector<Text> pieces;
   };
   const Case cases[] = {
-      {"", {}},           {"a", {"a"}},   {"a; b", {"a", "b"}}, {"a; ; b", {"a", "", "b"}},
-      {"; a", {"", "a"}}, {"a; ", {"a"}},
+      {"", {}},
+      {"a", {Text("a")}},
+      {"a; b", {Text("a"), Text("b")}},
+      {"a; ; b", {Text("a"), Text(), Text("b")}},
+      {"; a", {Text(), Text("a")}},
+      {"a; ", {Text("a")}},
   };
   for (const Case& c : cases) EXPECT_EQ(splitText(c.text, "; "), c.pieces) << c.text;
 }
@@ -46,14 +50,14 @@ TEST(HeaderOperationsTest, NormaliseHeaders) {
     Text normalised;
   };
   const Case cases[] = {
-      {"user-agent: x\r\naccept-encoding: identity\r\n", "User-Agent: x\r\nAccept-Encoding: identity"},
-      {"Referer:https://a.b/c", "Referer:https://a.b/c"},
-      {"no colon here\r\nx-y-z: v", "X-Y-Z: v"},
-      {"x-: v", "X-: v"},
+      {Text("user-agent: x\r\naccept-encoding: identity\r\n"), Text("User-Agent: x\r\nAccept-Encoding: identity")},
+      {Text("Referer:https://a.b/c"), Text("Referer:https://a.b/c")},
+      {Text("no colon here\r\nx-y-z: v"), Text("X-Y-Z: v")},
+      {Text("x-: v"), Text("X-: v")},
       {t("中-a: v"), t("中-A: v")},
-      {"content-type: text/x-value", "Content-Type: text/x-value"},
-      {"nothing", ""},
-      {"", ""},
+      {Text("content-type: text/x-value"), Text("Content-Type: text/x-value")},
+      {Text("nothing"), Text()},
+      {Text(), Text()},
   };
   for (const Case& c : cases) EXPECT_EQ(normaliseHeaders(c.block), c.normalised) << c.block;
   EXPECT_EQ(capitaliseFirst("abc"), "Abc");
@@ -69,9 +73,9 @@ TEST(HeaderOperationsTest, HeaderValueAndTextAfterLast) {
 }
 
 TEST(HeaderOperationsTest, ExtractSetCookiesKeepsOnlyNameValueParts) {
-  std::vector<Text> lines = {"HTTP/1.1 200 OK", "Set-Cookie: a=1; path=/", "SET-COOKIE: b=2",
-                             "set-cookie:  c=3 ; expires=Thu, 01 Jan 2037 00:00:00 GMT",
-                             "X-Set-Cookie: d=4;"};
+  std::vector<Text> lines = {Text("HTTP/1.1 200 OK"), Text("Set-Cookie: a=1; path=/"), Text("SET-COOKIE: b=2"),
+                             Text("set-cookie:  c=3 ; expires=Thu, 01 Jan 2037 00:00:00 GMT"),
+                             Text("X-Set-Cookie: d=4;")};
   EXPECT_EQ(extractSetCookies(lines), "a=1; c=3");
   EXPECT_EQ(extractSetCookies({}), "");
 }
@@ -83,12 +87,12 @@ TEST(HeaderOperationsTest, MergeCookieText) {
     Text merged;
   };
   const Case cases[] = {
-      {"a=1; b=2", "b=3; c=4", "b=3; c=4; a=1"},
-      {"a=1; b=2", "a=deleted", "b=2"},
-      {"a=1;", "", "a=1"},
-      {"a=1; a=2", "", "a=1"},
-      {"", "x=1; x=1", "x=1"},
-      {"  a=1  ", "  ", "a=1"},
+      {Text("a=1; b=2"), Text("b=3; c=4"), Text("b=3; c=4; a=1")},
+      {Text("a=1; b=2"), Text("a=deleted"), Text("b=2")},
+      {Text("a=1;"), Text(), Text("a=1")},
+      {Text("a=1; a=2"), Text(), Text("a=1")},
+      {Text(), Text("x=1; x=1"), Text("x=1")},
+      {Text("  a=1  "), Text("  "), Text("a=1")},
   };
   for (const Case& c : cases) {
     Text oldCookies = c.oldCookies;
@@ -101,12 +105,12 @@ TEST(HeaderOperationsTest, MergeCookieText) {
 TEST(HeaderOperationsTest, CookieItemsAndDuplicates) {
   EXPECT_EQ(cookieName(" a = 1"), "a");
   EXPECT_EQ(cookieName(" flag "), "flag");
-  EXPECT_TRUE(hasCookieNamed({"a=1", "b=2"}, "b"));
-  EXPECT_FALSE(hasCookieNamed({"a=1"}, "A"));
+  EXPECT_TRUE(hasCookieNamed({Text("a=1"), Text("b=2")}, "b"));
+  EXPECT_FALSE(hasCookieNamed({Text("a=1")}, "A"));
   EXPECT_EQ(removeDuplicateItems("a; b; a; c", "; "), "a; b; c");
   EXPECT_EQ(removeDuplicateItems("", "; "), "");
-  EXPECT_EQ(indexOfItem({"x", "y"}, "y"), 2);
-  EXPECT_EQ(indexOfItem({"x", "y"}, "z"), -1);
+  EXPECT_EQ(indexOfItem({Text("x"), Text("y")}, "y"), 2);
+  EXPECT_EQ(indexOfItem({Text("x"), Text("y")}, "z"), -1);
 }
 
 }  // namespace

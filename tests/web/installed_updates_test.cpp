@@ -27,37 +27,37 @@ class InstalledUpdatesTest : public ::testing::Test {
 };
 
 TEST_F(InstalledUpdatesTest, ListsInstalledPackagesInOrder) {
-  std::vector<Text> list = {"stale"};
-  EXPECT_EQ(queryInstalledUpdates(list, "", false, path_), 3);
-  EXPECT_EQ(list, (std::vector<Text>{"curl", "libc6", "libssl3"}));
+  std::vector<Text> list = {Text("stale")};
+  EXPECT_EQ(queryInstalledUpdates(list, Text(), false, path_), 3);
+  EXPECT_EQ(list, (std::vector<Text>{Text("curl"), Text("libc6"), Text("libssl3")}));
 }
 
 TEST_F(InstalledUpdatesTest, FilterFindsOnlyTheNamedPackage) {
   std::vector<Text> list;
-  EXPECT_EQ(queryInstalledUpdates(list, "libssl3", true, path_), 1);
-  EXPECT_EQ(list, std::vector<Text>{"libssl3"});
-  EXPECT_EQ(queryInstalledUpdates(list, "libc6", true, path_), 1);
-  EXPECT_EQ(list, std::vector<Text>{"libc6"});
+  EXPECT_EQ(queryInstalledUpdates(list, Text("libssl3"), true, path_), 1);
+  EXPECT_EQ(list, std::vector<Text>{Text("libssl3")});
+  EXPECT_EQ(queryInstalledUpdates(list, Text("libc6"), true, path_), 1);
+  EXPECT_EQ(list, std::vector<Text>{Text("libc6")});
   for (const char* absent : {"removed-tool", "half-done", "nothing-like-it"}) {
-    EXPECT_EQ(queryInstalledUpdates(list, absent, true, path_), 0) << absent;
+    EXPECT_EQ(queryInstalledUpdates(list, Text(absent), true, path_), 0) << absent;
     EXPECT_TRUE(list.empty());
   }
 }
 
 TEST_F(InstalledUpdatesTest, MissingDatabaseEmptiesTheList) {
-  std::vector<Text> list = {"stale"};
-  EXPECT_EQ(queryInstalledUpdates(list, "curl", true, "/nonexistent/status"), 0);
+  std::vector<Text> list = {Text("stale")};
+  EXPECT_EQ(queryInstalledUpdates(list, Text("curl"), true, "/nonexistent/status"), 0);
   EXPECT_TRUE(list.empty());
 }
 
 TEST(InstalledUpdatesSystemTest, ThisSystemsDatabase) {
   if (!std::filesystem::exists(kDpkgStatusPath)) GTEST_SKIP() << "no dpkg status database here";
   std::vector<Text> all;
-  int count = queryInstalledUpdates(all, "", false);
+  int count = queryInstalledUpdates(all, Text(), false);
   EXPECT_GT(count, 0);
   EXPECT_EQ(static_cast<std::size_t>(count), all.size());
   std::vector<Text> dpkg;
-  EXPECT_EQ(queryInstalledUpdates(dpkg, "dpkg", true), 1);  // the database's own keeper
+  EXPECT_EQ(queryInstalledUpdates(dpkg, Text("dpkg"), true), 1);  // the database's own keeper
 }
 
 }  // namespace

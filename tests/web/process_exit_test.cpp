@@ -32,7 +32,7 @@ void requestOnPoolThreadsThenExit() {
     for (int i = 0; i < kRequests; ++i) {
       pool.post([&] {
         WebRequestCall call;
-        call.url = server.origin() + "/page";
+        call.url = Text(server.origin() + "/page");
         if (WebRequest(call) != "secure") ++failed;
       });
     }

@@ -64,7 +64,7 @@ class RedirectTest : public ::testing::Test {
     ASSERT_TRUE(server_.start());
   }
 
-  Text url(const std::string& path) const { return server_.origin() + path; }
+  Text url(const std::string& path) const { return Text(server_.origin() + path); }
 
   LoopbackServer other_;
   LoopbackServer server_;
@@ -86,7 +86,7 @@ TEST_F(RedirectTest, MethodAndBodyPerRedirectKind) {
     WebRequestCall call;
     call.url = url(c.path);
     call.method = c.method;
-    call.bodyText = "b=1";
+    call.bodyText = Text("b=1");
     EXPECT_EQ(WebRequest(call), c.page) << c.path << " " << c.method;
     EXPECT_EQ(call.status, "200 OK");
   }
@@ -95,14 +95,14 @@ TEST_F(RedirectTest, MethodAndBodyPerRedirectKind) {
 TEST_F(RedirectTest, CredentialsStayWithTheFirstOrigin) {
   WebRequestCall same;
   same.url = url("/302");
-  same.userName = "u";
-  same.password = "p";
+  same.userName = Text("u");
+  same.password = Text("p");
   EXPECT_EQ(WebRequest(same), "GET /echo [] Basic dTpw");
 
   WebRequestCall elsewhere;
   elsewhere.url = url("/elsewhere");
-  elsewhere.userName = "u";
-  elsewhere.password = "p";
+  elsewhere.userName = Text("u");
+  elsewhere.password = Text("p");
   EXPECT_EQ(WebRequest(elsewhere), "other ");
 }
 
@@ -116,7 +116,7 @@ TEST_F(RedirectTest, UnusableTargetsEndTheChain) {
   // A hop that cannot connect fails the whole call as its own failure.
   WebRequestCall closed;
   closed.url = url("/closed");
-  closed.location = "untouched";
+  closed.location = Text("untouched");
   EXPECT_EQ(WebRequest(closed), "");
   EXPECT_EQ(closed.status, t("711 发送请求失败!"));
   EXPECT_EQ(closed.location, "untouched");
@@ -129,7 +129,7 @@ TEST(WebRequestUrlTest, CredentialsInsideTheUrlAreNotUsed) {
   });
   ASSERT_TRUE(server.start());
   WebRequestCall call;
-  call.url = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/";
+  call.url = Text("http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/");
   EXPECT_EQ(WebRequest(call), "");
   EXPECT_EQ(call.status, "200 OK");
 }
@@ -137,10 +137,10 @@ TEST(WebRequestUrlTest, CredentialsInsideTheUrlAreNotUsed) {
 TEST(WebRequestHeaderTest, OnlyTheBlockGoesOut) {
   testing::RecordingRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   WebRequestCall call;
-  call.url = server.origin() + "/";
+  call.url = Text(server.origin() + "/");
   call.completeHeaders = false;
   // A line with a bare line feed inside would smuggle a second header in: it is left out.
-  call.extraHeaders = "X-Empty:\r\nX-Full: 1\r\nX-Smuggler: a\nInjected: b";
+  call.extraHeaders = Text("X-Empty:\r\nX-Full: 1\r\nX-Smuggler: a\nInjected: b");
   EXPECT_EQ(WebRequest(call), "ok");
   EXPECT_EQ(server.lastHead(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                    "\r\nX-Empty:\r\nX-Full: 1\r\n\r\n");  // the library adds none of its own
@@ -161,18 +161,18 @@ TEST(WebRequestProxyTest, HttpAndHttpsThroughAForwardingProxy) {
   LoopbackProxy secureProxy(secure.port());
 
   WebRequestCall http;
-  http.url = "http://books.invalid/page";
-  http.proxy = plainProxy.address();
+  http.url = Text("http://books.invalid/page");
+  http.proxy = Text(plainProxy.address());
   EXPECT_EQ(WebRequest(http), "plain ");
   EXPECT_EQ(http.status, "200 OK");
   ASSERT_EQ(plainProxy.heads().size(), 1u);
   EXPECT_EQ(plainProxy.heads()[0].rfind("GET http://books.invalid/page HTTP/1.1\r\n", 0), 0u);
 
   WebRequestCall https;
-  https.url = "https://books.invalid/page";
-  https.proxy = secureProxy.address();
-  https.proxyUserName = "pu";
-  https.proxyPassword = "pp";
+  https.url = Text("https://books.invalid/page");
+  https.proxy = Text(secureProxy.address());
+  https.proxyUserName = Text("pu");
+  https.proxyPassword = Text("pp");
   EXPECT_EQ(WebRequest(https), "secure ");  // the credentials went to the proxy only
   EXPECT_EQ(https.status, "200 OK");
   ASSERT_FALSE(secureProxy.heads().empty());
@@ -181,8 +181,8 @@ TEST(WebRequestProxyTest, HttpAndHttpsThroughAForwardingProxy) {
   EXPECT_NE(connect.find("Proxy-Authorization: Basic cHU6cHA="), std::string::npos) << connect;
 
   WebRequestCall noProxy;
-  noProxy.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
-  noProxy.proxy = "127.0.0.1:" + std::to_string(closedPort());
+  noProxy.url = Text("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+  noProxy.proxy = Text("127.0.0.1:" + std::to_string(closedPort()));
   EXPECT_EQ(WebRequest(noProxy), "");
   EXPECT_EQ(noProxy.status, t("711 发送请求失败!"));
 }
@@ -195,10 +195,10 @@ TEST(ComWebRequestProxyTest, ProxyAuthorisationStaysWithTheProxy) {
   ASSERT_TRUE(secure.start());
   LoopbackProxy proxy(secure.port());
   ComWebRequestCall call;
-  call.url = "https://pictures.invalid/a.png";
-  call.proxy = proxy.address();
-  call.proxyUserName = "user";
-  call.proxyPassword = "secret";
+  call.url = Text("https://pictures.invalid/a.png");
+  call.proxy = Text(proxy.address());
+  call.proxyUserName = Text("user");
+  call.proxyPassword = Text("secret");
   EXPECT_EQ(ComWebRequest(call), "png ");
   EXPECT_EQ(call.statusCode, 200);
   ASSERT_FALSE(proxy.heads().empty());
@@ -219,7 +219,7 @@ TEST(WebRequestCancelTest, CancelWhileTheBodyArrivesKeepsThePart) {
     cancel = true;
   });
   WebRequestCall call;
-  call.url = slowBody.origin() + "/";
+  call.url = Text(slowBody.origin() + "/");
   call.cancel = &cancel;
   WebRequest(call);
   canceller.join();
@@ -232,7 +232,7 @@ TEST(WebRequestCancelTest, CancelledComRequestGivesNothing) {
   RawServer silent(silentPeer);
   std::atomic<bool> cancel{true};
   ComWebRequestCall call;
-  call.url = silent.origin() + "/";
+  call.url = Text(silent.origin() + "/");
   call.cancel = &cancel;
   call.statusCode = 5;
   EXPECT_EQ(ComWebRequest(call), "");
@@ -244,7 +244,7 @@ TEST(ComWebRequestTimeoutTest, MinusOneKeepsTheClientsOwnLimit) {
   HttpClient client;
   client.setOwnTimeoutMs(1000);
   ComWebRequestCall call;
-  call.url = silent.origin() + "/";
+  call.url = Text(silent.origin() + "/");
   call.timeoutSeconds = kKeepClientTimeouts;
   call.requestObject = &client;
   EXPECT_EQ(ComWebRequest(call), "");
@@ -257,7 +257,7 @@ TEST(ComWebRequestFailureTest, CutBodyGivesNothing) {
     RawServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
   });
   ComWebRequestCall call;
-  call.url = cut.origin() + "/";
+  call.url = Text(cut.origin() + "/");
   EXPECT_EQ(ComWebRequest(call), "");
   EXPECT_EQ(call.statusCode, 0);
   EXPECT_EQ(call.responseHeaders, "");
@@ -274,7 +274,7 @@ TEST(WebRequestBadInputTest, LargeBodyArrivesWhole) {
     for (std::size_t sent = 0; sent < kBodyBytes; sent += kBlock) RawServer::writeAll(socket, block);
   });
   WebRequestCall call;
-  call.url = big.origin() + "/";
+  call.url = Text(big.origin() + "/");
   Text page = WebRequest(call);
   EXPECT_EQ(call.status, "200 OK");
   EXPECT_TRUE(call.bodyComplete);
@@ -315,12 +315,12 @@ TEST(WebRequestBadInputTest, StallsAndFloodsFailWithinTheTimeout) {
   for (const Case& c : cases) {
     RawServer server(c.serve);
     WebRequestCall call;
-    call.url = server.origin() + "/";
+    call.url = Text(server.origin() + "/");
     call.timeoutSeconds = 1;
-    call.responseBody = "";
+    call.responseBody = ByteSet();
     WebRequest(call);
     EXPECT_EQ(call.status, t(c.status));
-    EXPECT_EQ(call.responseBody, c.body);
+    EXPECT_EQ(call.responseBody, ByteSet(c.body));
     EXPECT_FALSE(call.bodyComplete);
   }
 }
@@ -333,7 +333,7 @@ TEST(WebRequestBadInputTest, ChunkTrailersStayOutOfTheHeaders) {
                         "2\r\nok\r\n0\r\nSet-Cookie: late=1; path=/\r\n\r\n");
   });
   WebRequestCall call;
-  call.url = chunked.origin() + "/";
+  call.url = Text(chunked.origin() + "/");
   EXPECT_EQ(WebRequest(call), "ok");
   EXPECT_TRUE(call.bodyComplete);
   EXPECT_EQ(call.responseHeaders.find("late=1"), Text::npos);
@@ -349,8 +349,8 @@ TEST(WebRequestBadInputTest, ThousandsOfCookiesAreMerged) {
     RawServer::writeAll(socket, head + "\r\n");
   });
   WebRequestCall call;
-  call.url = cookieJar.origin() + "/";
-  call.cookies = "c0=old; mine=1";
+  call.url = Text(cookieJar.origin() + "/");
+  call.cookies = Text("c0=old; mine=1");
   WebRequest(call);
   EXPECT_EQ(call.status, "200 OK");
   EXPECT_EQ(call.returnedCookies.substr(0, 13), "c0=v; c1=v; c");

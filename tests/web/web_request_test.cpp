@@ -45,7 +45,7 @@ class WebRequestTest : public ::testing::Test {
     ASSERT_TRUE(server_.start());
   }
 
-  Text url(const std::string& path) const { return server_.origin() + path; }
+  Text url(const std::string& path) const { return Text(server_.origin() + path); }
 
   TestRequest lastRequest() const {
     std::vector<TestRequest> requests = server_.requests();
@@ -61,7 +61,7 @@ TEST_F(WebRequestTest, GetSendsTheDefaultHeaders) {
   Text page = WebRequest(call);
   EXPECT_EQ(page, "GET /echo?x=1\n");
   EXPECT_EQ(call.status, "200 OK");
-  EXPECT_EQ(call.responseBody, page);
+  EXPECT_EQ(call.responseBody, ByteSet(page.view()));
   EXPECT_TRUE(call.bodyComplete);
   EXPECT_EQ(call.responseHeaders.substr(0, 17), "HTTP/1.1 200 OK\r\n");
   TestRequest request = lastRequest();
@@ -88,7 +88,7 @@ TEST_F(WebRequestTest, CallerHeadersSuppressDefaults) {
   for (const Case& c : cases) {
     WebRequestCall call;
     call.url = url("/echo");
-    call.extraHeaders = c.extraHeaders;
+    call.extraHeaders = Text(c.extraHeaders);
     WebRequest(call);
     TestRequest request = lastRequest();
     if (c.expectedUserAgent != nullptr) {
@@ -103,14 +103,14 @@ TEST_F(WebRequestTest, MethodsAndBodies) {
   WebRequestCall post;
   post.url = url("/echo");
   post.method = kMethodPost;
-  post.bodyText = "a=1";
+  post.bodyText = Text("a=1");
   EXPECT_EQ(WebRequest(post), "POST /echo\na=1");
   EXPECT_EQ(lastRequest().header("Content-Type"), "application/x-www-form-urlencoded");
 
   WebRequestCall getWithBody;
   getWithBody.url = url("/echo");
-  getWithBody.bodyText = "text";
-  getWithBody.bodyBytes = "bytes";
+  getWithBody.bodyText = Text("text");
+  getWithBody.bodyBytes = ByteSet("bytes");
   WebRequest(getWithBody);
   EXPECT_EQ(lastRequest().method, "GET");
   EXPECT_EQ(lastRequest().header("Content-Length"), "5");  // the bytes win over the text
@@ -128,7 +128,7 @@ TEST_F(WebRequestTest, MethodsAndBodies) {
   EXPECT_EQ(WebRequest(del), "DELETE /echo\n");
 
   WebRequestCall root;
-  root.url = server_.origin();
+  root.url = Text(server_.origin());
   WebRequest(root);
   EXPECT_EQ(lastRequest().target, "/");
 }
@@ -176,14 +176,14 @@ TEST_F(WebRequestTest, ErrorStatusIsNoFailure) {
 TEST_F(WebRequestTest, CookiesBothWays) {
   WebRequestCall call;
   call.url = url("/cookies");
-  call.cookies = "old=1; keep=2";
+  call.cookies = Text("old=1; keep=2");
   EXPECT_EQ(WebRequest(call), "old=1; keep=2");
   EXPECT_EQ(call.returnedCookies, "session=abc; keep=2");
   EXPECT_EQ(call.cookies, "session=abc; keep=2");
 
   WebRequestCall prefixed;
   prefixed.url = url("/cookies");
-  prefixed.cookies = "Cookie: a=1";
+  prefixed.cookies = Text("Cookie: a=1");
   prefixed.mergeCookies = false;
   EXPECT_EQ(WebRequest(prefixed), "a=1");
   EXPECT_EQ(prefixed.returnedCookies, "session=abc; old=deleted");
@@ -192,14 +192,14 @@ TEST_F(WebRequestTest, CookiesBothWays) {
 TEST_F(WebRequestTest, BasicCredentialsOnlyWithBothParts) {
   WebRequestCall call;
   call.url = url("/echo");
-  call.userName = "user";
-  call.password = "pass";
+  call.userName = Text("user");
+  call.password = Text("pass");
   WebRequest(call);
   EXPECT_EQ(lastRequest().header("Authorization"), "Basic dXNlcjpwYXNz");
 
   WebRequestCall noPassword;
   noPassword.url = url("/echo");
-  noPassword.userName = "user";
+  noPassword.userName = Text("user");
   WebRequest(noPassword);
   EXPECT_FALSE(lastRequest().hasHeader("Authorization"));
 }
@@ -220,7 +220,7 @@ TEST(WebRequestHttpsTest, SelfSignedCertificateIsAccepted) {
   server.route("/page", [](const TestRequest&) { return TestResponse{200, "secure", "text/plain", {}}; });
   ASSERT_TRUE(server.start());
   WebRequestCall call;
-  call.url = server.origin() + "/page";
+  call.url = Text(server.origin() + "/page");
   EXPECT_EQ(WebRequest(call), "secure");
   EXPECT_EQ(call.status, "200 OK");
 }
@@ -249,14 +249,14 @@ TEST(WebRequestCharsetTest, DeclaredCharsetDecodesThePage) {
   const Case cases[] = {
       {"/utf8", t("<html><meta charset=\"utf-8\"><p>中文</p>")},
       {"/big5", Text("<meta http-equiv=Content-Type content=\"text/html; charset=big5\">") + t("中")},
-      {"/gbk", gbkPage},
-      {"/late", latePage},
-      {"/unknown", unknownPage},
+      {"/gbk", Text(gbkPage)},
+      {"/late", Text(latePage)},
+      {"/unknown", Text(unknownPage)},
       {"/upper", Text("<META CHARSET=UTF-8>") + t("中")},
   };
   for (const Case& c : cases) {
     WebRequestCall call;
-    call.url = server.origin() + c.path;
+    call.url = Text(server.origin() + c.path);
     EXPECT_EQ(WebRequest(call), c.page) << c.path;
   }
 }
@@ -280,8 +280,8 @@ TEST(WebRequestFailureTest, NumberedFailures) {
   };
   for (const Case& c : cases) {
     WebRequestCall call;
-    call.url = c.url;
-    call.responseBody = "untouched";
+    call.url = Text(c.url);
+    call.responseBody = ByteSet("untouched");
     EXPECT_EQ(WebRequest(call), "") << c.url;
     EXPECT_EQ(call.status, t(c.status)) << c.url;
     EXPECT_EQ(call.responseBody, "untouched");
@@ -296,7 +296,7 @@ TEST(WebRequestFailureTest, SilentServerTimesOutWith712) {
     }
   });
   WebRequestCall call;
-  call.url = silent.origin() + "/";
+  call.url = Text(silent.origin() + "/");
   call.timeoutSeconds = 1;
   EXPECT_EQ(WebRequest(call), "");
   EXPECT_EQ(call.status, t("712 服务器未响应!"));
@@ -305,7 +305,7 @@ TEST(WebRequestFailureTest, SilentServerTimesOutWith712) {
 TEST(WebRequestFailureTest, EmptyReplyIs712) {
   RawServer hangUp([](int socket) { RawServer::readRequestHead(socket); });
   WebRequestCall call;
-  call.url = hangUp.origin() + "/";
+  call.url = Text(hangUp.origin() + "/");
   EXPECT_EQ(WebRequest(call), "");
   EXPECT_EQ(call.status, t("712 服务器未响应!"));
 }
@@ -316,7 +316,7 @@ TEST(WebRequestFailureTest, CutBodyKeepsWhatArrived) {
     RawServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
   });
   WebRequestCall call;
-  call.url = cut.origin() + "/";
+  call.url = Text(cut.origin() + "/");
   EXPECT_EQ(WebRequest(call), "partial");
   EXPECT_EQ(call.status, "200 OK");  // the server's status line replaces the read failure
   EXPECT_EQ(call.responseBody, "partial");
@@ -330,7 +330,7 @@ TEST(WebRequestFailureTest, BodyLimitStopsTheRead) {
   });
   ASSERT_TRUE(server.start());
   WebRequestCall call;
-  call.url = server.origin() + "/big";
+  call.url = Text(server.origin() + "/big");
   call.bodyLimit = 1000;
   WebRequest(call);
   EXPECT_EQ(call.responseBody.size(), 1000u);
@@ -357,12 +357,12 @@ TEST(WebRequestFailureTest, OddServerRepliesGiveDefinedResults) {
       RawServer::writeAll(socket, c.reply);
     });
     WebRequestCall call;
-    call.url = server.origin() + "/";
+    call.url = Text(server.origin() + "/");
     call.disableRedirects = true;
     call.timeoutSeconds = 2;
     WebRequest(call);
     EXPECT_EQ(call.status, t(c.status)) << c.reply;
-    EXPECT_EQ(call.responseBody, c.body) << c.reply;
+    EXPECT_EQ(call.responseBody, ByteSet(c.body)) << c.reply;
   }
 }
 
@@ -379,7 +379,7 @@ TEST(WebRequestCancelTest, CancelAbortsAWaitingRequest) {
     cancel = true;
   });
   WebRequestCall call;
-  call.url = silent.origin() + "/";
+  call.url = Text(silent.origin() + "/");
   call.cancel = &cancel;
   EXPECT_EQ(WebRequest(call), "");
   EXPECT_EQ(call.status, t("711 发送请求失败!"));
@@ -389,10 +389,10 @@ TEST(WebRequestCancelTest, CancelAbortsAWaitingRequest) {
 TEST(WebRequestProxyTest, ProxyGetsTheAbsoluteUrlAndCredentials) {
   testing::RecordingRawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
   WebRequestCall call;
-  call.url = "http://books.invalid/page?x=1";
-  call.proxy = "127.0.0.1:" + std::to_string(proxy.port());
-  call.proxyUserName = "pu";
-  call.proxyPassword = "pp";
+  call.url = Text("http://books.invalid/page?x=1");
+  call.proxy = Text("127.0.0.1:" + std::to_string(proxy.port()));
+  call.proxyUserName = Text("pu");
+  call.proxyPassword = Text("pp");
   EXPECT_EQ(WebRequest(call), "proxied");
   const std::string seenHead = proxy.lastHead();
   EXPECT_EQ(seenHead.rfind("GET http://books.invalid/page?x=1 HTTP/1.1\r\n", 0), 0u) << seenHead;
