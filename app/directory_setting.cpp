@@ -53,8 +53,9 @@ DirectorySetting::DirectorySetting(AppState& state, WindowServices& services, st
 
 std::filesystem::path DirectorySetting::readStored() const {
   const ByteSet file = readFile(configPath_);
-  // The UTF-8 key holds its bytes as they are; "路径" holds code page 936.
-  const Text utf8 = readIniValue(file, configSection(), configUtf8Key());
+  // The UTF-8 key holds its bytes as they are (the reader hands them over as a Text, unconverted);
+  // "路径" holds code page 936.
+  const std::string utf8 = readIniValue(file, configSection(), configUtf8Key()).str();
   if (!utf8.empty()) return std::filesystem::path(utf8);
   return std::filesystem::path(textToUtf8(readIniValue(file, configSection(), configKey())));
 }
@@ -67,6 +68,7 @@ Status DirectorySetting::store(const std::filesystem::path& dir) const {
   file = writeIniValue(file, configSection(), configKey(), lossless ? inCodePage : Text());
   // The UTF-8 key is written only when needed, and emptied when a later choice no longer needs it.
   if (!lossless || !readIniValue(file, configSection(), configUtf8Key()).empty()) {
+    // The UTF-8 bytes go into the file as they are: relabelled, not converted.
     file = writeIniValue(file, configSection(), configUtf8Key(), lossless ? Text() : Text(utf8));
   }
   return writeWholeFile(configPath_, file);

@@ -76,6 +76,11 @@ Text cutToCharacters(std::string_view value, std::size_t limit) {
   return Text(value.substr(0, at));
 }
 
+// The bytes of a line of the file image: the image holds code page 936, so a Text goes in as it is.
+ByteSet imageBytes(const Text& text) {
+  return ByteSet(text.view());
+}
+
 }  // namespace
 
 Text readIniValue(const ByteSet& file, const Text& section, const Text& key) {
@@ -99,8 +104,9 @@ Text readIniValue(const ByteSet& file, const Text& section, const Text& key) {
 
 ByteSet writeIniValue(const ByteSet& file, const Text& section, const Text& key, const Text& value) {
   const std::string_view bytes(file);
-  const Text storedValue = value.substr(0, value.find_first_of(kLineBreak));
-  const Text keyLine = key + "=" + storedValue;
+  const Text storedValue = value.substr(0, value.view().find_first_of(kLineBreak));
+  const ByteSet keyLine = imageBytes(key + "=" + storedValue);
+  const ByteSet lineBreak(kLineBreak);
   bool inSection = false;
   bool sectionFound = false;
   std::size_t sectionEnd = 0;  // where a new key of the section goes
@@ -125,12 +131,12 @@ ByteSet writeIniValue(const ByteSet& file, const Text& section, const Text& key,
   }
   if (sectionFound) {
     ByteSet before = file.substr(0, sectionEnd);
-    if (!before.empty() && before.back() != '\n') before += kLineBreak;
-    return before + keyLine + std::string(kLineBreak) + file.substr(sectionEnd);
+    if (!before.empty() && before.back() != '\n') before += lineBreak;
+    return before + keyLine + lineBreak + file.substr(sectionEnd);
   }
   ByteSet result = file;
-  if (!result.empty() && result.back() != '\n') result += kLineBreak;
-  result += "[" + section + "]" + std::string(kLineBreak) + keyLine + std::string(kLineBreak);
+  if (!result.empty() && result.back() != '\n') result += lineBreak;
+  result += imageBytes("[" + section + "]") + lineBreak + keyLine + lineBreak;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "app/remote_notice.h"
 
 #include <thread>
+#include <utility>
 
 #include <QEventLoop>
 #include <QUrl>
@@ -70,14 +71,17 @@ Text RemoteNotice::noticeUrl() const {
 }
 
 void RemoteNotice::fetch(JsonObject& json) const {
-  Text page;
+  // The notice is a UTF-8 file: its body bytes are converted (the page text WebRequest returns
+  // holds them unconverted, labelled as code page 936).
+  ByteSet body;
   const Text url = noticeUrl();
   runKeepingWindowPainted([&] {
     WebRequestCall call;
     call.url = url;
-    page = WebRequest(call);
+    (void)WebRequest(call);
+    body = std::move(call.responseBody);
   });
-  json.parse(utf8ToText(page));
+  json.parse(utf8ToText(body.view()));
 }
 
 bool RemoteNotice::checkAtStart(JsonObject& json) {

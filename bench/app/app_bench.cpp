@@ -35,6 +35,7 @@
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
 
   QuietServices services;
   nc::Program program(services);
-  nc::MainWindow window(program, services, (downloads / "config.ini").string(), server.origin());
+  nc::MainWindow window(program, services, (downloads / "config.ini").string(),
+                        nc::utf8ToText(server.origin()));
   if (!window.create()) return 1;
   window.show();
   program.state().setDownloadDir(downloads.string());

@@ -17,6 +17,7 @@
 #include "app/qt_text.h"
 #include "app/window_services.h"
 #include "tests/support/loopback_server.h"
+#include "text/code_page.h"
 
 namespace nc::testing {
 

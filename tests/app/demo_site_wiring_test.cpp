@@ -48,8 +48,8 @@ class DemoSiteWiringTest : public ::testing::Test {
     ASSERT_TRUE(site_->start());
     ::setenv("NOVEL_SITE_ORIGIN", site_->origin().c_str(), 1);
     program_ = std::make_unique<Program>(services_);
-    window_ =
-        std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini", site_->origin());
+    window_ = std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini",
+                                           utf8ToText(site_->origin()));
     ASSERT_TRUE(window_->create());
     ASSERT_EQ(services_.endCodes.size(), 0u);
     services_.messages.clear();

@@ -13,9 +13,14 @@
 namespace nc::testing {
 namespace {
 
-std::string readBytes(const std::string& path) {
+ByteSet readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ByteSet(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file image holding `lines` (code page 936, as config.ini holds them).
+ByteSet image(const Text& lines) {
+  return ByteSet(lines.view());
 }
 
 class DirectorySettingTest : public WindowFixture {
@@ -31,7 +36,7 @@ class DirectorySettingTest : public WindowFixture {
     window_.reset();
     program_.reset();
     program_ = std::make_unique<Program>(services_);
-    window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
+    window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, utf8ToText(server_.origin()));
     ASSERT_TRUE(window_->create());
     EXPECT_EQ(program_->state().downloadDir(), directory);
     EXPECT_EQ(directoryLabel()->text(),
@@ -59,7 +64,7 @@ TEST_F(DirectorySettingTest, ChosenDirectoryIsStoredInCodePage936AndShown) {
   ASSERT_EQ(services_.browserTitles.size(), 1u);
   EXPECT_EQ(services_.browserTitles[0], QString::fromUtf8("选择保存目录"));
 
-  const Text expectedFile = "[Config]\r\n" + utf8ToText("路径") + "=" + utf8ToText(chosen) + "\r\n";
+  const ByteSet expectedFile = image("[Config]\r\n" + utf8ToText("路径") + "=" + utf8ToText(chosen) + "\r\n");
   EXPECT_EQ(readBytes(configPath_), expectedFile);
   EXPECT_EQ(program_->state().downloadDir(), chosen);
   EXPECT_EQ(directoryLabel()->text(),
@@ -78,8 +83,8 @@ TEST_F(DirectorySettingTest, ChangingTheDirectoryRewritesOnlyTheKey) {
   EXPECT_EQ(program_->state().downloadDir(), "/old");
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
-  EXPECT_EQ(readBytes(configPath_),
-            "; kept\r\n[Other]\r\na=1\r\n[config]\r\n" + utf8ToText("路径") + "=/srv/books\r\nb=2\r\n");
+  EXPECT_EQ(readBytes(configPath_), image("; kept\r\n[Other]\r\na=1\r\n[config]\r\n" + utf8ToText("路径") +
+                                          "=/srv/books\r\nb=2\r\n"));
   EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
 }
 
@@ -87,7 +92,7 @@ TEST_F(DirectorySettingTest, CancelledBrowserKeepsThePreviousDirectory) {
   ASSERT_TRUE(window_->create());
   services_.nextDirectory = QStringLiteral("/srv/first");
   pressChoose();
-  const std::string before = readBytes(configPath_);
+  const ByteSet before = readBytes(configPath_);
   services_.nextDirectory.clear();
   pressChoose();
   EXPECT_EQ(program_->state().downloadDir(), "/srv/first");
@@ -114,15 +119,16 @@ TEST_F(DirectorySettingTest, ADirectoryCodePage936CannotHoldIsKeptWhole) {
   services_.nextDirectory = QString::fromStdString(chosen);
   pressChoose();
   EXPECT_EQ(program_->downloadRequest().directory, chosen);
-  EXPECT_EQ(readBytes(configPath_),
-            "[Config]\r\n" + utf8ToText("路径") + "=\r\n" + utf8ToText("路径(UTF-8)") + "=" + chosen + "\r\n");
+  // The UTF-8 key holds the directory's UTF-8 bytes as they are.
+  EXPECT_EQ(readBytes(configPath_), image("[Config]\r\n" + utf8ToText("路径") + "=\r\n" +
+                                          utf8ToText("路径(UTF-8)") + "=" + Text(chosen) + "\r\n"));
 
   // The next start uses exactly that directory; a later plain choice empties the UTF-8 key.
   restartWith(chosen);
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
-  EXPECT_EQ(readBytes(configPath_),
-            "[Config]\r\n" + utf8ToText("路径") + "=/srv/books\r\n" + utf8ToText("路径(UTF-8)") + "=\r\n");
+  EXPECT_EQ(readBytes(configPath_), image("[Config]\r\n" + utf8ToText("路径") + "=/srv/books\r\n" +
+                                          utf8ToText("路径(UTF-8)") + "=\r\n"));
   EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
 }
 

@@ -91,7 +91,7 @@ TEST_F(RemoteNoticeTest, UnreachableOrBrokenNoticeEndsWithAnEmptyMessage) {
   EXPECT_EQ(services_.endCodes, std::vector<int>{0});
 
   RecordingServices services;
-  RemoteNotice unreachable(services, "http://127.0.0.1:1");
+  RemoteNotice unreachable(services, Text("http://127.0.0.1:1"));
   JsonObject json;
   EXPECT_FALSE(unreachable.checkAtStart(json));
   EXPECT_EQ(services.endCodes, std::vector<int>{0});

@@ -26,7 +26,7 @@ class WindowFixture : public ::testing::Test {
     ::setenv("NOVEL_SITE_ORIGIN", siteOrigin().c_str(), 1);
     configPath_ = config_.path() + "/config.ini";
     program_ = std::make_unique<Program>(services_);
-    window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, server_.origin());
+    window_ = std::make_unique<MainWindow>(*program_, services_, configPath_, utf8ToText(server_.origin()));
   }
 
   void TearDown() override {

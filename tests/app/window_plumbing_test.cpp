@@ -20,8 +20,8 @@ namespace nc::testing {
 namespace {
 
 BookEntry book(int i) {
-  return {"https://site/book/" + std::to_string(i), "author", utf8ToText("书名") + std::to_string(i),
-          "intro"};
+  return {"https://site/book/" + decimalText(i), Text("author"), utf8ToText("书名") + decimalText(i),
+          Text("intro")};
 }
 
 TEST(BookTableModelTest, RowsFromAnotherThreadArriveInOneBatch) {
@@ -50,8 +50,7 @@ TEST(BookTableModelTest, StatusWritesBecomeFewRangeSignals) {
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   std::thread downloader([&] {
     for (int round = 0; round < 50; ++round)
-      for (int row = 10; row < 20; ++row)
-        books.setCell(row, kColumnStatus, "progress " + std::to_string(round));
+      for (int row = 10; row < 20; ++row) books.setCell(row, kColumnStatus, "progress " + decimalText(round));
   });
   downloader.join();
   model.applyChanges();
@@ -62,7 +61,7 @@ TEST(BookTableModelTest, StatusWritesBecomeFewRangeSignals) {
 
   // Many scattered rows: one signal for the whole span.
   changed.clear();
-  for (int row = 0; row < 100; row += 2) books.setCell(row, kColumnStatus, "x");
+  for (int row = 0; row < 100; row += 2) books.setCell(row, kColumnStatus, Text("x"));
   model.applyChanges();
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
@@ -88,7 +87,7 @@ TEST(GuiNotifierTest, WorkerWaitsUntilTheWindowThreadHasShownTheMessage) {
   EXPECT_EQ(services.messages[0].text, QString::fromUtf8("已经全部获取完毕！"));
 
   // On the window thread the message is shown at once.
-  notifier.showMessage("direct", MessageIcon::error);
+  notifier.showMessage(Text("direct"), MessageIcon::error);
   ASSERT_EQ(services.messages.size(), 2u);
   EXPECT_EQ(services.messages[1].icon, MessageIcon::error);
 }
@@ -97,11 +96,11 @@ TEST(GuiNotifierTest, CloseReleasesWaitingWorkersAndDropsLaterMessages) {
   qtApp();
   RecordingServices services;
   GuiNotifier notifier(services);
-  std::thread worker([&] { notifier.showMessage("waiting", MessageIcon::information); });
+  std::thread worker([&] { notifier.showMessage(Text("waiting"), MessageIcon::information); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   notifier.close();  // without running the event loop
   worker.join();
-  notifier.showMessage("later", MessageIcon::information);
+  notifier.showMessage(Text("later"), MessageIcon::information);
   QCoreApplication::processEvents();
   EXPECT_TRUE(services.messages.empty());
 }

@@ -187,7 +187,7 @@ TEST_F(WindowTest, DropDownListHoldsNineCategoriesAndStoresTheChoice) {
 
   combo->setCurrentIndex(7);
   combo->setCurrentIndex(8);
-  const Text origin = server_.origin();
+  const Text origin = utf8ToText(server_.origin());
   EXPECT_EQ(program_->state().listingTemplate(), origin + "/json?sortid=9&page=**");
   EXPECT_EQ(program_->state().refererUrl(), origin + "/top/");
 }
