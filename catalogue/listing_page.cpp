@@ -13,7 +13,7 @@ std::vector<ListingItem> readListingPage(const Text& json) {
   std::vector<ListingItem> items;
   items.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   for (std::int32_t k = 0; k < count; ++k) {
-    const std::string element = "[" + std::to_string(k);
+    const Text element = "[" + decimalText(k);
     ListingItem item;
     item.urlList = listing.getText(element + "]['url_list']");
     item.author = listing.getText(element + "].author");

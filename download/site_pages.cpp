@@ -9,17 +9,17 @@
 namespace nc {
 namespace {
 
-constexpr std::string_view kLinkPattern = "<a href =\"(.*?)\">";
-constexpr std::string_view kParagraphPattern = "<br /><br />(.*?)<br /><br />";
-constexpr std::string_view kTitleStart = "<span class=\"title\">";
-constexpr std::string_view kTitleEnd = "</span>";
+constexpr AsciiLiteral kLinkPattern{"<a href =\"(.*?)\">"};
+constexpr AsciiLiteral kParagraphPattern{"<br /><br />(.*?)<br /><br />"};
+constexpr AsciiLiteral kTitleStart{"<span class=\"title\">"};
+constexpr AsciiLiteral kTitleEnd{"</span>"};
 constexpr AsciiLiteral kParagraphSeparator{"\r\n\r\n"};
 // The index page names its latest chapter as content="第1234章".
 constexpr std::string_view kChapterTotalStart = "content=\"第";
 constexpr std::string_view kChapterTotalEnd = "章";
 
 // Group 1 of every match of `pattern` (not case-sensitive, multi-line, global).
-std::vector<Text> allFirstGroups(std::string_view pattern, const Text& subject) {
+std::vector<Text> allFirstGroups(TextRef pattern, const Text& subject) {
   RegexObject regex;
   regex.execute(pattern, subject);
   const int count = regex.matchCount();

@@ -36,7 +36,7 @@ std::size_t findFrom(std::string_view text, std::string_view needle, std::size_t
 
 }  // namespace
 
-Text textBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+Text textBetween(const Text& text, TextRef startMarker, TextRef endMarker,
                  std::size_t startPosition, bool ignoreCase) {
   const Text start = replaceQuoteMarker(startMarker);
   const Text end = replaceQuoteMarker(endMarker);

@@ -17,20 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed && json.getCount() != 0) std::abort();
   int count = json.getCount();
   for (int k = 0; k < count && k < 64; ++k) {
-    std::string index = "[" + std::to_string(k);
+    const nc::Text index = "[" + nc::decimalText(k);
     for (const char* suffix : {"]['url_list']", "].author", "].articlename", "].intro"}) {
-      json.getText(index + suffix);
+      json.getText(index + nc::Text(suffix));
     }
   }
   for (const char* path : {"date.debug", "date['Picture_on']", "date['version_number']",
                            "date.Attributes['download_link']", "date.Attributes.information",
                            "date.Attributes['Check-for-updates']", "date.Attributes['Picture_output 1']",
                            "da.date.debug", "", "[0]", "a.b.c[1]['x y']"}) {
-    json.getText(path);
-    json.getText(path, true);
-    json.typeOf(path);
-    json.getCount(path);
-    json.exists(path);
+    const nc::Text text(path);
+    json.getText(text);
+    json.getText(text, true);
+    json.typeOf(text);
+    json.getCount(text);
+    json.exists(text);
   }
   if (parsed) {
     nc::Text serialised = json.toJson();

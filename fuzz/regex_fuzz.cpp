@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* pattern : {"<a href =\"(.*?)\">", "<br /><br />(.*?)<br /><br />",
                               "<meta.+?charset=[^\\w]?([-\\w]+)"}) {
     nc::RegexObject regex;
-    if (!regex.execute(pattern, nc::Text(subject))) std::abort();  // the patterns are valid
+    if (!regex.execute(nc::Text(pattern), nc::Text(subject))) std::abort();  // the patterns are valid
     int count = regex.matchCount();
     for (int match = 0; match <= count + 1; ++match) {
       int position = -1;

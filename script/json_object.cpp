@@ -483,11 +483,11 @@ bool JsonObject::resolvePath(Text& path) const {
   return !isNullish(found);
 }
 
-bool JsonObject::exists(std::string_view path) const {
+bool JsonObject::exists(TextRef path) const {
   return !isNullish(state_->find(path));
 }
 
-int JsonObject::typeOf(std::string_view path) const {
+int JsonObject::typeOf(TextRef path) const {
   Found found = state_->find(path);
   if (found.kind == Found::kFailed) return kTypeFailed;
   if (isNullish(found)) return kTypeNull;
@@ -510,7 +510,7 @@ int JsonObject::typeOf(std::string_view path) const {
   return kTypeNull;
 }
 
-Text JsonObject::getText(std::string_view path, bool asJson) const {
+Text JsonObject::getText(TextRef path, bool asJson) const {
   Found found = state_->find(path);
   if (found.kind != Found::kValue) return {};
   if (asJson) return toJsonText(*found.value);
@@ -519,14 +519,14 @@ Text JsonObject::getText(std::string_view path, bool asJson) const {
   return utf8ToText(out);
 }
 
-int JsonObject::getCount(std::string_view path) const {
+int JsonObject::getCount(TextRef path) const {
   Found found = state_->find(path);
   return (found.kind == Found::kValue && found.value->is_array())
              ? static_cast<int>(found.value->get_array().size())
              : 0;
 }
 
-double JsonObject::getNumber(std::string_view path) const {
+double JsonObject::getNumber(TextRef path) const {
   Found found = state_->find(path);
   if (found.kind == Found::kFailed) return 0;
   if (found.kind == Found::kUndefined) return NAN;
@@ -553,12 +553,12 @@ double JsonObject::getNumber(std::string_view path) const {
   return NAN;
 }
 
-Text JsonObject::getJson(std::string_view path) const {
+Text JsonObject::getJson(TextRef path) const {
   Found found = state_->find(path);
   return found.kind == Found::kValue ? toJsonText(*found.value) : Text();
 }
 
-int JsonObject::getMemberNames(std::vector<Text>& names, std::string_view path) const {
+int JsonObject::getMemberNames(std::vector<Text>& names, TextRef path) const {
   names.clear();
   Found found = state_->find(path);
   if (found.kind != Found::kValue || !found.value->is_object()) return 0;
@@ -567,7 +567,7 @@ int JsonObject::getMemberNames(std::vector<Text>& names, std::string_view path) 
   return static_cast<int>(names.size());
 }
 
-int JsonObject::getValues(std::vector<Text>& values, std::string_view path, bool recursive) const {
+int JsonObject::getValues(std::vector<Text>& values, TextRef path, bool recursive) const {
   values.clear();
   Found found = state_->find(path);
   if (found.kind != Found::kValue) return 0;
@@ -603,14 +603,14 @@ int JsonObject::getValues(std::vector<Text>& values, std::string_view path, bool
   return static_cast<int>(values.size());
 }
 
-JsonObject JsonObject::getObject(std::string_view path) const {
+JsonObject JsonObject::getObject(TextRef path) const {
   JsonObject copy;
   Found found = state_->find(path);
   copy.state_->tree = found.kind == Found::kValue ? *found.value : json::value();
   return copy;
 }
 
-JsonObject JsonObject::getElementObject(int index, std::string_view path) const {
+JsonObject JsonObject::getElementObject(int index, TextRef path) const {
   JsonObject copy;
   copy.state_->tree = json::value();
   Found found = state_->find(path);
@@ -621,7 +621,7 @@ JsonObject JsonObject::getElementObject(int index, std::string_view path) const 
   return copy;
 }
 
-Text JsonObject::getElementText(int index, std::string_view path, bool asJson) const {
+Text JsonObject::getElementText(int index, TextRef path, bool asJson) const {
   Found found = state_->find(path);
   if (index < 0 || found.kind != Found::kValue) return {};
   Found element = child(*found.value, Step{true, {}, static_cast<std::size_t>(index)});
@@ -630,7 +630,7 @@ Text JsonObject::getElementText(int index, std::string_view path, bool asJson) c
   return element.value->is_string() ? utf8ToText(element.value->get_string()) : Text();
 }
 
-bool JsonObject::setText(std::string_view path, const Text& value, bool valueIsJson) {
+bool JsonObject::setText(TextRef path, const Text& value, bool valueIsJson) {
   std::optional<json::value> parsed =
       valueFrom(valueIsJson && value.empty() ? Text("{}") : value, valueIsJson);
   if (!parsed) return false;
@@ -645,7 +645,7 @@ bool JsonObject::setText(std::string_view path, const Text& value, bool valueIsJ
   return true;
 }
 
-bool JsonObject::setJson(std::string_view path, const Text& jsonText) {
+bool JsonObject::setJson(TextRef path, const Text& jsonText) {
   std::optional<json::value> parsed = parseJson(textToUtf8(jsonText), nullptr);
   if (!parsed) return false;
   json::value* target = state_->slot(path);
@@ -654,7 +654,7 @@ bool JsonObject::setJson(std::string_view path, const Text& jsonText) {
   return true;
 }
 
-bool JsonObject::append(const Text& value, std::string_view path, bool valueIsJson, bool atFront) {
+bool JsonObject::append(const Text& value, TextRef path, bool valueIsJson, bool atFront) {
   std::optional<json::value> parsed = valueFrom(value, valueIsJson);
   if (!parsed) return false;
   json::value* target = state_->slot(path);
@@ -669,7 +669,7 @@ bool JsonObject::append(const Text& value, std::string_view path, bool valueIsJs
   return true;
 }
 
-bool JsonObject::setElement(int index, std::string_view path, const Text& value, bool valueIsJson) {
+bool JsonObject::setElement(int index, TextRef path, const Text& value, bool valueIsJson) {
   std::optional<json::value> parsed = valueFrom(value, valueIsJson);
   if (!parsed || index < 0) return false;
   Found found = state_->find(path);
@@ -687,7 +687,7 @@ bool JsonObject::setElement(int index, std::string_view path, const Text& value,
   return true;
 }
 
-bool JsonObject::removeElement(int index, std::string_view path) {
+bool JsonObject::removeElement(int index, TextRef path) {
   Found found = state_->find(path);
   if (found.kind != Found::kValue || !found.value->is_array()) return false;
   json::array& array = found.value->get_array();
@@ -697,7 +697,7 @@ bool JsonObject::removeElement(int index, std::string_view path) {
   return true;
 }
 
-bool JsonObject::remove(std::string_view path) {
+bool JsonObject::remove(TextRef path) {
   std::optional<Steps> steps = state_->resolve(path);
   if (!steps || steps->empty()) return false;  // the root itself cannot be removed
   Step last = std::move(steps->back());
@@ -713,7 +713,7 @@ bool JsonObject::remove(std::string_view path) {
   return true;
 }
 
-bool JsonObject::setNumber(std::string_view path, double number) {
+bool JsonObject::setNumber(TextRef path, double number) {
   json::value* target = state_->slot(path);
   if (target == nullptr) return false;
   *target = number;

@@ -62,35 +62,35 @@ class JsonObject {
   bool clear();                                   // the tree becomes {}
   Text toJson() const;                            // JSON text of the whole tree
   bool resolvePath(Text& path) const;             // path becomes "da..."; true when non-null
-  bool exists(std::string_view path = {}) const;  // value there is not null
-  int typeOf(std::string_view path = {}) const;   // one of the kType codes
-  Text getText(std::string_view path = {}, bool asJson = false) const;
-  int getCount(std::string_view path = {}) const;  // array length, 0 for anything else
-  double getNumber(std::string_view path = {}) const;
-  Text getJson(std::string_view path = {}) const;  // empty when there is no value
+  bool exists(TextRef path = {}) const;  // value there is not null
+  int typeOf(TextRef path = {}) const;   // one of the kType codes
+  Text getText(TextRef path = {}, bool asJson = false) const;
+  int getCount(TextRef path = {}) const;  // array length, 0 for anything else
+  double getNumber(TextRef path = {}) const;
+  Text getJson(TextRef path = {}) const;  // empty when there is no value
 
   // Names of the members of an object in order; returns their number.
-  int getMemberNames(std::vector<Text>& names, std::string_view path = {}) const;
+  int getMemberNames(std::vector<Text>& names, TextRef path = {}) const;
   // Strings, numbers and booleans directly under the value (and, with `recursive`, below its
   // member objects and arrays) in order, in text form; returns their number.
-  int getValues(std::vector<Text>& values, std::string_view path = {}, bool recursive = false) const;
+  int getValues(std::vector<Text>& values, TextRef path = {}, bool recursive = false) const;
   // Deep copies; a missing value gives an object whose tree is null.
-  JsonObject getObject(std::string_view path = {}) const;
-  JsonObject getElementObject(int index = 0, std::string_view path = {}) const;
+  JsonObject getObject(TextRef path = {}) const;
+  JsonObject getElementObject(int index = 0, TextRef path = {}) const;
   // An element's text when it is a string (or its JSON text with `asJson`).
-  Text getElementText(int index = 0, std::string_view path = {}, bool asJson = false) const;
+  Text getElementText(int index = 0, TextRef path = {}, bool asJson = false) const;
 
   // Mutators: true on success, false when the path cannot take the value or the JSON is bad.
   // With valueIsJson false the value is stored as a string, exactly as given.
-  bool setText(std::string_view path = {}, const Text& value = {}, bool valueIsJson = false);
-  bool setJson(std::string_view path = {}, const Text& json = {});
-  bool append(const Text& value = {}, std::string_view path = {}, bool valueIsJson = false,
+  bool setText(TextRef path = {}, const Text& value = {}, bool valueIsJson = false);
+  bool setJson(TextRef path = {}, const Text& json = {});
+  bool append(const Text& value = {}, TextRef path = {}, bool valueIsJson = false,
               bool atFront = false);
-  bool setElement(int index = 0, std::string_view path = {}, const Text& value = {},
+  bool setElement(int index = 0, TextRef path = {}, const Text& value = {},
                   bool valueIsJson = false);
-  bool removeElement(int index = 0, std::string_view path = {});
-  bool remove(std::string_view path = {});
-  bool setNumber(std::string_view path = {}, double number = 0);
+  bool removeElement(int index = 0, TextRef path = {});
+  bool remove(TextRef path = {});
+  bool setNumber(TextRef path = {}, double number = 0);
 
  private:
   struct State;

@@ -161,7 +161,7 @@ RegexObject::~RegexObject() = default;
 RegexObject::RegexObject(const RegexObject&) = default;
 RegexObject& RegexObject::operator=(const RegexObject&) = default;
 
-bool RegexObject::execute(std::string_view pattern, const Text& subject, bool caseSensitive,
+bool RegexObject::execute(TextRef pattern, const Text& subject, bool caseSensitive,
                           bool multiline, bool global, bool substituteQuotes) {
   state_.reset();
   auto state = std::make_shared<State>();

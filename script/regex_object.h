@@ -27,7 +27,7 @@ class RegexObject {
 
   // Runs `pattern` over `subject`; true when the pattern compiled and ran (with or without
   // matches). With substituteQuotes, every "#引号" in the pattern stands for a double quote.
-  bool execute(std::string_view pattern, const Text& subject, bool caseSensitive = false,
+  bool execute(TextRef pattern, const Text& subject, bool caseSensitive = false,
                bool multiline = true, bool global = true, bool substituteQuotes = false);
 
   // The pattern of the last execute (after quote substitution); empty before the first.

@@ -102,6 +102,10 @@ class TaggedString {
     bytes_.append(literal.text);
     return *this;
   }
+  TaggedString& operator=(AsciiLiteral literal) {
+    bytes_.assign(literal.text);
+    return *this;
+  }
   TaggedString& operator+=(const TaggedString& other) { return append(other); }
   TaggedString& operator+=(AsciiLiteral literal) { return append(literal); }
   TaggedString& operator+=(char byte) {
@@ -161,6 +165,27 @@ using ByteSet = TaggedString<BytesTag>;
 
 inline constexpr int kCodePage936 = 936;
 inline constexpr int kCodePageUtf8 = 65001;
+
+// A read-only piece of code page 936 text handed to a function: a Text, or an ASCII string
+// literal (checked while compiling). A UTF-8 std::string, a string_view or a C string chosen at
+// run time does not convert: wrap it in Text(...) or utf8ToText(...) to say what it holds. Valid
+// as long as what it refers to; meant for parameters (paths, patterns, markers).
+class TextRef {
+ public:
+  TextRef() = default;
+  TextRef(const Text& text) : view_(text.view()) {}  // NOLINT: implicit on purpose
+  template <std::size_t N>
+  consteval TextRef(const char (&literal)[N]) : view_(AsciiLiteral(literal).text) {}  // NOLINT: implicit on purpose
+  TextRef(AsciiLiteral literal) : view_(literal.text) {}  // NOLINT: implicit on purpose
+
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }  // NOLINT: implicit on purpose
+  bool empty() const { return view_.empty(); }
+  std::size_t size() const { return view_.size(); }
+
+ private:
+  std::string_view view_;
+};
 
 // The decimal digits of `value` (with a minus sign when negative), as a Text.
 template <typename Integer>

@@ -6,7 +6,7 @@
 namespace nc {
 
 Text decodeDeclaredCharset(const Text& pageText, const ByteSet& body) {
-  static constexpr const char* kMetaCharsetPattern = "<meta.+?charset=[^\\w]?([-\\w]+)";
+  static constexpr AsciiLiteral kMetaCharsetPattern{"<meta.+?charset=[^\\w]?([-\\w]+)"};
   RegexObject regex;
   if (!regex.execute(kMetaCharsetPattern, pageText.substr(0, kCharsetWindowBytes))) return pageText;
   Text charset = regex.subMatchText(1, 1);

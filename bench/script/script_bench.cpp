@@ -62,7 +62,7 @@ int main() {
     json.parse(listing);
     int count = json.getCount("");
     for (int k = 0; k < count; ++k) {
-      std::string at = "[" + std::to_string(k);
+      const nc::Text at = "[" + nc::decimalText(k);
       sink += json.getText(at + "]['url_list']").size() + json.getText(at + "].author").size() +
               json.getText(at + "].articlename").size() + json.getText(at + "].intro").size();
     }

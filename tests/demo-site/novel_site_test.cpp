@@ -69,7 +69,7 @@ TEST_F(NovelSiteTest, ListingsReadAsTheCrawlReadsThem) {
     const std::vector<ListingEntry> expected = server_.content().listing(1, page);
     ASSERT_EQ(listing.getCount(), 3);
     for (int k = 0; k < 3; ++k) {
-      const std::string index = "[" + std::to_string(k);
+      const Text index = "[" + decimalText(k);
       EXPECT_EQ(listing.getText(index + "]['url_list']"), t(expected[k].urlList));
       EXPECT_EQ(listing.getText(index + "].author"), t(expected[k].author));
       EXPECT_EQ(listing.getText(index + "].articlename"), t(expected[k].title));
@@ -155,7 +155,7 @@ TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
   ASSERT_TRUE(notice.parse(fetch(server_.origin() + "/wp-content/novel_crawler.json")));
   for (const char* path : {"date.Attributes['Picture_output 1']", "date.Attributes['Picture_output 2']"}) {
     WebRequestCall call;
-    call.url = notice.getText(path);
+    call.url = notice.getText(Text(path));
     WebRequest(call);
     const std::string& png = call.responseBody.str();
     ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n") << path;

@@ -89,7 +89,7 @@ TEST_F(NoticeTest, TypeOfCodes) {
       {"int.x", 0},
       {"list[", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(json_.typeOf(c.path), c.type) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(json_.typeOf(Text(c.path)), c.type) << c.path;
 }
 
 TEST_F(NoticeTest, CountsNumbersAndExistence) {

@@ -13,8 +13,8 @@ Text t(const char* utf8) {
   return utf8ToText(utf8);
 }
 
-constexpr const char* kLinkPattern = "<a href =\"(.*?)\">";
-constexpr const char* kParagraphPattern = "<br /><br />(.*?)<br /><br />";
+constexpr AsciiLiteral kLinkPattern{"<a href =\"(.*?)\">"};
+constexpr AsciiLiteral kParagraphPattern{"<br /><br />(.*?)<br /><br />"};
 
 TEST(RegexObjectTest, FreshObjectHasNothing) {
   RegexObject regex;
