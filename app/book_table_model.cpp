@@ -1,9 +1,9 @@
 #include "app/book_table_model.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/qt_text.h"
+#include "base/mutex.h"
 #include "messages/user_texts.h"
 
 namespace nc {
@@ -11,11 +11,11 @@ namespace nc {
 // Carries the list's hook to the model; cut off when the model goes, so a worker that fires the
 // hook late posts nothing.
 struct BookTableModel::Relay {
-  std::mutex mutex;
-  BookTableModel* model = nullptr;
+  Mutex mutex;
+  BookTableModel* model GUARDED_BY(mutex) = nullptr;
 
-  void post() {
-    std::lock_guard lock(mutex);
+  void post() EXCLUDES(mutex) {
+    MutexLock lock(mutex);
     if (model == nullptr) return;
     // Runs on the window thread; dropped by Qt if the model has gone by then.
     QMetaObject::invokeMethod(
@@ -25,7 +25,10 @@ struct BookTableModel::Relay {
 
 BookTableModel::BookTableModel(BookList& books, QObject* parent)
     : QAbstractTableModel(parent), books_(books), relay_(std::make_shared<Relay>()) {
-  relay_->model = this;
+  {
+    MutexLock lock(relay_->mutex);
+    relay_->model = this;
+  }
   batchTimer_.setSingleShot(true);
   batchTimer_.setInterval(kBatchIntervalMs);
   connect(&batchTimer_, &QTimer::timeout, this, &BookTableModel::applyChanges);
@@ -35,7 +38,7 @@ BookTableModel::BookTableModel(BookList& books, QObject* parent)
 
 BookTableModel::~BookTableModel() {
   books_.setChangeHook({});
-  std::lock_guard lock(relay_->mutex);
+  MutexLock lock(relay_->mutex);
   relay_->model = nullptr;
 }
 

@@ -18,16 +18,16 @@ GuiNotifier::~GuiNotifier() {
 void GuiNotifier::showMessage(const Text& message, MessageIcon icon) {
   if (QThread::currentThread() == thread()) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (closed_) return;
     }
     services_.showMessage(toQString(message), icon);
     return;
   }
 
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (closed_) return;
-  auto done = std::make_shared<bool>(false);  // guarded by mutex_
+  auto done = std::make_shared<bool>(false);  // read and written under mutex_
   const QString text = toQString(message);
   // Runs on the window thread; a nested message loop keeps the window alive meanwhile.
   QMetaObject::invokeMethod(
@@ -35,22 +35,22 @@ void GuiNotifier::showMessage(const Text& message, MessageIcon icon) {
       [this, text, icon, done] {
         bool closed;
         {
-          std::lock_guard lock(mutex_);
+          MutexLock lock(mutex_);
           closed = closed_;
         }
         if (!closed) services_.showMessage(text, icon);
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         *done = true;
-        shown_.notify_all();
+        shown_.notifyAll();
       },
       Qt::QueuedConnection);
-  shown_.wait(lock, [&] { return closed_ || *done; });
+  shown_.wait(mutex_, [&]() REQUIRES(mutex_) { return closed_ || *done; });
 }
 
 void GuiNotifier::close() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   closed_ = true;
-  shown_.notify_all();
+  shown_.notifyAll();
 }
 
 }  // namespace nc

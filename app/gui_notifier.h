@@ -8,11 +8,9 @@
 // on the window thread, after every worker that uses it has ended.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-
 #include <QObject>
 
+#include "base/mutex.h"
 #include "messages/notifier.h"
 
 namespace nc {
@@ -26,16 +24,16 @@ class GuiNotifier : public QObject, public Notifier {
   explicit GuiNotifier(WindowServices& services, QObject* parent = nullptr);
   ~GuiNotifier() override;
 
-  void showMessage(const Text& message, MessageIcon icon) override;
+  void showMessage(const Text& message, MessageIcon icon) EXCLUDES(mutex_) override;
 
   // Drops later messages and releases every waiting caller. Any thread.
-  void close();
+  void close() EXCLUDES(mutex_);
 
  private:
   WindowServices& services_;
-  std::mutex mutex_;
-  std::condition_variable shown_;
-  bool closed_ = false;
+  Mutex mutex_;
+  CondVar shown_;
+  bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace nc

@@ -1,7 +1,16 @@
 # Warnings, sanitizers and the helpers every folder uses to declare its targets.
 
+if(NC_THREAD_SAFETY_ANALYSIS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "NC_THREAD_SAFETY_ANALYSIS needs clang: configure with -DCMAKE_CXX_COMPILER=clang++-14")
+endif()
+
+# With NC_THREAD_SAFETY_ANALYSIS, clang checks the lock annotations (base/thread_annotations.h)
+# and a broken one fails the build.
 function(nc_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(NC_THREAD_SAFETY_ANALYSIS)
+    target_compile_options(${target} PRIVATE -Wthread-safety -Werror=thread-safety)
+  endif()
 endfunction()
 
 if(NC_SANITIZER STREQUAL "address")

@@ -173,7 +173,11 @@ NovelSiteContent::NovelSiteContent(ContentOptions options) : options_(options) {
 
 std::string NovelSiteContent::categoryPath(int sortId) {
   if (sortId < 1 || sortId > kCategoryCount) return {};
-  return "/" + std::string(kCategorySlugs[static_cast<std::size_t>(sortId - 1)]) + "/";
+  // Appended step by step: "/" + std::string(...) draws a false -Wrestrict from GCC 12 at -O3.
+  std::string path = "/";
+  path += kCategorySlugs[static_cast<std::size_t>(sortId - 1)];
+  path += '/';
+  return path;
 }
 
 int NovelSiteContent::sortIdOfCategoryPath(const std::string& path) {

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
+
+#include "base/mutex.h"
 
 namespace nc {
 
@@ -33,29 +33,29 @@ class PacketQueue {
   static constexpr int kInfinite = -1;
 
   // False when the queue is closed.
-  bool push(TaskPacket packet) {
+  bool push(TaskPacket packet) EXCLUDES(mutex_) {
     bool wake = false;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (closed_) return false;
       packets_.push_back(std::move(packet));
       wake = waiters_ > 0;
     }
-    if (wake) available_.notify_one();
+    if (wake) available_.notifyOne();
     return true;
   }
 
   // The next packet; nothing on timeout or when the queue is closed.
-  std::optional<TaskPacket> pop(int timeoutMs) {
-    std::unique_lock lock(mutex_);
-    auto ready = [this] { return closed_ || !packets_.empty(); };
+  std::optional<TaskPacket> pop(int timeoutMs) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    auto ready = [this]() REQUIRES(mutex_) { return closed_ || !packets_.empty(); };
     if (!ready()) {
       ++waiters_;
       bool woken = true;
       if (timeoutMs < 0) {
-        available_.wait(lock, ready);
+        available_.wait(mutex_, ready);
       } else {
-        woken = available_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        woken = available_.waitFor(mutex_, std::chrono::milliseconds(timeoutMs), ready);
       }
       --waiters_;
       if (!woken) return std::nullopt;
@@ -66,21 +66,21 @@ class PacketQueue {
     return packet;
   }
 
-  void close() {
+  void close() EXCLUDES(mutex_) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       closed_ = true;
       packets_.clear();
     }
-    available_.notify_all();
+    available_.notifyAll();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::deque<TaskPacket> packets_;
-  bool closed_ = false;
-  int waiters_ = 0;  // workers asleep in pop
+  Mutex mutex_;
+  CondVar available_;
+  std::deque<TaskPacket> packets_ GUARDED_BY(mutex_);
+  bool closed_ GUARDED_BY(mutex_) = false;
+  int waiters_ GUARDED_BY(mutex_) = 0;  // workers asleep in pop
 };
 
 }  // namespace nc

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <mutex>
 #include <thread>
 #include <utility>
 
+#include "base/mutex.h"
 #include "pool/event.h"
 #include "pool/packet_queue.h"
 #include "pool/thread_set.h"
@@ -75,38 +75,38 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   // `generation` counts the pools that create made; a thread started for one generation that
   // has ended since (a worker that started too late, a manager that outlived its pool) ends at
   // once instead of joining or taking down the next one.
-  std::mutex handlesMutex;
-  std::uint64_t generation = 0;
-  std::shared_ptr<PacketQueue> port;
-  std::shared_ptr<Event> needThreadsEvent;
-  std::shared_ptr<Event> threadStartedEvent;
-  std::shared_ptr<Event> taskDoneEvent;
-  std::shared_ptr<Event> pauseGate;
-  std::shared_ptr<Event> managerEnded;
+  Mutex handlesMutex;
+  std::uint64_t generation GUARDED_BY(handlesMutex) = 0;
+  std::shared_ptr<PacketQueue> port GUARDED_BY(handlesMutex);
+  std::shared_ptr<Event> needThreadsEvent GUARDED_BY(handlesMutex);
+  std::shared_ptr<Event> threadStartedEvent GUARDED_BY(handlesMutex);
+  std::shared_ptr<Event> taskDoneEvent GUARDED_BY(handlesMutex);
+  std::shared_ptr<Event> pauseGate GUARDED_BY(handlesMutex);
+  std::shared_ptr<Event> managerEnded GUARDED_BY(handlesMutex);
 
-  std::mutex hooksMutex;
-  std::function<void()> messagePump;
-  ThreadStarter starter = startPosixThread;
+  Mutex hooksMutex;
+  std::function<void()> messagePump GUARDED_BY(hooksMutex);
+  ThreadStarter starter GUARDED_BY(hooksMutex) = startPosixThread;
 
   // Every thread started and not yet joined.
   ThreadSet threads;
 
   template <typename T>
   std::shared_ptr<T> get(std::shared_ptr<T> Shared::*slot) {
-    std::lock_guard lock(handlesMutex);
+    MutexLock lock(handlesMutex);
     return this->*slot;
   }
 
   template <typename T>
   std::shared_ptr<T> take(std::shared_ptr<T> Shared::*slot) {
-    std::lock_guard lock(handlesMutex);
+    MutexLock lock(handlesMutex);
     return std::exchange(this->*slot, nullptr);
   }
 
   void processMessages() {
     std::function<void()> pump;
     {
-      std::lock_guard lock(hooksMutex);
+      MutexLock lock(hooksMutex);
       pump = messagePump;
     }
     if (pump) pump();
@@ -117,7 +117,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   bool startThread(std::function<void()> body, std::size_t stack, std::uint64_t ofGeneration) {
     ThreadStarter start;
     {
-      std::lock_guard lock(hooksMutex);
+      MutexLock lock(hooksMutex);
       start = starter;
     }
     const std::uint64_t id = threads.add(ofGeneration);
@@ -137,7 +137,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   void wakeManager(std::uint64_t ofGeneration) {
     std::shared_ptr<Event> need;
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       if (generation == ofGeneration) need = needThreadsEvent;
     }
     if (need) need->set();
@@ -153,7 +153,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   }
 
   std::uint64_t currentGeneration() {
-    std::lock_guard lock(handlesMutex);
+    MutexLock lock(handlesMutex);
     return generation;
   }
 
@@ -162,7 +162,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   bool postPacket(TaskPacket packet) {
     bool posted = false;
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       if (state.load() != kRunning || !port) return false;
       ++queuedCount;
       posted = port->push(std::move(packet));
@@ -175,7 +175,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   // Counts the worker, then starts its thread; a start that fails takes the count back.
   bool startWorker(bool temporary, std::uint64_t ofGeneration) {
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       if (generation != ofGeneration) return false;
       ++threadCount;
     }
@@ -192,7 +192,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
   // create runs: a failed create undoes everything itself.
   void releaseWorker(std::uint64_t ofGeneration) {
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       if (generation != ofGeneration) return;
       if (--threadCount != 0 || state.load() == kCreating) return;
     }
@@ -206,7 +206,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     std::shared_ptr<Event> gate;
     std::shared_ptr<Event> taskDone;
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       // A worker of a generation that has ended was uncounted with it.
       if (generation != ofGeneration || !port) return;
       ++startedWorkers;
@@ -239,7 +239,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     std::shared_ptr<PacketQueue> queue;
     std::shared_ptr<Event> events[4];
     {
-      std::lock_guard lock(handlesMutex);
+      MutexLock lock(handlesMutex);
       if (generation != ofGeneration || threadCount.load() != 0) return;
       ++generation;
       queue = std::exchange(port, nullptr);
@@ -318,7 +318,7 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
 
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(s.handlesMutex);
+    MutexLock lock(s.handlesMutex);
     generation = ++s.generation;
     s.port = std::make_shared<PacketQueue>();
     s.needThreadsEvent = std::make_shared<Event>(Event::Reset::automatic, false);
@@ -366,7 +366,7 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
   {
     // Decided under the handles lock: a worker that starts after this either counts here or,
     // the generation having moved on, ends at once (its count goes with the generation).
-    std::lock_guard lock(s.handlesMutex);
+    MutexLock lock(s.handlesMutex);
     started = s.startedWorkers.load() != 0;
     if (!started) {
       ++s.generation;
@@ -401,7 +401,7 @@ bool ThreadPool::shutdown(int mode, int timeoutMs, bool processMessages) {
   int expected = kRunning;
   std::uint64_t generation = 0;  // of the pool this call takes down
   {
-    std::lock_guard lock(s.handlesMutex);
+    MutexLock lock(s.handlesMutex);
     if (s.state.compare_exchange_strong(expected, kShuttingDown)) generation = s.generation;
   }
   if (expected != kRunning) {
@@ -562,12 +562,12 @@ void ThreadPool::setStackSize(std::size_t bytes) {
 }
 
 void ThreadPool::setMessagePump(std::function<void()> pump) {
-  std::lock_guard lock(shared_->hooksMutex);
+  MutexLock lock(shared_->hooksMutex);
   shared_->messagePump = std::move(pump);
 }
 
 void ThreadPool::setThreadStarter(ThreadStarter starter) {
-  std::lock_guard lock(shared_->hooksMutex);
+  MutexLock lock(shared_->hooksMutex);
   shared_->starter = starter ? std::move(starter) : ThreadStarter(startPosixThread);
 }
 

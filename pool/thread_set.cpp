@@ -6,7 +6,7 @@
 namespace nc {
 
 std::uint64_t ThreadSet::add(std::uint64_t generation) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Entry entry;
   entry.id = nextId_++;
   entry.generation = generation;
@@ -16,7 +16,7 @@ std::uint64_t ThreadSet::add(std::uint64_t generation) {
 
 void ThreadSet::started(std::uint64_t id, Joiner joiner) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (found == entries_.end()) return;
     if (joiner) {
@@ -25,16 +25,16 @@ void ThreadSet::started(std::uint64_t id, Joiner joiner) {
       entries_.erase(found);
     }
   }
-  changed_.notify_all();
+  changed_.notifyAll();
 }
 
 void ThreadSet::ended(std::uint64_t id) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (found != entries_.end()) found->ended = true;
   }
-  changed_.notify_all();
+  changed_.notifyAll();
 }
 
 void ThreadSet::reapEnded() {
@@ -47,18 +47,18 @@ void ThreadSet::joinGeneration(std::uint64_t generation) {
 
 void ThreadSet::joinAll() {
   joinWhere([](const Entry&) { return true; }, true);
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return joining_ == 0; });
+  MutexLock lock(mutex_);
+  while (joining_ != 0) changed_.wait(mutex_);
 }
 
 std::size_t ThreadSet::size() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_.size();
 }
 
 std::size_t ThreadSet::joinWhere(const std::function<bool(const Entry&)>& pick, bool waitForStarts) {
   std::size_t joined = 0;
-  std::unique_lock lock(mutex_);
+  ReleasableMutexLock lock(mutex_);
   while (true) {
     std::vector<Joiner> ready;
     bool starting = false;
@@ -75,7 +75,7 @@ std::size_t ThreadSet::joinWhere(const std::function<bool(const Entry&)>& pick, 
     }
     if (ready.empty()) {
       if (!waitForStarts || !starting) return joined;
-      changed_.wait(lock);  // a start under way ends with a joiner or with the entry gone
+      changed_.wait(mutex_);  // a start under way ends with a joiner or with the entry gone
       continue;
     }
     joining_ += static_cast<int>(ready.size());
@@ -84,7 +84,7 @@ std::size_t ThreadSet::joinWhere(const std::function<bool(const Entry&)>& pick, 
     lock.lock();
     joining_ -= static_cast<int>(ready.size());
     joined += ready.size();
-    changed_.notify_all();
+    changed_.notifyAll();
   }
 }
 

@@ -9,12 +9,12 @@
 // that are not in the set.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace nc {
 
@@ -28,21 +28,21 @@ class ThreadSet {
   ThreadSet& operator=(const ThreadSet&) = delete;
 
   // A thread about to start; the number names it in the calls below.
-  std::uint64_t add(std::uint64_t generation);
+  std::uint64_t add(std::uint64_t generation) EXCLUDES(mutex_);
   // Its start succeeded (a non-empty joiner) or failed (an empty one: the thread is dropped).
-  void started(std::uint64_t id, Joiner joiner);
+  void started(std::uint64_t id, Joiner joiner) EXCLUDES(mutex_);
   // Called by the thread itself once its body has returned.
-  void ended(std::uint64_t id);
+  void ended(std::uint64_t id) EXCLUDES(mutex_);
 
   // Joins the threads that have ended.
-  void reapEnded();
+  void reapEnded() EXCLUDES(mutex_);
   // Joins every thread of `generation`.
-  void joinGeneration(std::uint64_t generation);
+  void joinGeneration(std::uint64_t generation) EXCLUDES(mutex_);
   // Joins every thread, including any added meanwhile, and returns once none is left and no
   // other caller is still joining one.
-  void joinAll();
+  void joinAll() EXCLUDES(mutex_);
 
-  std::size_t size() const;
+  std::size_t size() const EXCLUDES(mutex_);
 
  private:
   struct Entry {
@@ -54,13 +54,13 @@ class ThreadSet {
 
   // Takes out the entries that `pick` selects and joins them; with `waitForStarts`, also waits
   // for the selected entries whose start is still under way. Returns how many it joined.
-  std::size_t joinWhere(const std::function<bool(const Entry&)>& pick, bool waitForStarts);
+  std::size_t joinWhere(const std::function<bool(const Entry&)>& pick, bool waitForStarts) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Entry> entries_;  // guarded by mutex_
-  std::uint64_t nextId_ = 0;    // guarded by mutex_
-  int joining_ = 0;             // entries taken out and not yet joined; guarded by mutex_
+  mutable Mutex mutex_;
+  CondVar changed_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  std::uint64_t nextId_ GUARDED_BY(mutex_) = 0;
+  int joining_ GUARDED_BY(mutex_) = 0;  // entries taken out and not yet joined
 };
 
 }  // namespace nc

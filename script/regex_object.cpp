@@ -4,10 +4,10 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
+#include "base/mutex.h"
 #include "script/cp936_decoder.h"
 #include "text/code_page.h"
 
@@ -108,10 +108,11 @@ struct RegexObject::State {
   bool global = true;
   std::size_t groupCount = 0;
   std::vector<std::size_t> offsets;  // (groupCount + 1) start/end pairs per match, UTF-8 bytes
-  mutable std::mutex offsetMutex;    // guards the walk state below
-  mutable Cp936Cursor cursor;
-  mutable std::vector<Cp936Cursor> checkpoints;  // ascending
-  mutable std::size_t nextCheckpoint = kCheckpointBytes;
+  // The walk state of textOffset, which reading threads share.
+  mutable Mutex offsetMutex;
+  mutable Cp936Cursor cursor GUARDED_BY(offsetMutex);
+  mutable std::vector<Cp936Cursor> checkpoints GUARDED_BY(offsetMutex);  // ascending
+  mutable std::size_t nextCheckpoint GUARDED_BY(offsetMutex) = kCheckpointBytes;
 
   std::size_t matchCount() const { return offsets.size() / ((groupCount + 1) * 2); }
 
@@ -125,8 +126,8 @@ struct RegexObject::State {
   // character by character from the last offset asked for, or, for an earlier one, from the
   // nearest checkpoint before it (one every kCheckpointBytes of the walk), so any order of
   // questions costs at most one pass plus a short walk each.
-  std::size_t textOffset(std::size_t utf8Offset) const {
-    std::lock_guard lock(offsetMutex);
+  std::size_t textOffset(std::size_t utf8Offset) const EXCLUDES(offsetMutex) {
+    MutexLock lock(offsetMutex);
     if (utf8Offset < cursor.utf8Offset) {
       auto after = std::upper_bound(
           checkpoints.begin(), checkpoints.end(), utf8Offset,

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace nc {
 namespace {
@@ -23,22 +23,22 @@ constexpr auto kLongestHold = 30s;
 // running tasks, so declare a gate before the pool whose tasks wait at it.
 class Gate {
  public:
-  void open() {
+  void open() EXCLUDES(mutex_) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       open_ = true;
     }
-    changed_.notify_all();
+    changed_.notifyAll();
   }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kLongestHold, [this] { return open_; });
+  void wait() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    changed_.waitFor(mutex_, kLongestHold, [this]() REQUIRES(mutex_) { return open_; });
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
+  Mutex mutex_;
+  CondVar changed_;
+  bool open_ GUARDED_BY(mutex_) = false;
 };
 
 // Polls `condition` for up to 10 s; the bound only keeps a broken pool from hanging the suite.
@@ -181,21 +181,26 @@ TEST(ThreadPoolTest, GrowsToTheMaximumAndShrinksAfterTheIdleTimeout) {
 // So the pool sees a new worker start only after it has decided about the next one.
 class HoldingStarter {
  public:
-  explicit HoldingStarter(int passThrough) : state_(std::make_shared<State>()) { state_->passThrough = passThrough; }
+  explicit HoldingStarter(int passThrough) : state_(std::make_shared<State>()) {
+    MutexLock lock(state_->mutex);
+    state_->passThrough = passThrough;
+  }
 
   ThreadPool::ThreadStarter starter() const {
     return [state = state_](std::function<void()> body, std::size_t) {
-      std::lock_guard lock(state->mutex);
+      MutexLock lock(state->mutex);
       if (state->passThrough > 0) {
         --state->passThrough;
         return ThreadPool::joinerOf(std::thread(std::move(body)));
       }
       const int index = state->held++;
-      state->changed.notify_all();  // the one before this one may run now
+      state->changed.notifyAll();  // the one before this one may run now
       return ThreadPool::joinerOf(std::thread([state, index, body = std::move(body)] {
         {
-          std::unique_lock lock(state->mutex);
-          state->changed.wait_for(lock, kLongestHold, [&] { return state->all || state->held > index + 1; });
+          MutexLock lock(state->mutex);
+          state->changed.waitFor(state->mutex, kLongestHold, [&]() REQUIRES(state->mutex) {
+            return state->all || state->held > index + 1;
+          });
         }
         body();
       }));
@@ -203,25 +208,25 @@ class HoldingStarter {
   }
 
   int held() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->held;
   }
 
   void releaseAll() {
     {
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       state_->all = true;
     }
-    state_->changed.notify_all();
+    state_->changed.notifyAll();
   }
 
  private:
   struct State {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    int passThrough = 0;
-    int held = 0;  // threads asked for after the pass-through ones
-    bool all = false;
+    Mutex mutex;
+    CondVar changed;
+    int passThrough GUARDED_BY(mutex) = 0;
+    int held GUARDED_BY(mutex) = 0;  // threads asked for after the pass-through ones
+    bool all GUARDED_BY(mutex) = false;
   };
   std::shared_ptr<State> state_;
 };

@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include "demo-site/self_signed_certificate.h"
 
@@ -66,8 +65,8 @@ struct LoopbackServer::Impl {
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   std::map<std::string, RouteHandler> routes;
-  mutable std::mutex mutex;
-  std::vector<TestRequest> requests;
+  mutable Mutex mutex;
+  std::vector<TestRequest> requests GUARDED_BY(mutex);
 
   void handle(const httplib::Request& request, httplib::Response& response) {
     TestRequest seen;
@@ -83,7 +82,7 @@ struct LoopbackServer::Impl {
     seen.body = request.body;
     seen.remotePort = request.remote_port;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       requests.push_back(seen);
     }
     auto route = routes.find(seen.path);
@@ -151,12 +150,12 @@ std::string LoopbackServer::origin() const {
 }
 
 std::vector<TestRequest> LoopbackServer::requests() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->requests;
 }
 
 std::size_t LoopbackServer::requestCount() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->requests.size();
 }
 
@@ -181,7 +180,7 @@ RawServer::~RawServer() {
   ::close(listenSocket_);
   if (acceptThread_.joinable()) acceptThread_.join();
   {
-    std::lock_guard lock(openMutex_);
+    MutexLock lock(openMutex_);
     for (int socket : openSockets_) ::shutdown(socket, SHUT_RDWR);
   }
   for (std::thread& connection : connections_) connection.join();
@@ -194,12 +193,12 @@ void RawServer::acceptLoop() {
     int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     {
-      std::lock_guard lock(openMutex_);
+      MutexLock lock(openMutex_);
       openSockets_.insert(socket);
     }
     connections_.emplace_back([this, socket] {
       handler_(socket);
-      std::lock_guard lock(openMutex_);
+      MutexLock lock(openMutex_);
       openSockets_.erase(socket);
       ::close(socket);
     });
@@ -268,7 +267,7 @@ LoopbackProxy::LoopbackProxy(int upstreamPort)
     : upstreamPort_(upstreamPort), server_([this](int socket) { serve(socket); }) {}
 
 std::vector<std::string> LoopbackProxy::heads() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return heads_;
 }
 
@@ -276,7 +275,7 @@ void LoopbackProxy::serve(int socket) {
   std::string head = RawServer::readRequestHead(socket);
   if (head.empty()) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     heads_.push_back(head);
   }
   int upstream = connectToLoopback(upstreamPort_);
@@ -319,14 +318,14 @@ RecordingRawServer::RecordingRawServer(std::string reply)
     : reply_(std::move(reply)), server_([this](int socket) {
         std::string head = RawServer::readRequestHead(socket);
         {
-          std::lock_guard lock(mutex_);
+          MutexLock lock(mutex_);
           lastHead_ = std::move(head);
         }
         RawServer::writeAll(socket, reply_);
       }) {}
 
 std::string RecordingRawServer::lastHead() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return lastHead_;
 }
 

@@ -17,12 +17,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace nc::testing {
 
@@ -108,8 +109,8 @@ class RawServer {
   int port_ = 0;
   std::thread acceptThread_;
   std::vector<std::thread> connections_;  // touched by the accept thread, then the destructor
-  std::mutex openMutex_;
-  std::set<int> openSockets_;  // guarded by openMutex_; a socket leaves the set before it closes
+  Mutex openMutex_;
+  std::set<int> openSockets_ GUARDED_BY(openMutex_);  // a socket leaves the set before it closes
 };
 
 // An HTTP proxy on loopback that sends everything on to one upstream port on 127.0.0.1, whatever
@@ -131,8 +132,8 @@ class LoopbackProxy {
   void serve(int socket);
 
   int upstreamPort_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> heads_;  // guarded by mutex_
+  mutable Mutex mutex_;
+  std::vector<std::string> heads_ GUARDED_BY(mutex_);
   RawServer server_;                // last: its threads use the members above
 };
 
@@ -153,8 +154,8 @@ class RecordingRawServer {
 
  private:
   const std::string reply_;
-  mutable std::mutex mutex_;
-  std::string lastHead_;
+  mutable Mutex mutex_;
+  std::string lastHead_ GUARDED_BY(mutex_);
   RawServer server_;  // last: it starts after, and stops before, the members it uses
 };
 
