@@ -29,62 +29,62 @@ AppState::AppState() : osVersion_(kernelVersion()), downloadPool_(std::make_uniq
 AppState::~AppState() = default;
 
 Text AppState::listingTemplate() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return categoryUrls_.listingTemplate;
 }
 
 Text AppState::refererUrl() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return categoryUrls_.refererUrl;
 }
 
 CategoryUrls AppState::categoryUrls() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return categoryUrls_;
 }
 
 void AppState::setCategoryUrls(CategoryUrls urls) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   categoryUrls_ = std::move(urls);
 }
 
 std::filesystem::path AppState::downloadDir() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return downloadDir_;
 }
 
 void AppState::setDownloadDir(std::filesystem::path dir) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadDir_ = std::move(dir);
 }
 
 DownloadSettings AppState::downloadSettings() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return downloadSettings_;
 }
 
 void AppState::setDownloadSettings(DownloadSettings settings) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadSettings_ = std::move(settings);
 }
 
 void AppState::setPooledMode(bool on) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadSettings_.pooledMode = on;
 }
 
 void AppState::setSingleThreadMode(bool on) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadSettings_.singleThreadMode = on;
 }
 
 void AppState::setMinThreadsText(Text text) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadSettings_.minThreadsText = std::move(text);
 }
 
 void AppState::setMaxThreadsText(Text text) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   downloadSettings_.maxThreadsText = std::move(text);
 }
 

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "catalogue/category_urls.h"
 #include "text/text.h"
 
@@ -70,10 +70,10 @@ class AppState {
   void setMergeChapters(bool on) { mergeChapters_.store(on); }
 
  private:
-  mutable std::mutex mutex_;
-  CategoryUrls categoryUrls_;
-  std::filesystem::path downloadDir_;
-  DownloadSettings downloadSettings_;
+  mutable Mutex mutex_;
+  CategoryUrls categoryUrls_ GUARDED_BY(mutex_);
+  std::filesystem::path downloadDir_ GUARDED_BY(mutex_);
+  DownloadSettings downloadSettings_ GUARDED_BY(mutex_);
   std::atomic<bool> mergeChapters_{false};
   const std::uint32_t osVersion_;
   std::unique_ptr<ThreadPool> downloadPool_;

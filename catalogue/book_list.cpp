@@ -9,7 +9,7 @@ std::size_t BookList::appendRow(const BookEntry& entry) {
   std::function<void()> hook;
   std::size_t index;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     index = rows_.size();
     BookRow& row = rows_.emplace_back();
     row[kColumnIndex] = decimalText(index);
@@ -27,18 +27,18 @@ std::size_t BookList::appendRow(const BookEntry& entry) {
 }
 
 std::size_t BookList::rowCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return rows_.size();
 }
 
 Text BookList::cell(std::size_t row, int column) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (row >= rows_.size() || column < 0 || column >= kBookColumnCount) return {};
   return rows_[row][column];
 }
 
 BookRow BookList::row(std::size_t row) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (row >= rows_.size()) return {};
   return rows_[row];
 }
@@ -47,7 +47,7 @@ void BookList::setCell(std::size_t row, int column, Text value) {
   if (column <= kColumnIndex || column >= kBookColumnCount) return;
   std::function<void()> hook;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (row >= rows_.size()) return;
     Text& target = rows_[row][column];
     if (target == value) return;
@@ -68,7 +68,7 @@ void BookList::setCell(std::size_t row, int column, Text value) {
 }
 
 BookListChanges BookList::takeChanges() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   BookListChanges changes;
   changes.firstNewRow = reportedRows_;
   changes.rowCount = rows_.size();
@@ -81,7 +81,7 @@ BookListChanges BookList::takeChanges() {
 }
 
 void BookList::setChangeHook(std::function<void()> hook) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   hook_ = std::move(hook);
 }
 

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <vector>
 
+#include "base/mutex.h"
 #include "text/text.h"
 
 namespace nc {
@@ -80,13 +80,13 @@ class BookList {
   void setChangeHook(std::function<void()> hook);
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<BookRow> rows_;
-  std::size_t reportedRows_ = 0;        // rows the consumer knows of
-  std::vector<std::size_t> dirtyRows_;  // old rows written since the last takeChanges
-  std::vector<bool> dirtyFlags_;        // per row below reportedRows_
-  bool batchOpen_ = false;
-  std::function<void()> hook_;
+  mutable Mutex mutex_;
+  std::deque<BookRow> rows_ GUARDED_BY(mutex_);
+  std::size_t reportedRows_ GUARDED_BY(mutex_) = 0;        // rows the consumer knows of
+  std::vector<std::size_t> dirtyRows_ GUARDED_BY(mutex_);  // old rows written since the last takeChanges
+  std::vector<bool> dirtyFlags_ GUARDED_BY(mutex_);        // per row below reportedRows_
+  bool batchOpen_ GUARDED_BY(mutex_) = false;
+  std::function<void()> hook_ GUARDED_BY(mutex_);
 };
 
 }  // namespace nc

@@ -34,7 +34,7 @@ CatalogueCrawler::CatalogueCrawler(BookList& books, CrawlerOptions options)
 CatalogueCrawler::~CatalogueCrawler() {
   std::vector<std::unique_ptr<Crawl>> crawls;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     crawls.swap(crawls_);
   }
   for (auto& crawl : crawls) crawl->handle->requestStop();
@@ -47,7 +47,7 @@ CrawlStart CatalogueCrawler::start() {
   if (!options_.categoryUrls || options_.categoryUrls().listingTemplate.empty()) return CrawlStart::noCategory;
   auto crawl = std::make_unique<Crawl>();
   crawl->handle = std::make_shared<CrawlHandle>();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   joinFinishedLocked();
   crawl->thread = std::thread([this, handle = crawl->handle] { run(handle); });
   newest_ = crawl->handle;
@@ -58,7 +58,7 @@ CrawlStart CatalogueCrawler::start() {
 CrawlStop CatalogueCrawler::stop() {
   std::shared_ptr<CrawlHandle> handle;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     handle = newest_;
   }
   if (!handle) return CrawlStop::neverStarted;
@@ -69,12 +69,12 @@ CrawlStop CatalogueCrawler::stop() {
 }
 
 std::shared_ptr<const CrawlHandle> CatalogueCrawler::newestCrawl() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return newest_;
 }
 
 std::size_t CatalogueCrawler::runningCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return static_cast<std::size_t>(std::count_if(crawls_.begin(), crawls_.end(), [](const auto& crawl) {
     return crawl->handle->phase() != CrawlHandle::Phase::finished;
   }));
@@ -84,7 +84,7 @@ bool CatalogueCrawler::waitAll(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::vector<std::shared_ptr<CrawlHandle>> handles;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& crawl : crawls_) handles.push_back(crawl->handle);
   }
   for (const auto& handle : handles) {

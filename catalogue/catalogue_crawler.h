@@ -16,10 +16,10 @@
 #include <functional>
 #include <string>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/category_urls.h"
 #include "text/text.h"
@@ -107,13 +107,13 @@ class CatalogueCrawler {
  private:
   struct Crawl;
   void run(const std::shared_ptr<CrawlHandle>& handle);
-  void joinFinishedLocked();
+  void joinFinishedLocked() REQUIRES(mutex_);
 
   BookList& books_;
   const CrawlerOptions options_;
-  mutable std::mutex mutex_;
-  std::vector<std::unique_ptr<Crawl>> crawls_;
-  std::shared_ptr<CrawlHandle> newest_;
+  mutable Mutex mutex_;
+  std::vector<std::unique_ptr<Crawl>> crawls_ GUARDED_BY(mutex_);
+  std::shared_ptr<CrawlHandle> newest_ GUARDED_BY(mutex_);
 };
 
 }  // namespace nc

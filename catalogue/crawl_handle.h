@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace nc {
 
@@ -37,9 +37,9 @@ class CrawlHandle {
 
  private:
   std::atomic<bool> stopRequested_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable phaseChanged_;
-  Phase phase_ = Phase::crawling;
+  mutable Mutex mutex_;
+  mutable CondVar phaseChanged_;
+  Phase phase_ GUARDED_BY(mutex_) = Phase::crawling;
 };
 
 }  // namespace nc

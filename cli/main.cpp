@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
@@ -42,7 +42,6 @@ constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNothingFound = 3;
 constexpr std::chrono::milliseconds kProgressInterval{250};
-constexpr std::chrono::hours kNoLimit{24 * 365};
 
 std::atomic<bool> interrupted{false};
 
@@ -73,13 +72,13 @@ class FailurePrinter : public BookStatusWriter {
 
  private:
   void print(std::size_t row, const std::string& what, const std::string& reason) {
-    const std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::fprintf(stderr, "\rfailed: %s, %s: %s\n", textToUtf8(books_.cell(row, kColumnTitle)).c_str(),
                  what.c_str(), reason.c_str());
   }
 
   BookList& books_;
-  std::mutex mutex_;
+  Mutex mutex_;  // one failure line at a time
 };
 
 const char* crawlEndText(CrawlEnd end) {

@@ -1,16 +1,15 @@
 #include "download/book_downloader.h"
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "catalogue/site_request.h"
 #include "download/directory_creation.h"
 #include "download/safe_file_name.h"
@@ -48,15 +47,24 @@ struct BookDownloader::Book {
   bool indexFailed = false;
   Text chapterTotal;
   std::vector<Text> links;
+  // Per chapter, pooled mode: set before the chapters are posted, then only its flags change.
+  std::shared_ptr<std::vector<std::atomic<bool>>> claimed;
 
-  std::mutex mutex;  // guards everything below, and the book's files
-  std::condition_variable allDone;
-  std::size_t outstanding = 0;
-  std::shared_ptr<std::vector<std::atomic<bool>>> claimed;  // per chapter, pooled mode
-  std::size_t finished = 0;
-  ChapterCounts counts;
-  std::map<std::string, std::size_t> nameHolders;  // safe title -> chapter number holding it
-  std::vector<std::optional<Text>> merged;         // merged chapter texts by chapter number - 1
+  Mutex mutex;  // guards everything below, and the book's files
+  CondVar allDone;
+  std::size_t outstanding GUARDED_BY(mutex) = 0;
+  std::size_t finished GUARDED_BY(mutex) = 0;
+  ChapterCounts counts GUARDED_BY(mutex);
+  std::map<std::string, std::size_t> nameHolders GUARDED_BY(mutex);  // safe title -> chapter holding it
+  std::vector<std::optional<Text>> merged GUARDED_BY(mutex);         // merged texts by chapter number - 1
+
+  // Counts a finished chapter and tells the observer, in order for this book.
+  void finishChapter(std::size_t number, ChapterOutcome outcome, bool withoutText, const std::string& failure,
+                     DownloadObserver& observer, DownloadProgress* progress) REQUIRES(mutex);
+
+  // Writes a chapter's file under its safe title, numbered when an earlier chapter holds it.
+  Status writeChapterFile(std::size_t number, const std::string& name, const Text& content,
+                          FileSystem& fileSystem) REQUIRES(mutex);
 };
 
 BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& request, DownloadJobOptions options)
@@ -111,7 +119,10 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   const IndexPage index = readIndexPage(utf8ToText(indexReply.body.view()));
   book->chapterTotal = index.chapterTotal;
   book->links = index.chapterLinks;
-  book->merged.resize(book->links.size());
+  {
+    MutexLock lock(book->mutex);
+    book->merged.resize(book->links.size());
+  }
   book->name = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
   book->directory = directory_ / book->name;
   book->directoryStatus = createDirectories(book->directory, fileSystem_);
@@ -129,9 +140,10 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
 
   if (!book->directoryStatus.isOk()) {
     // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
-    std::lock_guard lock(book->mutex);
+    MutexLock lock(book->mutex);
     for (std::size_t number = 1; number <= book->links.size(); ++number) {
-      finishChapterLocked(*book, number, ChapterOutcome::failed, false, book->directoryStatus.reason());
+      book->finishChapter(number, ChapterOutcome::failed, false, book->directoryStatus.reason(), observer_,
+                          options_.progress);
     }
     return book;
   }
@@ -153,7 +165,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   ++summary.books;
   if (options_.progress != nullptr) ++options_.progress->booksDone;
 
-  std::lock_guard lock(book.mutex);
+  MutexLock lock(book.mutex);
   BookFinishedEvent finished;
   finished.row = book.row;
   finished.chapterTotal = book.chapterTotal;
@@ -197,9 +209,9 @@ void BookDownloader::postChapters(Book& book) {
   // queue, by the waiting thread, so that every chapter is accounted for and the wait ends.
   // A task that a stopping pool still runs after the book is done finds its chapter claimed and
   // touches nothing but the shared flags.
+  book.claimed = std::make_shared<std::vector<std::atomic<bool>>>(chapters);
   {
-    std::lock_guard lock(book.mutex);
-    book.claimed = std::make_shared<std::vector<std::atomic<bool>>>(chapters);
+    MutexLock lock(book.mutex);
     book.outstanding = chapters;
   }
   for (std::size_t number = 1; number <= chapters; ++number) {
@@ -213,13 +225,14 @@ void BookDownloader::postChapters(Book& book) {
 
 void BookDownloader::runClaimedChapter(Book& book, std::size_t number) {
   downloadChapter(book, number);
-  std::lock_guard lock(book.mutex);
-  if (--book.outstanding == 0) book.allDone.notify_all();
+  MutexLock lock(book.mutex);
+  if (--book.outstanding == 0) book.allDone.notifyAll();
 }
 
 void BookDownloader::waitForChapters(Book& book) {
-  std::unique_lock lock(book.mutex);
-  while (!book.allDone.wait_for(lock, kPoolCheckInterval, [&book] { return book.outstanding == 0; })) {
+  ReleasableMutexLock lock(book.mutex);
+  while (!book.allDone.waitFor(book.mutex, kPoolCheckInterval,
+                               [&book]() REQUIRES(book.mutex) { return book.outstanding == 0; })) {
     if (options_.pool->state() == ThreadPool::kRunning) continue;
     lock.unlock();
     for (std::size_t number = 1; number <= book.links.size(); ++number) {
@@ -238,45 +251,46 @@ void BookDownloader::downloadChapter(Book& book, std::size_t number) {
   const bool withoutText = reply.ok && page.paragraphs.empty();
   const Text content = chapterFileContent(page.paragraphs);
 
-  std::lock_guard lock(book.mutex);
+  MutexLock lock(book.mutex);
   if (!reply.ok) {
-    finishChapterLocked(book, number, ChapterOutcome::failed, false, reply.failure);
+    book.finishChapter(number, ChapterOutcome::failed, false, reply.failure, observer_, options_.progress);
   } else if (mergeChapters_) {
     book.merged[number - 1] = content;
-    finishChapterLocked(book, number, ChapterOutcome::merged, withoutText, {});
+    book.finishChapter(number, ChapterOutcome::merged, withoutText, {}, observer_, options_.progress);
   } else {
     const Status written =
-        writeChapterFileLocked(book, number, safeFileName(page.title, std::to_string(number)), content);
-    finishChapterLocked(book, number, written.isOk() ? ChapterOutcome::written : ChapterOutcome::failed,
-                        withoutText, written.reason());
+        book.writeChapterFile(number, safeFileName(page.title, std::to_string(number)), content, fileSystem_);
+    book.finishChapter(number, written.isOk() ? ChapterOutcome::written : ChapterOutcome::failed, withoutText,
+                       written.reason(), observer_, options_.progress);
   }
 }
 
-void BookDownloader::finishChapterLocked(Book& book, std::size_t number, ChapterOutcome outcome,
-                                         bool withoutText, const std::string& failure) {
-  ++book.finished;
-  if (withoutText) ++book.counts.withoutText;
-  if (outcome == ChapterOutcome::written) ++book.counts.written;
-  if (outcome == ChapterOutcome::failed) ++book.counts.failed;
-  if (options_.progress != nullptr) {
-    ++options_.progress->chaptersDone;
-    if (outcome == ChapterOutcome::failed) ++options_.progress->chaptersFailed;
+void BookDownloader::Book::finishChapter(std::size_t number, ChapterOutcome outcome, bool withoutText,
+                                         const std::string& failure, DownloadObserver& observer,
+                                         DownloadProgress* progress) {
+  ++finished;
+  if (withoutText) ++counts.withoutText;
+  if (outcome == ChapterOutcome::written) ++counts.written;
+  if (outcome == ChapterOutcome::failed) ++counts.failed;
+  if (progress != nullptr) {
+    ++progress->chaptersDone;
+    if (outcome == ChapterOutcome::failed) ++progress->chaptersFailed;
   }
   ChapterFinishedEvent event;
-  event.row = book.row;
+  event.row = row;
   event.number = number;
-  event.finished = book.finished;
-  event.chapterTotal = book.chapterTotal;
+  event.finished = finished;
+  event.chapterTotal = chapterTotal;
   event.outcome = outcome;
   event.withoutText = withoutText;
   event.failure = failure;
-  observer_.chapterFinished(event);
+  observer.chapterFinished(event);
 }
 
-Status BookDownloader::writeChapterFileLocked(Book& book, std::size_t number, const std::string& name,
-                                              const Text& content) {
+Status BookDownloader::Book::writeChapterFile(std::size_t number, const std::string& name, const Text& content,
+                                              FileSystem& fileSystem) {
   const std::string extension(kTextFileExtension);
-  auto [holder, inserted] = book.nameHolders.try_emplace(name, number);
+  auto [holder, inserted] = nameHolders.try_emplace(name, number);
   std::string fileName = name;
   if (!inserted) {
     if (holder->second < number) {
@@ -285,8 +299,8 @@ Status BookDownloader::writeChapterFileLocked(Book& book, std::size_t number, co
       // A later chapter took the plain name first (pooled mode): the earlier chapter gets it,
       // and the later one moves to its numbered name. Should that move fail, the earlier
       // chapter takes its own numbered name instead, so that neither file is lost.
-      const Status moved = fileSystem_.renameFile(book.directory / (name + extension),
-                                                  book.directory / (numberedName(name, holder->second) + extension));
+      const Status moved = fileSystem.renameFile(directory / (name + extension),
+                                                 directory / (numberedName(name, holder->second) + extension));
       if (moved.isOk()) {
         holder->second = number;
       } else {
@@ -294,7 +308,7 @@ Status BookDownloader::writeChapterFileLocked(Book& book, std::size_t number, co
       }
     }
   }
-  return fileSystem_.writeWholeFile(book.directory / (fileName + extension), content);
+  return fileSystem.writeWholeFile(directory / (fileName + extension), content);
 }
 
 }  // namespace nc

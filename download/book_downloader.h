@@ -75,9 +75,6 @@ class BookDownloader {
   void runClaimedChapter(Book& book, std::size_t number);
   void waitForChapters(Book& book);
   void downloadChapter(Book& book, std::size_t number);
-  void finishChapterLocked(Book& book, std::size_t number, ChapterOutcome outcome, bool withoutText,
-                           const std::string& failure);
-  Status writeChapterFileLocked(Book& book, std::size_t number, const std::string& name, const Text& content);
   SiteReply fetch(const Text& url) const;
   bool cancelled() const;
 

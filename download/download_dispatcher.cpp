@@ -14,7 +14,7 @@ DownloadDispatcher::DownloadDispatcher(const BookList& books, ThreadPool& pool, 
 
 DownloadDispatcher::~DownloadDispatcher() {
   cancel_ = true;
-  std::unique_lock lock(mutex_);
+  ReleasableMutexLock lock(mutex_);
   joinLocked(lock);
 }
 
@@ -41,7 +41,7 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
     job.pool = &pool_;
   }
 
-  std::unique_lock lock(mutex_);
+  ReleasableMutexLock lock(mutex_);
   joinLocked(lock);
   cancel_ = false;
   progress_.reset();
@@ -50,38 +50,38 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
     const DownloadSummary summary = BookDownloader(books_, request, job).run();
     if (options_.onFinished) options_.onFinished(summary);
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       lastSummary_ = summary;
       running_ = false;
     }
-    finished_.notify_all();
+    finished_.notifyAll();
   });
   return DownloadStart::started;
 }
 
 void DownloadDispatcher::stop() {
-  std::unique_lock lock(mutex_);
+  ReleasableMutexLock lock(mutex_);
   if (!running_) return;
   cancel_ = true;
-  if (finished_.wait_for(lock, kStopWait, [this] { return !running_; })) joinLocked(lock);
+  if (finished_.waitFor(mutex_, kStopWait, [this]() REQUIRES(mutex_) { return !running_; })) joinLocked(lock);
 }
 
 bool DownloadDispatcher::isRunning() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return running_;
 }
 
 bool DownloadDispatcher::waitFinished(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return finished_.wait_for(lock, timeout, [this] { return !running_; });
+  MutexLock lock(mutex_);
+  return finished_.waitFor(mutex_, timeout, [this]() REQUIRES(mutex_) { return !running_; });
 }
 
 std::optional<DownloadSummary> DownloadDispatcher::lastSummary() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return lastSummary_;
 }
 
-void DownloadDispatcher::joinLocked(std::unique_lock<std::mutex>& lock) {
+void DownloadDispatcher::joinLocked(ReleasableMutexLock& lock) {
   if (!thread_.joinable()) return;
   std::thread finishedThread = std::move(thread_);
   lock.unlock();  // the download's last step takes the lock

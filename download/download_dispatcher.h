@@ -12,12 +12,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
@@ -79,18 +78,19 @@ class DownloadDispatcher {
   std::optional<DownloadSummary> lastSummary() const;
 
  private:
-  void joinLocked(std::unique_lock<std::mutex>& lock);
+  // Joins the thread of a download that has ended, letting `lock` go meanwhile.
+  void joinLocked(ReleasableMutexLock& lock) REQUIRES(mutex_);
 
   const BookList& books_;
   ThreadPool& pool_;
   const DispatcherOptions options_;
   DownloadProgress progress_;
   std::atomic<bool> cancel_{false};
-  mutable std::mutex mutex_;
-  std::condition_variable finished_;
-  bool running_ = false;
-  std::thread thread_;
-  std::optional<DownloadSummary> lastSummary_;
+  mutable Mutex mutex_;
+  CondVar finished_;
+  bool running_ GUARDED_BY(mutex_) = false;
+  std::thread thread_ GUARDED_BY(mutex_);
+  std::optional<DownloadSummary> lastSummary_ GUARDED_BY(mutex_);
 };
 
 }  // namespace nc
