@@ -14,8 +14,8 @@ DownloadDispatcher::DownloadDispatcher(const BookList& books, ThreadPool& pool, 
 
 DownloadDispatcher::~DownloadDispatcher() {
   cancel_ = true;
-  ReleasableMutexLock lock(mutex_);
-  joinLocked(lock);
+  MutexLock lock(mutex_);
+  joinLocked();
 }
 
 DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
@@ -41,8 +41,8 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
     job.pool = &pool_;
   }
 
-  ReleasableMutexLock lock(mutex_);
-  joinLocked(lock);
+  MutexLock lock(mutex_);
+  joinLocked();
   cancel_ = false;
   progress_.reset();
   running_ = true;
@@ -60,10 +60,10 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
 }
 
 void DownloadDispatcher::stop() {
-  ReleasableMutexLock lock(mutex_);
+  MutexLock lock(mutex_);
   if (!running_) return;
   cancel_ = true;
-  if (finished_.waitFor(mutex_, kStopWait, [this]() REQUIRES(mutex_) { return !running_; })) joinLocked(lock);
+  if (finished_.waitFor(mutex_, kStopWait, [this]() REQUIRES(mutex_) { return !running_; })) joinLocked();
 }
 
 bool DownloadDispatcher::isRunning() const {
@@ -81,12 +81,12 @@ std::optional<DownloadSummary> DownloadDispatcher::lastSummary() const {
   return lastSummary_;
 }
 
-void DownloadDispatcher::joinLocked(ReleasableMutexLock& lock) {
+void DownloadDispatcher::joinLocked() {
   if (!thread_.joinable()) return;
   std::thread finishedThread = std::move(thread_);
-  lock.unlock();  // the download's last step takes the lock
+  mutex_.unlock();  // the download's last step takes the lock
   finishedThread.join();
-  lock.lock();
+  mutex_.lock();
 }
 
 }  // namespace nc

@@ -78,8 +78,8 @@ class DownloadDispatcher {
   std::optional<DownloadSummary> lastSummary() const;
 
  private:
-  // Joins the thread of a download that has ended, letting `lock` go meanwhile.
-  void joinLocked(ReleasableMutexLock& lock) REQUIRES(mutex_);
+  // Joins the thread of a download that has ended, letting the mutex go meanwhile.
+  void joinLocked() REQUIRES(mutex_);
 
   const BookList& books_;
   ThreadPool& pool_;
