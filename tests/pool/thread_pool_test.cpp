@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/mutex.h"
+#include "tests/pool/eventually.h"
 
 namespace nc {
 namespace {
@@ -41,15 +42,7 @@ class Gate {
   bool open_ GUARDED_BY(mutex_) = false;
 };
 
-// Polls `condition` for up to 10 s; the bound only keeps a broken pool from hanging the suite.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
+using testing::eventually;
 
 std::atomic<int> routineCalls{0};
 std::atomic<int> routineSum{0};

@@ -7,20 +7,14 @@
 #include <memory>
 #include <thread>
 
+#include "tests/pool/eventually.h"
+
 namespace nc {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls `condition` for up to 10 s; the bound only keeps a broken set from hanging the suite.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
+using testing::eventually;
 
 // A thread in a ThreadSet whose body waits until the test lets it end; counts its joins.
 struct HeldThread {
