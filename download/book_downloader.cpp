@@ -123,9 +123,12 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
     MutexLock lock(book->mutex);
     book->merged.resize(book->links.size());
   }
-  book->name = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
+  book->name = uniqueBookName(safeFileName(books_.cell(row, kColumnTitle), std::to_string(row)));
   book->directory = directory_ / book->name;
-  book->directoryStatus = createDirectories(book->directory, fileSystem_);
+  book->directoryStatus =
+      fileSystem_.isSymbolicLink(book->directory)
+          ? Status::failure("refused " + book->directory.string() + ": the book directory is a symbolic link")
+          : createDirectories(book->directory, fileSystem_);
 
   BookStartedEvent started;
   started.row = row;
@@ -149,6 +152,12 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   }
   if (options_.pool != nullptr) postChapters(*book);
   return book;
+}
+
+std::string BookDownloader::uniqueBookName(const std::string& safeTitle) {
+  std::string name = safeTitle;
+  for (int copy = 2; !bookNames_.insert(name).second; ++copy) name = safeTitle + " (" + std::to_string(copy) + ")";
+  return name;
 }
 
 void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {

@@ -5,7 +5,9 @@
 // chapter and writes it as book directory + "/" + safe chapter title + ".txt" (code page 936,
 // "\r\n\r\n" before each paragraph, no byte-order mark), through a temporary file and a rename.
 // A title that repeats an earlier chapter's (by link order) gets " (N)", N being its chapter
-// number. A chapter request is tried up to kMaxAttempts times. With the merge option the chapters
+// number; a book whose title repeats an earlier book's of this download gets " (2)", " (3)", ...
+// on its directory (and merged file), so two books never share one. A book directory that is a
+// symbolic link is refused: the book fails with that reason and nothing is written through it. A chapter request is tried up to kMaxAttempts times. With the merge option the chapters
 // go into the book's merged text instead, written after the book's last chapter as book
 // directory + "/" + book title + ".txt".
 //
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "catalogue/book_list.h"
@@ -77,6 +80,8 @@ class BookDownloader {
   void downloadChapter(Book& book, std::size_t number);
   SiteReply fetch(const Text& url) const;
   bool cancelled() const;
+  // The directory name for a book titled `safeTitle`, not yet given to another book of this run.
+  std::string uniqueBookName(const std::string& safeTitle);
 
   const BookList& books_;
   const std::filesystem::path directory_;
@@ -85,6 +90,7 @@ class BookDownloader {
   FileSystem& fileSystem_;
   DownloadObserver noObserver_;
   DownloadObserver& observer_;
+  std::set<std::string> bookNames_;  // directory names given in this run (run()'s thread only)
 };
 
 }  // namespace nc

@@ -25,6 +25,11 @@ class RealFileSystem final : public FileSystem {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
 
+  bool isSymbolicLink(const std::filesystem::path& path) override {
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  }
+
   Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) override {
     return nc::writeWholeFile(path, bytes);
   }

@@ -24,6 +24,9 @@ class FileSystem {
   // True when `path` names an existing directory (symbolic links followed).
   virtual bool isDirectory(const std::filesystem::path& path) = 0;
 
+  // True when `path` itself is a symbolic link (whatever it points to, if anything).
+  virtual bool isSymbolicLink(const std::filesystem::path& path) = 0;
+
   // Writes `bytes` as the whole file at `path`, never leaving it truncated under that name
   // (a temporary file in the same directory, then a rename); nothing is left behind on failure.
   virtual Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) = 0;

@@ -116,6 +116,32 @@ TEST_P(BookDownloaderTest, RepeatedChapterTitlesGetTheirNumber) {
   EXPECT_EQ(readFile(bookDir("书/同名 (4).txt")), "\r\n\r\nfour");
 }
 
+TEST_P(BookDownloaderTest, BooksWithOneTitleKeepTheirOwnDirectories) {
+  site_.setPage("/s1/", indexPage("1", {"/s1/1"}));
+  site_.setPage("/s1/1", chapterPage("一", {"甲作"}));
+  site_.setPage("/s2/", indexPage("1", {"/s2/1"}));
+  site_.setPage("/s2/1", chapterPage("一", {"乙作"}));
+  site_.setPage("/s3/", indexPage("1", {"/s3/1"}));
+  site_.setPage("/s3/1", chapterPage("一", {"丙作"}));
+  addBook("同名", "/s1/");
+  addBook("同名", "/s2/");  // another author's book of the same title
+  addBook("同名", "/s3/");
+  download();
+  EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{"同名", "同名 (2)", "同名 (3)"}));
+  EXPECT_EQ(readFile(bookDir("同名/一.txt")), gbk("\r\n\r\n甲作"));
+  EXPECT_EQ(readFile(bookDir("同名 (2)/一.txt")), gbk("\r\n\r\n乙作"));
+  EXPECT_EQ(readFile(bookDir("同名 (3)/一.txt")), gbk("\r\n\r\n丙作"));
+
+  // Merged, each book keeps its own file as well.
+  testing::TempDir merged;
+  request_.directory = merged.path();
+  request_.mergeChapters = true;
+  download();
+  EXPECT_EQ(readFile(merged.path() + "/同名/同名.txt"), gbk("\r\n\r\n甲作"));
+  EXPECT_EQ(readFile(merged.path() + "/同名 (2)/同名 (2).txt"), gbk("\r\n\r\n乙作"));
+  EXPECT_EQ(readFile(merged.path() + "/同名 (3)/同名 (3).txt"), gbk("\r\n\r\n丙作"));
+}
+
 TEST_P(BookDownloaderTest, MissingTotalAndEmptyChapterPage) {
   site_.setPage("/e/", "<a href =\"/e/1\">x</a>");
   site_.setPage("/e/1", "<html>nothing here</html>");

@@ -186,6 +186,17 @@ TEST_P(DownloadFailuresTest, ADownloadDirectoryThatIsAFileFailsEveryBook) {
   EXPECT_EQ(readFile(file), "x");
 }
 
+TEST_P(DownloadFailuresTest, ABookDirectoryThatIsASymbolicLinkIsRefused) {
+  testing::TempDir elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), bookDir());
+  const DownloadSummary summary = download();
+  EXPECT_EQ(summary.booksFailed, 1u);
+  EXPECT_EQ(summary.chaptersWritten, 0u);
+  EXPECT_TRUE(listDirectory(elsewhere.path()).empty());  // nothing written through the link
+  EXPECT_TRUE(anyContains(observer_.reasons(), "symbolic link"));
+  EXPECT_EQ(status(), "当前下载：3 / 3 章节总数（3 章下载失败）");
+}
+
 TEST_P(DownloadFailuresTest, ARelativeDirectoryIsTakenAgainstTheWorkingDirectory) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_.path());

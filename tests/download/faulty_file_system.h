@@ -32,6 +32,7 @@ class FaultyFileSystem : public FileSystem {
   }
 
   bool isDirectory(const std::filesystem::path& path) override { return realFileSystem().isDirectory(path); }
+  bool isSymbolicLink(const std::filesystem::path& path) override { return realFileSystem().isSymbolicLink(path); }
 
   Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) override {
     {
