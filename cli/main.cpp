@@ -262,7 +262,13 @@ int download(const std::vector<std::string>& args) {
   const auto started = std::chrono::steady_clock::now();
   {
     DownloadDispatcher dispatcher(books, pool, options);
-    if (dispatcher.start(request) != DownloadStart::started) return kExitUsage;
+    if (const DownloadStart started = dispatcher.start(request); started != DownloadStart::started) {
+      if (started == DownloadStart::directoryInUse) {
+        std::fprintf(stderr, "another download is writing into %s; try again when it has ended\n", dir.c_str());
+        return kExitFailures;
+      }
+      return kExitUsage;
+    }
     while (!dispatcher.waitFinished(kProgressInterval)) {
       if (interrupted) dispatcher.stop();
       if (showProgress) {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "download/book_downloader.h"
+#include "download/directory_creation.h"
+#include "download/directory_lock.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
 
@@ -22,6 +24,18 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   if (request.mode == ThreadMode::none) return DownloadStart::noThreadMode;
   if (isRunning()) return DownloadStart::alreadyRunning;
   if (request.directory.empty()) return DownloadStart::noDirectory;
+  // A directory that cannot be made or locked is not refused here: its books fail with reasons.
+  std::optional<DirectoryLock> directoryLock;
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::absolute(request.directory, error);
+  FileSystem& fileSystem = options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem();
+  if (!error && createDirectories(directory, fileSystem).isOk()) {
+    bool inUse = false;
+    Status failure;
+    directoryLock = DirectoryLock::tryTake(directory, inUse, failure);
+    if (inUse) return DownloadStart::directoryInUse;
+    if (directoryLock) removeLeftoverTemporaries(directory);
+  }
 
   DownloadJobOptions job;
   job.origin = options_.origin;
@@ -46,7 +60,8 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   cancel_ = false;
   progress_.reset();
   running_ = true;
-  thread_ = std::thread([this, job, request] {
+  // The thread holds the directory's lock until the download has ended.
+  thread_ = std::thread([this, job, request, directoryLock = std::move(directoryLock)] {
     const DownloadSummary summary = BookDownloader(books_, request, job).run();
     if (options_.onFinished) options_.onFinished(summary);
     {

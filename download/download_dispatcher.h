@@ -45,6 +45,7 @@ enum class DownloadStart {
   noThreadMode,    // neither mode chosen
   alreadyRunning,  // a download is running
   noDirectory,     // no download directory chosen
+  directoryInUse,  // another download (of this or another process) writes into the directory
 };
 
 class DownloadDispatcher {
@@ -57,9 +58,12 @@ class DownloadDispatcher {
   DownloadDispatcher(const DownloadDispatcher&) = delete;
   DownloadDispatcher& operator=(const DownloadDispatcher&) = delete;
 
-  // "开始下载": refuses a request without a thread mode, while a download runs, or without a
-  // directory, in that order (nothing started). Otherwise starts the download in single-thread
-  // mode, or in pooled mode after creating the pool from the request's thread counts.
+  // "开始下载": refuses a request without a thread mode, while a download runs, without a
+  // directory, or while another writer holds the directory's lock, in that order (nothing
+  // started). Otherwise makes the directory, takes its lock for the whole download (removing
+  // temporary files a killed writer left there) and starts the download in single-thread mode,
+  // or in pooled mode after creating the pool from the request's thread counts. A directory
+  // that cannot be made is not refused here: its books fail, each with the reason.
   DownloadStart start(const DownloadRequest& request);
 
   // "停止下载": aborts the requests in flight, stops the download and waits (up to kStopWait) for

@@ -11,7 +11,6 @@
 namespace nc {
 namespace {
 
-constexpr char kTemporaryPrefix[] = ".nc-part-";
 constexpr mode_t kFileMode = 0666;  // narrowed by the process's umask
 constexpr int kNameAttempts = 16;
 
@@ -37,7 +36,7 @@ Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes)
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = directory / (kTemporaryPrefix + std::to_string(::getpid()) + "-" +
+    temporary = directory / (std::string(kTemporaryFilePrefix) + std::to_string(::getpid()) + "-" +
                              std::to_string(temporaryCounter.fetch_add(1)));
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (fd < 0 && errno != EEXIST) return Status::fromErrno("cannot create " + path.string(), errno);

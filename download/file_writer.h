@@ -12,6 +12,9 @@
 
 namespace nc {
 
+// Every temporary file's name starts with this (a dot keeps it out of plain listings).
+inline constexpr std::string_view kTemporaryFilePrefix = ".nc-part-";
+
 // Ok when the file at `path` now holds exactly `bytes`; otherwise the step that failed and why.
 Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 

@@ -36,6 +36,8 @@ std::optional<std::string_view> downloadStartMessage(DownloadStart result) {
       return texts::kDownloadAlreadyRunning;
     case DownloadStart::noDirectory:
       return texts::kChooseDownloadDir;
+    case DownloadStart::directoryInUse:
+      return texts::kDirectoryInUse;
     case DownloadStart::started:
       break;
   }

@@ -23,6 +23,7 @@ inline constexpr std::string_view kCrawlStopFailed = "销毁线程未能成功�
 inline constexpr std::string_view kChooseThreadMode = "请前往【多线程设置】进行设置线程模式后重试";
 inline constexpr std::string_view kChooseDownloadDir = "请先到【目录设置】中选择保存路径后再尝试！";
 inline constexpr std::string_view kDownloadAlreadyRunning = "当前已有下载任务正在进行！";
+inline constexpr std::string_view kDirectoryInUse = "另一个下载正在写入这个保存路径，请等它结束后再试！";
 
 // Book download status cell: kProgressPrefix + j + kProgressMiddle + total + kProgressSuffix.
 inline constexpr std::string_view kProgressPrefix = "当前下载：";

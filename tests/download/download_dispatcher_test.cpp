@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "download/directory_lock.h"
 #include "pool/thread_pool.h"
 #include "tests/download/fake_site.h"
 #include "tests/download/temp_dir.h"
@@ -67,6 +71,23 @@ TEST_F(DownloadDispatcherTest, RefusesWithoutAThreadModeOrADirectory) {
   EXPECT_EQ(dispatcher.start(noDirectory), DownloadStart::noDirectory);
   EXPECT_EQ(pool_.threadCount(), 0);
   EXPECT_TRUE(site_.log().empty());
+}
+
+TEST_F(DownloadDispatcherTest, AnotherWriterOfTheDirectoryIsRefusedAndAKilledOnesLeftoversRemoved) {
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  {
+    bool inUse = false;
+    Status failure;
+    const auto otherWriter = DirectoryLock::tryTake(dir_.path(), inUse, failure);
+    ASSERT_TRUE(otherWriter.has_value());
+    EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::directoryInUse);
+    EXPECT_TRUE(site_.log().empty());
+  }
+  std::filesystem::create_directory(dir_.path() + "/书");
+  { std::ofstream(dir_.path() + "/书/.nc-part-4242-0") << "half a chapter"; }
+  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_TRUE(dispatcher.waitFinished(kWait));
+  EXPECT_EQ(listDirectory(dir_.path() + "/书"), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
 TEST_F(DownloadDispatcherTest, SingleThreadModeDownloadsInTheBackground) {

@@ -76,7 +76,7 @@ TEST_F(DownloadE2eTest, HostileTitlesStayInsideTheDownloadDirectory) {
   download(true);
   EXPECT_EQ(testing::listDirectory(temp_.path()), std::vector<std::string>{"books"});
   EXPECT_EQ(testing::filesBelow(downloadDir_), testing::expectedFiles(*site_, kSortId, 6, false));
-  EXPECT_EQ(testing::listDirectory(downloadDir_).size(), 6u);
+  EXPECT_EQ(testing::listDirectory(downloadDir_).size(), 7u);  // six books and the library file
   for (const auto& [path, content] : testing::filesBelow(downloadDir_)) {
     EXPECT_EQ(std::count(path.begin(), path.end(), '/'), 1) << path;
   }

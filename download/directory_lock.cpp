@@ -1,0 +1,81 @@
+#include "download/directory_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "download/file_writer.h"
+
+namespace nc {
+namespace {
+
+constexpr mode_t kLockFileMode = 0666;  // narrowed by the process's umask
+
+bool isLeftoverTemporary(const std::filesystem::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_regular_file(error) && entry.path().filename().string().starts_with(kTemporaryFilePrefix);
+}
+
+}  // namespace
+
+std::optional<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path& directory, bool& inUse,
+                                                    Status& failure) {
+  inUse = false;
+  const std::filesystem::path file = directory / kLockFileName;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  if (fd < 0) {
+    failure = Status::fromErrno("cannot open " + file.string(), errno);
+    return std::nullopt;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      inUse = true;
+    } else {
+      failure = Status::fromErrno("cannot lock " + file.string(), error);
+    }
+    return std::nullopt;
+  }
+  return DirectoryLock(fd);
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor lets the lock go
+}
+
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& directory) {
+  std::size_t removed = 0;
+  std::error_code error;
+  auto removeIn = [&removed](const std::filesystem::path& where) {
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(where, listError)) {
+      std::error_code removeError;
+      if (isLeftoverTemporary(entry) && std::filesystem::remove(entry.path(), removeError)) ++removed;
+    }
+  };
+  removeIn(directory);
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::error_code typeError;
+    // A book directory that is a symbolic link is never entered.
+    if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) removeIn(entry.path());
+  }
+  return removed;
+}
+
+}  // namespace nc

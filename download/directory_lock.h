@@ -1,0 +1,44 @@
+// One writer per download directory: a lock on the directory's library file, held while a
+// download writes there.
+//
+// The lock is an advisory flock(2) on ".novel-library.sqlite" at the directory's root (the file
+// is made empty when missing), so it holds between processes (window and command line) and
+// between two downloads of one process alike; it goes with the holder's file descriptor, so a
+// process that dies, even by kill -9, leaves no stale lock. While holding it, a download may tidy
+// what an earlier, killed writer left behind. Movable, not copyable; one thread at a time.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "base/status.h"
+
+namespace nc {
+
+class DirectoryLock {
+ public:
+  // The file at a download directory's root that is locked (and will hold the library).
+  static constexpr const char* kLockFileName = ".novel-library.sqlite";
+
+  // Takes the lock of `directory` (which must exist) without waiting. Nothing and
+  // `inUse` set when another writer holds it; nothing with `failure` set when the lock file
+  // cannot be opened.
+  static std::optional<DirectoryLock> tryTake(const std::filesystem::path& directory, bool& inUse, Status& failure);
+
+  DirectoryLock(DirectoryLock&& other) noexcept;
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock();  // releases the lock
+
+ private:
+  explicit DirectoryLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Removes the temporary files that an interrupted writer left in `directory` and in the book
+// directories directly below it (names starting with ".nc-part-"); call it only while holding
+// the directory's lock. Returns how many were removed.
+std::size_t removeLeftoverTemporaries(const std::filesystem::path& directory);
+
+}  // namespace nc
