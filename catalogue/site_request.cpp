@@ -1,7 +1,6 @@
 #include "catalogue/site_request.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -15,14 +14,6 @@ namespace {
 constexpr int kFirstSuccessStatus = 200;
 constexpr int kLastSuccessStatus = 299;
 constexpr long kMillisecondsPerSecond = 1000;
-// What a browser sends; the site serves its pages to browsers.
-constexpr std::string_view kRequestHeaderLines[] = {
-    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
-    "Accept: text/html, application/xhtml+xml, */*",
-    "Accept-Encoding: identity",
-    "Accept-Language: zh-cn",
-    "Cache-Control: no-cache",
-};
 constexpr std::chrono::milliseconds kPauseSlice{20};
 
 bool cancelled(const std::atomic<bool>* cancel) {
@@ -52,7 +43,8 @@ SiteReply requestSitePage(const SiteRequest& request) {
   HttpExchangeRequest exchange;
   exchange.url = textToUtf8(request.url);
   exchange.verb = "GET";
-  exchange.headerLines.assign(std::begin(kRequestHeaderLines), std::end(kRequestHeaderLines));
+  // What a browser sends, as the request routine would; the site serves its pages to browsers.
+  exchange.headerLines = defaultGetHeaderLines();
   if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + textToUtf8(request.referer));
   exchange.followRedirects = false;
   const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;

@@ -152,6 +152,20 @@ void processResponse(WebRequestCall& call, const std::string& rawHeaders) {
 
 }  // namespace
 
+const std::vector<std::string>& defaultGetHeaderLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> getLines;
+    for (const DefaultHeader& header : kDefaultHeaders) {
+      if (header.postOnly) continue;
+      std::string_view line = header.line;
+      line.remove_suffix(kCrlf.size());
+      getLines.emplace_back(line);
+    }
+    return getLines;
+  }();
+  return lines;
+}
+
 Text WebRequest(WebRequestCall& call) {
   call.bodyComplete = false;
   if (!httpServiceAvailable()) {

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 #include "web/http_client.h"
@@ -73,6 +75,10 @@ struct WebRequestCall {
 
 // Runs the exchange; returns the page text (empty after any failure).
 Text WebRequest(WebRequestCall& call);
+
+// The default header lines a GET carries when its caller names none of them (User-Agent,
+// Accept, ...), as "Name: value" without a line end, in the order WebRequest adds them.
+const std::vector<std::string>& defaultGetHeaderLines();
 
 // The numbered failure texts written to `status` (code page 936).
 namespace web_failure {
