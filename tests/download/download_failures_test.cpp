@@ -246,11 +246,14 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   options.cancel = &cancel;
   options.pool = &pool;
   options.observer = &statusWriter;
+  // Stops once every chapter of the first book has finished (its status says so) while the
+  // second book's index page hangs.
   std::thread stopper([&] {
-    for (int i = 0; i < 2000 && (site.hits("/n/") == 0 || site.hits("/a/2") < 3 || site.hits("/a/3") == 0); ++i) {
+    for (int i = 0; i < 2000 && (site.hits("/n/") == 0 ||
+                                 textToUtf8(books.cell(0, kColumnStatus)) != "当前下载：3 / 3 章节总数");
+         ++i) {
       std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(200ms);  // the first book's chapters are done; the index page hangs
     cancel = true;
   });
   const DownloadSummary summary = BookDownloader(books, request, options).run();
