@@ -13,7 +13,6 @@
 #include "download/download_dispatcher.h"
 #include "messages/book_status_writer.h"
 #include "messages/service_messages.h"
-#include "text/code_page.h"
 
 namespace nc {
 namespace {
@@ -55,19 +54,15 @@ Program::~Program() {
 }
 
 void Program::startCrawl() {
-  if (const auto message = crawlStartMessage(crawler_->start())) {
-    notifier_->showMessage(utf8ToText(*message), MessageIcon::information);
-  }
+  showInformation(*notifier_, crawlStartMessage(crawler_->start()));
 }
 
 void Program::stopCrawl() {
-  notifier_->showMessage(utf8ToText(crawlStopMessage(crawler_->stop())), MessageIcon::information);
+  showInformation(*notifier_, crawlStopMessage(crawler_->stop()));
 }
 
 void Program::startDownload() {
-  if (const auto message = downloadStartMessage(dispatcher_->start(downloadRequest()))) {
-    notifier_->showMessage(utf8ToText(*message), MessageIcon::information);
-  }
+  showInformation(*notifier_, downloadStartMessage(dispatcher_->start(downloadRequest())));
 }
 
 void Program::stopDownload() {

@@ -26,7 +26,7 @@ namespace nc {
 
 class ThreadPool;
 
-// The thread-mode controls that the download dispatcher reads when "开始下载" is clicked.
+// The thread-mode controls from which "开始下载" makes its download request.
 struct DownloadSettings {
   bool pooledMode = false;        // "是否启用多线程模式"
   bool singleThreadMode = false;  // "使用单线程"

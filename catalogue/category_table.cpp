@@ -53,7 +53,7 @@ std::vector<Text> CategoryTable::entryTexts() const {
 void selectCategory(AppState& state, const CategoryTable& table, int selectionIndex) {
   if (selectionIndex < 0 || selectionIndex >= CategoryTable::kCategoryCount) return;
   const CategoryRow& row = table.row(selectionIndex);
-  state.setCategoryUrls({row.listingTemplate, row.refererUrl});
+  state.setCategoryUrls(row.urls());
 }
 
 }  // namespace nc

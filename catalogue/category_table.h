@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "catalogue/category_urls.h"
 #include "text/text.h"
 
 namespace nc {
@@ -16,6 +17,9 @@ struct CategoryRow {
   Text entryText;        // the drop-down entry, e.g. "武侠"
   Text listingTemplate;  // origin + "/json?sortid=N&page=**"
   Text refererUrl;       // origin + the category page, e.g. "/wuxia/"
+
+  // The two URLs a crawl of this category reads.
+  CategoryUrls urls() const { return {listingTemplate, refererUrl}; }
 };
 
 class CategoryTable {

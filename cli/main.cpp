@@ -160,7 +160,7 @@ int crawl(const std::vector<std::string>& args) {
   // Written on the crawl thread, read after its thread has been joined.
   options.onFinished = [&result](const CrawlResult& ended) { result = ended; };
   const CategoryRow& chosen = table.row(category);
-  options.categoryUrls = [&chosen] { return CategoryUrls{chosen.listingTemplate, chosen.refererUrl}; };
+  options.categoryUrls = [&chosen] { return chosen.urls(); };
 
   BookList books;
   {

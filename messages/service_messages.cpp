@@ -44,10 +44,12 @@ std::optional<std::string_view> downloadStartMessage(DownloadStart result) {
   return std::nullopt;
 }
 
+void showInformation(Notifier& notifier, std::optional<std::string_view> message) {
+  if (message) notifier.showMessage(utf8ToText(*message), MessageIcon::information);
+}
+
 void showCrawlEnd(Notifier& notifier, const CrawlResult& result) {
-  if (const auto message = crawlEndMessage(result.end)) {
-    notifier.showMessage(utf8ToText(*message), MessageIcon::information);
-  }
+  showInformation(notifier, crawlEndMessage(result.end));
 }
 
 }  // namespace nc

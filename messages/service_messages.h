@@ -19,6 +19,9 @@ std::string_view crawlStopMessage(CrawlStop result);
 std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
 std::optional<std::string_view> downloadStartMessage(DownloadStart result);
 
+// Shows `message`, if there is one, with the information icon; returns once it is closed.
+void showInformation(Notifier& notifier, std::optional<std::string_view> message);
+
 // Shows the closing message of a crawl that ended as `result` says, if it calls for one (on
 // the calling thread, normally the crawl's own, which waits until the message is closed).
 void showCrawlEnd(Notifier& notifier, const CrawlResult& result);

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     options.origin = origin;
     options.requestTimeoutSeconds = 3;
     const nc::CategoryRow& category = table.row(sortId - 1);
-    options.categoryUrls = [&category] { return nc::CategoryUrls{category.listingTemplate, category.refererUrl}; };
+    options.categoryUrls = [&category] { return category.urls(); };
     options.onFinished = [&notifier](const nc::CrawlResult& result) { nc::showCrawlEnd(notifier, result); };
     auto start = Clock::now();
     {
