@@ -11,6 +11,7 @@
 #include "catalogue/category_table.h"
 #include "catalogue/origins.h"
 #include "download/download_dispatcher.h"
+#include "library/crawled_catalogue.h"
 #include "messages/book_status_writer.h"
 #include "messages/service_messages.h"
 
@@ -38,8 +39,13 @@ Program::Program(WindowServices& services)
   CrawlerOptions crawlerOptions;
   crawlerOptions.origin = novelSiteOrigin();
   crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
-  // Runs on the crawl thread; the notifier waits there until the message box is closed.
-  crawlerOptions.onFinished = [notifier = notifier_.get()](const CrawlResult& result) {
+  // Runs on the crawl thread; the notifier waits there until the message box is closed. The
+  // list is kept in the download directory's library first, for the next start.
+  crawlerOptions.onFinished = [notifier = notifier_.get(), state = state_.get(),
+                               books = books_.get()](const CrawlResult& result) {
+    if (const Status kept = keepCrawledCatalogue(*books, state->downloadDir(), {}); !kept.isOk()) {
+      std::fprintf(stderr, "the crawled list was not kept: %s\n", kept.reason().c_str());
+    }
     showCrawlEnd(*notifier, result);
   };
   crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
@@ -62,7 +68,8 @@ void Program::stopCrawl() {
 }
 
 void Program::startDownload() {
-  showInformation(*notifier_, downloadStartMessage(dispatcher_->start(downloadRequest())));
+  const DownloadStart started = dispatcher_->start(downloadRequest());
+  showInformation(*notifier_, downloadStartMessage(started, dispatcher_->startFailure()));
 }
 
 void Program::stopDownload() {

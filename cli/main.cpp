@@ -267,6 +267,10 @@ int download(const std::vector<std::string>& args) {
         std::fprintf(stderr, "another download is writing into %s; try again when it has ended\n", dir.c_str());
         return kExitFailures;
       }
+      if (started == DownloadStart::libraryUnavailable) {
+        std::fprintf(stderr, "cannot use the library of %s: %s\n", dir.c_str(), dispatcher.startFailure().c_str());
+        return kExitFailures;
+      }
       return kExitUsage;
     }
     while (!dispatcher.waitFinished(kProgressInterval)) {
@@ -285,9 +289,11 @@ int download(const std::vector<std::string>& args) {
   ::getrusage(RUSAGE_SELF, &usage);
   const std::size_t finished = summary->chaptersWritten + summary->chaptersFailed;
   std::fprintf(stderr,
-               "%zu books, %zu chapters written, %zu failed, %zu without text, %zu index pages failed, "
+               "%zu books, %zu chapters written, %zu already there, %zu failed, %zu without text, "
+               "%zu kept for a merged file, %zu index pages failed, "
                "%zu books without a directory%s, %.2f s, %.1f chapters/s, peak RSS %ld KiB\n",
-               summary->books, summary->chaptersWritten, summary->chaptersFailed, summary->chaptersEmpty,
+               summary->books, summary->chaptersWritten, summary->chaptersAlreadyThere, summary->chaptersFailed,
+               summary->chaptersEmpty, summary->chaptersKept,
                summary->indexPagesFailed, summary->booksFailed, summary->stopped ? ", stopped" : "", seconds,
                seconds > 0 ? static_cast<double>(finished) / seconds : 0.0, usage.ru_maxrss);
   return summary->anyFailure() || summary->stopped ? kExitFailures : kExitOk;

@@ -1,5 +1,6 @@
 // novel-demo-site: serves the demo novel site on loopback until interrupted.
 // Prints its origin as the first line of standard output, and a summary when it stops.
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +32,12 @@ Serves a generated web-novel site (listings, index and chapter pages, the notice
   --pages N              listing pages per category (default 3)
   --books N              books per listing page (default 20)
   --chapters N           chapters per book (default 30)
+  --added-chapters N     chapters published since: every book has N more after the --chapters
+                         ones, with the index, its latest chapter and the listings to match;
+                         every other page stays byte for byte what the site serves without it
+  --grow-book ID:N       book ID (the number in /book/ID/) has N chapters more again; may be
+                         given for several books, and counts for one book add up.
+                         A book has at most 65535 chapters in all.
   --paragraphs N         paragraphs per chapter (default 8)
   --paragraph-chars N    characters per paragraph (default 60)
   --seed N               content seed (default 1)
@@ -88,17 +95,46 @@ bool parseProbability(const std::string& text, double& value) {
   return true;
 }
 
+// "ID:N" of --grow-book: a book id and a chapter count, or false.
+bool parseGrowth(std::string_view text, int& bookId, int& chapters) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string_view::npos &&
+         parseNumber(text.substr(0, colon), 1, std::numeric_limits<int>::max(), bookId) &&
+         parseNumber(text.substr(colon + 1), 0, nc::demo::kMaxChaptersPerBook, chapters);
+}
+
+// Every grown book is on the site and no book has more chapters than the site can give it;
+// otherwise says why on standard error.
+bool chaptersFit(const nc::demo::ContentOptions& content) {
+  const int books = nc::demo::NovelSiteContent(content).bookCount();
+  long long mostGrown = 0;
+  for (const auto& [bookId, chapters] : content.grownBooks) {
+    if (bookId > books) {
+      std::cerr << "novel-demo-site: --grow-book: no book " << bookId << " on this site (books 1-" << books
+                << ")\n";
+      return false;
+    }
+    mostGrown = std::max<long long>(mostGrown, chapters);
+  }
+  const long long most = static_cast<long long>(content.chaptersPerBook) + content.addedChapters + mostGrown;
+  if (most > nc::demo::kMaxChaptersPerBook) {
+    std::cerr << "novel-demo-site: a book would have more than " << nc::demo::kMaxChaptersPerBook
+              << " chapters\n";
+    return false;
+  }
+  return true;
+}
+
 constexpr int kMaxCount = 1000000;
 
 bool takesValue(std::string_view flag) {
   static constexpr std::string_view kValueFlags[] = {
-      "--address",        "--port",          "--pages",           "--books",
-      "--chapters",       "--paragraphs",    "--paragraph-chars", "--seed",
-      "--latency",        "--threads",       "--fault-reset",     "--fault-500",
-      "--fault-truncate", "--fault-stall",   "--stall-ms",        "--fault-seed",
-      "--notice-version", "--picture-on",    "--debug",           "--information",
-      "--update-text",    "--download-link", "--picture-1",       "--picture-2",
-      "--notice-raw"};
+      "--address",        "--port",        "--pages",       "--books",           "--chapters",
+      "--added-chapters", "--grow-book",   "--paragraphs",  "--paragraph-chars", "--seed",
+      "--latency",        "--threads",     "--fault-reset", "--fault-500",       "--fault-truncate",
+      "--fault-stall",    "--stall-ms",    "--fault-seed",  "--notice-version",  "--picture-on",
+      "--debug",          "--information", "--update-text", "--download-link",   "--picture-1",
+      "--picture-2",      "--notice-raw"};
   for (std::string_view known : kValueFlags) {
     if (flag == known) return true;
   }
@@ -148,7 +184,18 @@ int main(int argc, char** argv) {
     } else if (flag == "--books") {
       count(0, 1000, options.content.booksPerPage);
     } else if (flag == "--chapters") {
-      count(0, 65535, options.content.chaptersPerBook);
+      count(0, nc::demo::kMaxChaptersPerBook, options.content.chaptersPerBook);
+    } else if (flag == "--added-chapters") {
+      count(0, nc::demo::kMaxChaptersPerBook, options.content.addedChapters);
+    } else if (flag == "--grow-book") {
+      int bookId = 0;
+      int chapters = 0;
+      valid = parseGrowth(next(), bookId, chapters);
+      if (valid) {
+        int& grown = options.content.grownBooks[bookId];
+        // Capped just past the limit, which chaptersFit then refuses, so the sum cannot overflow.
+        grown = std::min(grown + chapters, nc::demo::kMaxChaptersPerBook + 1);
+      }
     } else if (flag == "--paragraphs") {
       count(0, 10000, options.content.paragraphsPerChapter);
     } else if (flag == "--paragraph-chars") {
@@ -205,6 +252,8 @@ int main(int argc, char** argv) {
     std::cerr << "novel-demo-site: the fault probabilities add up to more than 1\n";
     return 2;
   }
+
+  if (!chaptersFit(options.content)) return 2;
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

@@ -1,7 +1,9 @@
 #include "demo-site/novel_site_content.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace nc::demo {
 namespace {
@@ -98,6 +100,9 @@ std::optional<std::string> hostileTitle(int bookId) {
 constexpr int kRepeatedTitleBook = 1;
 constexpr int kRepeatedTitleChapter = 3;  // repeats the title of chapter 2
 
+// About the length of one index line ("<dd><a href =...>第12章 ...</a></dd>"), to size the page once.
+constexpr std::size_t kIndexLineBytes = 80;
+
 void appendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
   for (char c : text) {
@@ -169,7 +174,7 @@ void appendChunk(std::string& png, std::string_view type, std::string_view data)
 
 }  // namespace
 
-NovelSiteContent::NovelSiteContent(ContentOptions options) : options_(options) {}
+NovelSiteContent::NovelSiteContent(ContentOptions options) : options_(std::move(options)) {}
 
 std::string NovelSiteContent::categoryPath(int sortId) {
   if (sortId < 1 || sortId > kCategoryCount) return {};
@@ -189,6 +194,15 @@ int NovelSiteContent::sortIdOfCategoryPath(const std::string& path) {
 
 int NovelSiteContent::bookCount() const {
   return kCategoryCount * options_.pagesPerCategory * options_.booksPerPage;
+}
+
+int NovelSiteContent::chapterCount(int bookId) const {
+  if (bookId < 1 || bookId > bookCount()) return 0;
+  int chapters = options_.chaptersPerBook + options_.addedChapters;
+  if (auto grown = options_.grownBooks.find(bookId); grown != options_.grownBooks.end()) {
+    chapters += grown->second;
+  }
+  return std::max(chapters, 0);
 }
 
 std::string NovelSiteContent::bookPath(int bookId) {
@@ -268,7 +282,7 @@ std::string NovelSiteContent::listingJson(int sortId, int page) const {
     appendJsonString(json, entry.title);
     json += ",\"intro\":";
     appendJsonString(json, entry.intro);
-    json += ",\"lastchapter\":" + std::to_string(options_.chaptersPerBook) + "}";
+    json += ",\"lastchapter\":" + std::to_string(chapterCount(entry.bookId)) + "}";
   }
   json += "]";
   return json;
@@ -277,22 +291,26 @@ std::string NovelSiteContent::listingJson(int sortId, int page) const {
 std::string NovelSiteContent::indexPage(int bookId) const {
   std::optional<ListingEntry> entry = book(bookId);
   if (!entry) return {};
-  int chapters = options_.chaptersPerBook;
+  const int chapters = chapterCount(bookId);
   std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + htmlEscape(entry->title) +
       "</title>\n<meta property=\"og:novel:author\" content=\"" + htmlEscape(entry->author) +
       "\"/>\n<meta property=\"og:novel:latest_chapter_name\" content=\"" +
       htmlEscape(chapterTitle(bookId, chapters)) + "\"/>\n</head>\n<body>\n<div id=\"list\"><dl>\n";
+  page.reserve(page.size() + static_cast<std::size_t>(chapters) * kIndexLineBytes);
   for (int chapter = 1; chapter <= chapters; ++chapter) {
-    page += "<dd><a href =\"" + chapterPath(bookId, chapter) + "\">" +
-            htmlEscape(chapterTitle(bookId, chapter)) + "</a></dd>\n";
+    page += "<dd><a href =\"";
+    page += chapterPath(bookId, chapter);
+    page += "\">";
+    page += htmlEscape(chapterTitle(bookId, chapter));
+    page += "</a></dd>\n";
   }
   page += "</dl></div>\n</body></html>\n";
   return page;
 }
 
 std::string NovelSiteContent::chapterPage(int bookId, int chapter) const {
-  if (!book(bookId) || chapter < 1 || chapter > options_.chaptersPerBook) return {};
+  if (chapter < 1 || chapter > chapterCount(bookId)) return {};
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
                      htmlEscape(chapterTitle(bookId, chapter)) +
                      "</title></head>\n<body>\n<div class=\"bookname\">" + "<span class=\"title\">" +

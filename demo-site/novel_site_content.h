@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,23 @@
 namespace nc::demo {
 
 inline constexpr int kCategoryCount = 9;
+// The most chapters a book may have: a chapter's text is drawn from its book id and its number
+// packed together, and higher numbers would draw another book's text.
+inline constexpr int kMaxChaptersPerBook = 65535;
 
 struct ContentOptions {
   std::uint32_t seed = 1;
   int pagesPerCategory = 3;
   int booksPerPage = 20;
   int chaptersPerBook = 30;
+  // Chapters the site has published since: every book has `addedChapters` more than
+  // chaptersPerBook, and each book named in `grownBooks` (book id -> count) that many more again.
+  // A chapter's title and text depend only on the seed, its book and its number, so every page a
+  // site without them serves stays byte-identical, and the added chapters are new links at the end
+  // of the index. chaptersPerBook C with addedChapters N serves the very site C + N would.
+  // The sum for one book stays within kMaxChaptersPerBook.
+  int addedChapters = 0;
+  std::map<int, int> grownBooks;
   int paragraphsPerChapter = 8;
   int paragraphChars = 60;
   // Titles a file system rejects ("/", ":", "?", "..", "<>|*", control characters) on a few books
@@ -68,6 +80,9 @@ class NovelSiteContent {
   std::vector<ListingEntry> listing(int sortId, int page) const;
   std::optional<ListingEntry> book(int bookId) const;
   int bookCount() const;
+  // How many chapters the book has as served (index links, last chapter, the listing's
+  // "lastchapter"): chaptersPerBook plus the added ones; 0 for an unknown book.
+  int chapterCount(int bookId) const;
 
   std::string chapterTitle(int bookId, int chapter) const;
   std::vector<std::string> chapterParagraphs(int bookId, int chapter) const;

@@ -3,7 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "download/directory_creation.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
+#include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
 
@@ -24,10 +25,6 @@ constexpr std::string_view kTextFileExtension = ".txt";
 constexpr std::chrono::milliseconds kPoolCheckInterval{200};
 constexpr std::size_t kPooledBooksInFlight = 2;
 
-std::string numberedName(const std::string& name, std::size_t chapterNumber) {
-  return name + " (" + std::to_string(chapterNumber) + ")";
-}
-
 std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) {
   if (directory.empty() || directory.is_absolute()) return directory;
   std::error_code error;
@@ -35,36 +32,64 @@ std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) 
   return error ? directory : absolute;
 }
 
+std::string textFileName(const std::string& name) { return name + std::string(kTextFileExtension); }
+
 }  // namespace
 
 // One book while its chapters are being downloaded; shared by the workers fetching them.
 struct BookDownloader::Book {
+  // Who holds a chapter file name of the book.
+  struct NameHolder {
+    std::int64_t position = 0;  // 0: the book's merged file
+    bool givenThisRun = false;
+  };
+
   std::size_t row = 0;
   bool skipped = false;  // stopped (or no directory) before the book began: nothing to report
-  std::string name;      // safe book title, file system form
+  Text sourceUrl;
+  std::int64_t libraryId = 0;
+  std::string name;  // the book's directory name, also its merged file's name
   std::filesystem::path directory;
   Status directoryStatus;
   bool indexFailed = false;
   Text chapterTotal;
+  std::size_t newChapters = 0;
+  // The index's chapters, each link once, in index order; fixed once the book has started.
   std::vector<Text> links;
-  // Per chapter, pooled mode: set before the chapters are posted, then only its flags change.
+  std::vector<LibraryChapter> chapters;
+  std::vector<std::size_t> toFetch;  // indexes into chapters, in order
+  std::size_t alreadyThere = 0;
+  // Per chapter to fetch, pooled mode: set before the chapters are posted, then only its flags change.
   std::shared_ptr<std::vector<std::atomic<bool>>> claimed;
 
   Mutex mutex;  // guards everything below, and the book's files
   CondVar allDone;
   std::size_t outstanding GUARDED_BY(mutex) = 0;
-  std::size_t finished GUARDED_BY(mutex) = 0;
+  std::size_t finished GUARDED_BY(mutex) = 0;  // already there, then each chapter done
+  std::size_t fetchedForMerge GUARDED_BY(mutex) = 0;
   ChapterCounts counts GUARDED_BY(mutex);
-  std::map<std::string, std::size_t> nameHolders GUARDED_BY(mutex);  // safe title -> chapter holding it
-  std::vector<std::optional<Text>> merged GUARDED_BY(mutex);         // merged texts by chapter number - 1
+  std::map<std::string, NameHolder> names GUARDED_BY(mutex);
 
   // Counts a finished chapter and tells the observer, in order for this book.
-  void finishChapter(std::size_t number, ChapterOutcome outcome, bool withoutText, const std::string& failure,
+  void finishChapter(std::size_t index, ChapterOutcome outcome, bool withoutText, const std::string& failure,
                      DownloadObserver& observer, DownloadProgress* progress) REQUIRES(mutex);
 
-  // Writes a chapter's file under its safe title, numbered when an earlier chapter holds it.
-  Status writeChapterFile(std::size_t number, const std::string& name, const Text& content,
-                          FileSystem& fileSystem) REQUIRES(mutex);
+  // The file name for chapter `index` wanting `wanted`: `wanted` when it can be claimed, else
+  // the first of `wanted` + " (position)", then + " (2)", ... that can.
+  std::string takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library,
+                           FileSystem& fileSystem) REQUIRES(mutex);
+  std::string takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
+                               FileSystem& fileSystem) REQUIRES(mutex);
+
+  // Renders the merged file from the library once every chapter was tried (not after a stop).
+  void writeMergedFile(BookLibrary& library, FileSystem& fileSystem, DownloadProgress* progress,
+                       BookFinishedEvent& event) REQUIRES(mutex);
+
+  // Reserves `name` for the chapter at `position` when it is free, or held by a later chapter
+  // named in this run (which then moves on to a numbered name of its own, so that names follow
+  // reading order whatever order the chapters arrive in). False when it stays another's.
+  bool claimName(const std::string& name, std::int64_t position, BookLibrary& library, FileSystem& fileSystem)
+      REQUIRES(mutex);
 };
 
 BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& request, DownloadJobOptions options)
@@ -73,7 +98,15 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       mergeChapters_(request.mergeChapters),
       options_(std::move(options)),
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
-      observer_(options_.observer != nullptr ? *options_.observer : noObserver_) {}
+      observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
+      library_(options_.library) {
+  if (library_ == nullptr) {
+    ownLibrary_ = BookLibrary::openInMemory(ownLibraryFailure_);
+    library_ = ownLibrary_.get();
+  }
+}
+
+BookDownloader::~BookDownloader() = default;
 
 bool BookDownloader::cancelled() const {
   return options_.cancel != nullptr && options_.cancel->load();
@@ -85,17 +118,26 @@ DownloadSummary BookDownloader::run() {
   if (options_.progress != nullptr) options_.progress->booksTotal = rows;
   // On a pool, the next book's index page is fetched and its chapters queued while the current
   // book's last chapters are still running, so the workers never wait between books; books are
-  // finished (merged file, final counts) in list order.
+  // finished (merged file, final counts) in list order. A book listed again waits for its
+  // earlier row to finish, so that it finds that row's chapters there.
   const std::size_t booksInFlight = options_.pool == nullptr ? 1 : kPooledBooksInFlight;
   std::deque<std::unique_ptr<Book>> inFlight;
+  auto finishFront = [&] {
+    finishBook(*inFlight.front(), summary);
+    inFlight.pop_front();
+  };
   for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
-    inFlight.push_back(startBook(row));
-    while (inFlight.size() >= booksInFlight) {
-      finishBook(*inFlight.front(), summary);
-      inFlight.pop_front();
+    const Text url = books_.cell(row, kColumnUrl);
+    for (const auto& book : inFlight) {
+      if (book->sourceUrl == url) {
+        while (!inFlight.empty()) finishFront();
+        break;
+      }
     }
+    inFlight.push_back(startBook(row));
+    while (inFlight.size() >= booksInFlight) finishFront();
   }
-  for (; !inFlight.empty(); inFlight.pop_front()) finishBook(*inFlight.front(), summary);
+  while (!inFlight.empty()) finishFront();
   summary.stopped = cancelled();
   return summary;
 }
@@ -112,40 +154,74 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   auto book = std::make_unique<Book>();
   book->row = row;
   book->skipped = true;
+  book->sourceUrl = books_.cell(row, kColumnUrl);
   if (directory_.empty()) return book;  // never write relative to the file system root
-  const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
+  const SiteReply indexReply = fetch(book->sourceUrl);
   if (cancelled()) return book;
   book->skipped = false;
   const IndexPage index = readIndexPage(utf8ToText(indexReply.body.view()));
   book->chapterTotal = index.chapterTotal;
-  book->links = index.chapterLinks;
-  {
-    MutexLock lock(book->mutex);
-    book->merged.resize(book->links.size());
+  book->indexFailed = !indexReply.ok;
+
+  BookSource source;
+  source.sourceUrl = textToUtf8(book->sourceUrl);
+  source.title = textToUtf8(books_.cell(row, kColumnTitle));
+  source.author = textToUtf8(books_.cell(row, kColumnAuthor));
+  source.intro = textToUtf8(books_.cell(row, kColumnIntro));
+  source.directoryName = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
+  source.chapterTotal = textToUtf8(index.chapterTotal);
+  std::set<std::string_view> listed;
+  for (const Text& link : index.chapterLinks) {
+    if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
+    book->links.push_back(link);
+    source.chapterUrls.push_back(textToUtf8(link));
   }
-  book->name = uniqueBookName(safeFileName(books_.cell(row, kColumnTitle), std::to_string(row)));
-  book->directory = directory_ / book->name;
-  book->directoryStatus =
-      fileSystem_.isSymbolicLink(book->directory)
-          ? Status::failure("refused " + book->directory.string() + ": the book directory is a symbolic link")
-          : createDirectories(book->directory, fileSystem_);
+
+  MergedBook merged;
+  const Status recorded = library_ != nullptr ? library_->mergeBook(source, merged)
+                                              : Status::failure("no library: " + ownLibraryFailure_.reason());
+  if (recorded.isOk()) {
+    book->libraryId = merged.book.id;
+    book->name = merged.book.directoryName;
+    book->chapters = std::move(merged.chapters);
+    book->newChapters = merged.newChapters;
+    book->directory = directory_ / book->name;
+    if (fileSystem_.isSymbolicLink(book->directory)) {
+      book->directoryStatus =
+          Status::failure("refused " + book->directory.string() + ": the book directory is a symbolic link");
+    } else {
+      book->directoryStatus = createDirectories(book->directory, fileSystem_);
+    }
+    MutexLock lock(book->mutex);
+    book->names.emplace(book->name, Book::NameHolder{});
+    for (const auto& [name, position] : merged.fileNames) book->names.emplace(name, Book::NameHolder{position, false});
+  } else {
+    // The book cannot be recorded: every link fails with that reason.
+    book->directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
+    book->chapters.resize(book->links.size());
+  }
+  if (book->directoryStatus.isOk()) planChapters(*book);
 
   BookStartedEvent started;
   started.row = row;
   started.chapterTotal = book->chapterTotal;
-  started.chapters = book->links.size();
-  book->indexFailed = !indexReply.ok;
+  started.chapters = book->chapters.size();
+  started.newChapters = book->newChapters;
+  started.alreadyThere = book->alreadyThere;
   started.indexFailed = book->indexFailed;
   if (!indexReply.ok) started.failure = indexReply.failure;
   if (!book->directoryStatus.isOk()) started.failure = book->directoryStatus.reason();
   observer_.bookStarted(started);
-  if (options_.progress != nullptr) options_.progress->chaptersListed += book->links.size();
+  if (options_.progress != nullptr) {
+    options_.progress->chaptersListed += book->chapters.size();
+    options_.progress->chaptersDone += book->alreadyThere;
+  }
 
   if (!book->directoryStatus.isOk()) {
     // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
     MutexLock lock(book->mutex);
-    for (std::size_t number = 1; number <= book->links.size(); ++number) {
-      book->finishChapter(number, ChapterOutcome::failed, false, book->directoryStatus.reason(), observer_,
+    for (std::size_t index = 0; index < book->chapters.size(); ++index) {
+      book->finishChapter(index, ChapterOutcome::failed, false, book->directoryStatus.reason(), observer_,
                           options_.progress);
     }
     return book;
@@ -154,18 +230,36 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   return book;
 }
 
-std::string BookDownloader::uniqueBookName(const std::string& safeTitle) {
-  std::string name = safeTitle;
-  for (int copy = 2; !bookNames_.insert(name).second; ++copy) name = safeTitle + " (" + std::to_string(copy) + ")";
-  return name;
+void BookDownloader::planChapters(Book& book) {
+  std::string bytes;
+  for (std::size_t index = 0; index < book.chapters.size(); ++index) {
+    const LibraryChapter& chapter = book.chapters[index];
+    bool there = false;
+    if (mergeChapters_) {
+      there = chapter.hasText();
+    } else if (chapter.state == ChapterState::written && !chapter.fileName.empty()) {
+      // Written by an earlier run: there while its file still holds exactly what was written.
+      there = fileSystem_.readWholeFile(book.directory / textFileName(chapter.fileName), bytes).isOk() &&
+              static_cast<std::int64_t>(bytes.size()) == chapter.bytes && libraryChecksum(bytes) == chapter.checksum;
+    }
+    if (there) {
+      ++book.alreadyThere;
+    } else {
+      book.toFetch.push_back(index);
+    }
+  }
+  MutexLock lock(book.mutex);
+  book.finished = book.alreadyThere;
+  book.counts.alreadyThere = book.alreadyThere;
 }
 
 void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   if (book.skipped) return;
   if (book.directoryStatus.isOk()) {
     if (options_.pool == nullptr) {
-      for (std::size_t number = 1; number <= book.links.size() && !cancelled(); ++number) {
-        downloadChapter(book, number);
+      for (std::size_t index : book.toFetch) {
+        if (cancelled()) break;
+        downloadChapter(book, index);
       }
     } else {
       waitForChapters(book);
@@ -180,40 +274,55 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   finished.chapterTotal = book.chapterTotal;
   finished.directoryFailed = !book.directoryStatus.isOk();
   if (finished.directoryFailed) finished.failure = book.directoryStatus.reason();
-  // The merged file holds what was fetched, also after a stop; its chapters count as written
-  // only once it is on disk.
-  std::size_t mergedChapters = 0;
-  Text mergedText;
-  for (const std::optional<Text>& chapter : book.merged) {
-    if (!chapter) continue;
-    ++mergedChapters;
-    mergedText += *chapter;
-  }
-  if (mergedChapters > 0) {
-    const Status written =
-        fileSystem_.writeWholeFile(book.directory / (book.name + std::string(kTextFileExtension)), mergedText);
-    if (written.isOk()) {
-      book.counts.written += mergedChapters;
-    } else {
-      book.counts.failed += mergedChapters;
-      finished.failure = written.reason();
-      if (options_.progress != nullptr) options_.progress->chaptersFailed += mergedChapters;
-    }
+  finished.stopped = cancelled() && book.finished < book.chapters.size();
+  if (mergeChapters_ && book.directoryStatus.isOk()) {
+    book.writeMergedFile(*library_, fileSystem_, options_.progress, finished);
   }
   finished.finished = book.finished;
   finished.counts = book.counts;
-  finished.stopped = cancelled() && book.finished < book.links.size();
   observer_.bookFinished(finished);
 
   summary.chaptersWritten += book.counts.written;
   summary.chaptersFailed += book.counts.failed;
   summary.chaptersEmpty += book.counts.withoutText;
+  summary.chaptersAlreadyThere += book.counts.alreadyThere;
+  summary.chaptersKept += book.counts.kept;
   if (finished.directoryFailed) ++summary.booksFailed;
   if (book.indexFailed) ++summary.indexPagesFailed;
 }
 
+void BookDownloader::Book::writeMergedFile(BookLibrary& library, FileSystem& fileSystem, DownloadProgress* progress,
+                                           BookFinishedEvent& event) {
+  if (event.stopped) {
+    // The fetched chapters wait in the library; the next run completes the book and writes it.
+    counts.kept += fetchedForMerge;
+    return;
+  }
+  std::vector<std::pair<std::int64_t, std::string>> texts;
+  Status written = library.chapterTexts(libraryId, texts);
+  if (texts.empty() && written.isOk()) return;  // nothing fetched yet: no merged file
+  const std::filesystem::path path = directory / textFileName(name);
+  Text merged;
+  if (written.isOk()) {
+    for (const auto& [position, text] : texts) merged += utf8ToText(text);
+    written = fileSystem.writeWholeFile(path, merged);
+  }
+  if (written.isOk()) {
+    const Status recorded =
+        library.recordMergedFile(libraryId, static_cast<std::int64_t>(merged.size()), libraryChecksum(merged));
+    if (!recorded.isOk()) written = Status::failure("wrote " + path.string() + " but " + recorded.reason());
+  }
+  if (written.isOk()) {
+    counts.written += fetchedForMerge;
+  } else {
+    counts.failed += fetchedForMerge;
+    event.failure = written.reason();
+    if (progress != nullptr) progress->chaptersFailed += fetchedForMerge;
+  }
+}
+
 void BookDownloader::postChapters(Book& book) {
-  const std::size_t chapters = book.links.size();
+  const std::size_t chapters = book.toFetch.size();
   // Each chapter is claimed once, by a worker or, should the pool stop running and drop its
   // queue, by the waiting thread, so that every chapter is accounted for and the wait ends.
   // A task that a stopping pool still runs after the book is done finds its chapter claimed and
@@ -223,17 +332,17 @@ void BookDownloader::postChapters(Book& book) {
     MutexLock lock(book.mutex);
     book.outstanding = chapters;
   }
-  for (std::size_t number = 1; number <= chapters; ++number) {
-    auto task = [this, &book, claimed = book.claimed, number] {
-      if ((*claimed)[number - 1].exchange(true)) return;
-      runClaimedChapter(book, number);
+  for (std::size_t slot = 0; slot < chapters; ++slot) {
+    auto task = [this, &book, claimed = book.claimed, slot] {
+      if ((*claimed)[slot].exchange(true)) return;
+      runClaimedChapter(book, book.toFetch[slot]);
     };
     if (!options_.pool->post(task)) task();
   }
 }
 
-void BookDownloader::runClaimedChapter(Book& book, std::size_t number) {
-  downloadChapter(book, number);
+void BookDownloader::runClaimedChapter(Book& book, std::size_t index) {
+  downloadChapter(book, index);
   MutexLock lock(book.mutex);
   if (--book.outstanding == 0) book.allDone.notifyAll();
 }
@@ -244,37 +353,68 @@ void BookDownloader::waitForChapters(Book& book) {
                                [&book]() REQUIRES(book.mutex) { return book.outstanding == 0; })) {
     if (options_.pool->state() == ThreadPool::kRunning) continue;
     lock.unlock();
-    for (std::size_t number = 1; number <= book.links.size(); ++number) {
-      if (!(*book.claimed)[number - 1].exchange(true)) runClaimedChapter(book, number);
+    for (std::size_t slot = 0; slot < book.toFetch.size(); ++slot) {
+      if (!(*book.claimed)[slot].exchange(true)) runClaimedChapter(book, book.toFetch[slot]);
     }
     lock.lock();
   }
 }
 
-void BookDownloader::downloadChapter(Book& book, std::size_t number) {
+void BookDownloader::downloadChapter(Book& book, std::size_t index) {
   if (cancelled()) return;
-  const SiteReply reply = fetch(options_.origin + book.links[number - 1]);
+  const SiteReply reply = fetch(options_.origin + book.links[index]);
   if (cancelled()) return;  // an aborted chapter is neither written nor counted
-  ChapterPage page;
-  if (reply.ok) page = readChapterPage(utf8ToText(reply.body.view()));
-  const bool withoutText = reply.ok && page.paragraphs.empty();
-  const Text content = chapterFileContent(page.paragraphs);
+  ChapterText page;
+  if (reply.ok) page = readChapterPageUtf8(reply.body.view());
+  const bool withoutText = reply.ok && page.paragraphCount == 0;
 
+  ChapterRecord record;
+  record.position = book.chapters[index].position;
   MutexLock lock(book.mutex);
   if (!reply.ok) {
-    book.finishChapter(number, ChapterOutcome::failed, false, reply.failure, observer_, options_.progress);
-  } else if (mergeChapters_) {
-    book.merged[number - 1] = content;
-    book.finishChapter(number, ChapterOutcome::merged, withoutText, {}, observer_, options_.progress);
-  } else {
-    const Status written =
-        book.writeChapterFile(number, safeFileName(page.title, std::to_string(number)), content, fileSystem_);
-    book.finishChapter(number, written.isOk() ? ChapterOutcome::written : ChapterOutcome::failed, withoutText,
-                       written.reason(), observer_, options_.progress);
+    record.failure = reply.failure;
+    (void)library_->recordChapter(book.libraryId, record);  // the chapter has failed either way
+    book.finishChapter(index, ChapterOutcome::failed, false, reply.failure, observer_, options_.progress);
+    return;
   }
+  record.title = std::move(page.title);
+  record.withoutText = withoutText;
+  Status done;
+  if (mergeChapters_) {
+    record.state = ChapterState::fetched;
+    record.text = std::move(page.text);
+    done = library_->recordChapter(book.libraryId, record);
+    if (done.isOk()) ++book.fetchedForMerge;
+  } else {
+    const Text content = utf8ToText(page.text);
+    std::string name = book.chapters[index].fileName;
+    const bool newName = name.empty();
+    if (newName) {
+      name = book.takeFileName(index, safeFileNameFromUtf8(record.title, std::to_string(record.position)),
+                               *library_, fileSystem_);
+    }
+    const std::filesystem::path path = book.directory / textFileName(name);
+    done = fileSystem_.writeWholeFile(path, content);
+    if (!done.isOk() && newName) book.names.erase(name);  // no file holds it
+    if (done.isOk()) {
+      record.state = ChapterState::written;
+      record.fileName = name;
+      record.bytes = static_cast<std::int64_t>(content.size());
+      record.checksum = libraryChecksum(content);
+      record.text = std::move(page.text);
+      done = library_->recordChapter(book.libraryId, record);
+      if (!done.isOk()) done = Status::failure("wrote " + path.string() + " but " + done.reason());
+    } else {
+      record.failure = done.reason();
+      (void)library_->recordChapter(book.libraryId, record);
+    }
+  }
+  const ChapterOutcome outcome =
+      !done.isOk() ? ChapterOutcome::failed : (mergeChapters_ ? ChapterOutcome::merged : ChapterOutcome::written);
+  book.finishChapter(index, outcome, withoutText, done.reason(), observer_, options_.progress);
 }
 
-void BookDownloader::Book::finishChapter(std::size_t number, ChapterOutcome outcome, bool withoutText,
+void BookDownloader::Book::finishChapter(std::size_t index, ChapterOutcome outcome, bool withoutText,
                                          const std::string& failure, DownloadObserver& observer,
                                          DownloadProgress* progress) {
   ++finished;
@@ -287,7 +427,7 @@ void BookDownloader::Book::finishChapter(std::size_t number, ChapterOutcome outc
   }
   ChapterFinishedEvent event;
   event.row = row;
-  event.number = number;
+  event.number = index + 1;
   event.finished = finished;
   event.chapterTotal = chapterTotal;
   event.outcome = outcome;
@@ -296,28 +436,43 @@ void BookDownloader::Book::finishChapter(std::size_t number, ChapterOutcome outc
   observer.chapterFinished(event);
 }
 
-Status BookDownloader::Book::writeChapterFile(std::size_t number, const std::string& name, const Text& content,
-                                              FileSystem& fileSystem) {
-  const std::string extension(kTextFileExtension);
-  auto [holder, inserted] = nameHolders.try_emplace(name, number);
-  std::string fileName = name;
-  if (!inserted) {
-    if (holder->second < number) {
-      fileName = numberedName(name, number);
-    } else {
-      // A later chapter took the plain name first (pooled mode): the earlier chapter gets it,
-      // and the later one moves to its numbered name. Should that move fail, the earlier
-      // chapter takes its own numbered name instead, so that neither file is lost.
-      const Status moved = fileSystem.renameFile(directory / (name + extension),
-                                                 directory / (numberedName(name, holder->second) + extension));
-      if (moved.isOk()) {
-        holder->second = number;
-      } else {
-        fileName = numberedName(name, number);
-      }
-    }
+std::string BookDownloader::Book::takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library,
+                                               FileSystem& fileSystem) {
+  const std::int64_t position = chapters[index].position;
+  if (claimName(wanted, position, library, fileSystem)) return wanted;
+  return takeNumberedName(wanted, position, library, fileSystem);
+}
+
+std::string BookDownloader::Book::takeNumberedName(const std::string& base, std::int64_t position,
+                                                   BookLibrary& library, FileSystem& fileSystem) {
+  const std::string numbered = base + " (" + std::to_string(position) + ")";
+  std::string name = numbered;
+  for (int copy = 2; !claimName(name, position, library, fileSystem); ++copy) {
+    name = numbered + " (" + std::to_string(copy) + ")";
   }
-  return fileSystem.writeWholeFile(directory / (fileName + extension), content);
+  return name;
+}
+
+bool BookDownloader::Book::claimName(const std::string& name, std::int64_t position, BookLibrary& library,
+                                     FileSystem& fileSystem) {
+  auto [holder, inserted] = names.try_emplace(name, NameHolder{position, true});
+  if (inserted || holder->second.position == position) return true;
+  const NameHolder later = holder->second;
+  if (!later.givenThisRun || later.position < position) return false;
+  // A later chapter took the name first in this run (pooled mode): it moves on to its
+  // numbered name, in the library first and then on disk, so that a kill in between loses
+  // nothing. Should the move fail, the name stays with it.
+  holder->second = NameHolder{position, true};
+  const std::string laterName = takeNumberedName(name, later.position, library, fileSystem);
+  Status moved = library.renameChapterFile(libraryId, later.position, laterName);
+  if (moved.isOk()) {
+    moved = fileSystem.renameFile(directory / textFileName(name), directory / textFileName(laterName));
+    if (!moved.isOk()) (void)library.renameChapterFile(libraryId, later.position, name);
+  }
+  if (moved.isOk()) return true;
+  names[name] = later;
+  names.erase(laterName);
+  return false;
 }
 
 }  // namespace nc

@@ -1,15 +1,23 @@
-// The book download job: every book of the book list, chapter by chapter, into text files.
+// The book download job: every book of the book list, chapter by chapter, into text files,
+// recorded in the download directory's library.
 //
 // run() reads the number of rows once and goes through them in order. For each book it fetches
-// the chapter-index page, creates the request's directory + "/" + safe book title, fetches every
-// chapter and writes it as book directory + "/" + safe chapter title + ".txt" (code page 936,
-// "\r\n\r\n" before each paragraph, no byte-order mark), through a temporary file and a rename.
-// A title that repeats an earlier chapter's (by link order) gets " (N)", N being its chapter
-// number; a book whose title repeats an earlier book's of this download gets " (2)", " (3)", ...
-// on its directory (and merged file), so two books never share one. A book directory that is a
-// symbolic link is refused: the book fails with that reason and nothing is written through it. A chapter request is tried up to kMaxAttempts times. With the merge option the chapters
-// go into the book's merged text instead, written after the book's last chapter as book
-// directory + "/" + book title + ".txt".
+// the chapter-index page and merges its links into the library (known links keep their
+// position and file name; new ones are appended), creates the book's directory (named once, by
+// the library: the safe book title, " (2)", " (3)", ... when another book holds it) and fetches
+// only the chapters not yet there: never written, failed, or whose file is missing or no
+// longer matches its recorded size and checksum. A rerun is therefore a resume, an update and a
+// retry. Each chapter is written as book directory + "/" + file name + ".txt" (code page 936,
+// "\r\n\r\n" before each paragraph, no byte-order mark), through a temporary file and a
+// rename, and recorded in the library with its UTF-8 text. A chapter's file name is its safe
+// title, or, when that name is held by another chapter of the book, the title + " (N)", N being
+// its position; a name once recorded never changes on a rerun and is never given to another
+// chapter. Within one run, a chapter earlier in reading order takes the plain name back from a
+// later one named in the same run (pooled mode finishes chapters out of order). A book
+// directory that is a symbolic link is refused. A chapter request is tried up to kMaxAttempts
+// times. With the merge option the chapters are kept in the library, and once every chapter of
+// the book has been tried the merged file book directory + "/" + directory name + ".txt" is
+// rendered from the library; after a stop the next run completes it without fetching again.
 //
 // Every file system result counts: a chapter is written only once its bytes are on disk; a
 // chapter that could not be loaded or written is failed with its reason; a book whose directory
@@ -23,15 +31,14 @@
 //
 // A stop through the cancel token aborts the requests in flight; no chapter is fetched after it,
 // and run() returns promptly with summary.stopped set, after finishing every book already
-// started (merged file of what was fetched, final counts reported). One BookDownloader runs
-// once, on one thread; the book list, pool, observer and counters must outlive run().
+// started (final counts reported). One BookDownloader runs once, on one thread; the book list,
+// pool, observer, library and counters must outlive run().
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "catalogue/book_list.h"
@@ -40,10 +47,12 @@
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/file_system.h"
+#include "base/status.h"
 #include "text/text.h"
 
 namespace nc {
 
+class BookLibrary;
 class ThreadPool;
 
 struct DownloadJobOptions {
@@ -59,6 +68,7 @@ struct DownloadJobOptions {
   DownloadProgress* progress = nullptr;       // updated as the job goes; may be null
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
   FileSystem* fileSystem = nullptr;           // null = the real one
+  BookLibrary* library = nullptr;             // the directory's library; null = one in memory for this run
 };
 
 class BookDownloader {
@@ -66,6 +76,7 @@ class BookDownloader {
   // Only the request's directory and merge option are used here; the thread mode is the
   // options' pool. A relative directory is taken against the working directory.
   BookDownloader(const BookList& books, const DownloadRequest& request, DownloadJobOptions options);
+  ~BookDownloader();
 
   // Downloads every row present at the call; blocks until done or stopped.
   DownloadSummary run();
@@ -75,13 +86,13 @@ class BookDownloader {
   std::unique_ptr<Book> startBook(std::size_t row);
   void finishBook(Book& book, DownloadSummary& summary);
   void postChapters(Book& book);
-  void runClaimedChapter(Book& book, std::size_t number);
+  void runClaimedChapter(Book& book, std::size_t index);
   void waitForChapters(Book& book);
-  void downloadChapter(Book& book, std::size_t number);
+  void downloadChapter(Book& book, std::size_t index);
+  // Sorts the book's chapters into those already there and those to fetch.
+  void planChapters(Book& book);
   SiteReply fetch(const Text& url) const;
   bool cancelled() const;
-  // The directory name for a book titled `safeTitle`, not yet given to another book of this run.
-  std::string uniqueBookName(const std::string& safeTitle);
 
   const BookList& books_;
   const std::filesystem::path directory_;
@@ -90,7 +101,9 @@ class BookDownloader {
   FileSystem& fileSystem_;
   DownloadObserver noObserver_;
   DownloadObserver& observer_;
-  std::set<std::string> bookNames_;  // directory names given in this run (run()'s thread only)
+  std::unique_ptr<BookLibrary> ownLibrary_;  // when no library was given
+  Status ownLibraryFailure_;
+  BookLibrary* library_;
 };
 
 }  // namespace nc

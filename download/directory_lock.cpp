@@ -14,8 +14,6 @@
 namespace nc {
 namespace {
 
-constexpr mode_t kLockFileMode = 0666;  // narrowed by the process's umask
-
 bool isLeftoverTemporary(const std::filesystem::directory_entry& entry) {
   std::error_code error;
   return entry.is_regular_file(error) && entry.path().filename().string().starts_with(kTemporaryFilePrefix);
@@ -26,10 +24,9 @@ bool isLeftoverTemporary(const std::filesystem::directory_entry& entry) {
 std::optional<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path& directory, bool& inUse,
                                                     Status& failure) {
   inUse = false;
-  const std::filesystem::path file = directory / kLockFileName;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    failure = Status::fromErrno("cannot open " + file.string(), errno);
+    failure = Status::fromErrno("cannot open " + directory.string(), errno);
     return std::nullopt;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -38,7 +35,7 @@ std::optional<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path&
     if (error == EWOULDBLOCK) {
       inUse = true;
     } else {
-      failure = Status::fromErrno("cannot lock " + file.string(), error);
+      failure = Status::fromErrno("cannot lock " + directory.string(), error);
     }
     return std::nullopt;
   }

@@ -1,11 +1,12 @@
-// One writer per download directory: a lock on the directory's library file, held while a
-// download writes there.
+// One writer per download directory: a lock on the directory, held while a download writes
+// there.
 //
-// The lock is an advisory flock(2) on ".novel-library.sqlite" at the directory's root (the file
-// is made empty when missing), so it holds between processes (window and command line) and
-// between two downloads of one process alike; it goes with the holder's file descriptor, so a
-// process that dies, even by kill -9, leaves no stale lock. While holding it, a download may tidy
-// what an earlier, killed writer left behind. Movable, not copyable; one thread at a time.
+// The lock is an advisory flock(2) on the directory itself, so it holds between processes
+// (window and command line) and between two downloads of one process alike; it goes with the
+// holder's file descriptor, so a process that dies, even by kill -9, leaves no stale lock. (It
+// is not taken on the library file: closing a descriptor of that file would drop the record
+// locks SQLite holds on it in this process.) While holding it, a download may tidy what an
+// earlier, killed writer left behind. Movable, not copyable; one thread at a time.
 #pragma once
 
 #include <filesystem>
@@ -17,11 +18,8 @@ namespace nc {
 
 class DirectoryLock {
  public:
-  // The file at a download directory's root that is locked (and will hold the library).
-  static constexpr const char* kLockFileName = ".novel-library.sqlite";
-
   // Takes the lock of `directory` (which must exist) without waiting. Nothing and
-  // `inUse` set when another writer holds it; nothing with `failure` set when the lock file
+  // `inUse` set when another writer holds it; nothing with `failure` set when the directory
   // cannot be opened.
   static std::optional<DirectoryLock> tryTake(const std::filesystem::path& directory, bool& inUse, Status& failure);
 

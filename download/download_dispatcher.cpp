@@ -1,11 +1,13 @@
 #include "download/download_dispatcher.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "download/book_downloader.h"
 #include "download/directory_creation.h"
 #include "download/directory_lock.h"
+#include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
 
@@ -25,16 +27,30 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   if (isRunning()) return DownloadStart::alreadyRunning;
   if (request.directory.empty()) return DownloadStart::noDirectory;
   // A directory that cannot be made or locked is not refused here: its books fail with reasons.
-  std::optional<DirectoryLock> directoryLock;
+  // The library goes before the lock (members end in reverse order): the lock is never let go
+  // while the library may still write.
+  struct DirectoryHold {
+    std::optional<DirectoryLock> lock;
+    std::unique_ptr<BookLibrary> library;
+  };
+  auto hold = std::make_shared<DirectoryHold>();
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::absolute(request.directory, error);
   FileSystem& fileSystem = options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem();
   if (!error && createDirectories(directory, fileSystem).isOk()) {
     bool inUse = false;
     Status failure;
-    directoryLock = DirectoryLock::tryTake(directory, inUse, failure);
+    hold->lock = DirectoryLock::tryTake(directory, inUse, failure);
     if (inUse) return DownloadStart::directoryInUse;
-    if (directoryLock) removeLeftoverTemporaries(directory);
+    if (hold->lock) {
+      removeLeftoverTemporaries(directory);
+      hold->library = BookLibrary::open(directory, failure);
+      if (!hold->library) {
+        MutexLock lock(mutex_);
+        startFailure_ = failure.reason();
+        return DownloadStart::libraryUnavailable;
+      }
+    }
   }
 
   DownloadJobOptions job;
@@ -46,6 +62,7 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   job.progress = &progress_;
   job.observer = options_.observer;
   job.fileSystem = options_.fileSystem;
+  job.library = hold->library.get();
   if (request.mode == ThreadMode::pooled) {
     // A pool made by an earlier download keeps its permanent workers; only its maximum follows
     // the request (never below the minimum it was made with).
@@ -60,9 +77,10 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   cancel_ = false;
   progress_.reset();
   running_ = true;
-  // The thread holds the directory's lock until the download has ended.
-  thread_ = std::thread([this, job, request, directoryLock = std::move(directoryLock)] {
+  // The thread holds the directory's lock and library until the download has ended.
+  thread_ = std::thread([this, job, request, hold = std::move(hold)]() mutable {
     const DownloadSummary summary = BookDownloader(books_, request, job).run();
+    hold.reset();
     if (options_.onFinished) options_.onFinished(summary);
     {
       MutexLock lock(mutex_);
@@ -89,6 +107,11 @@ bool DownloadDispatcher::isRunning() const {
 bool DownloadDispatcher::waitFinished(std::chrono::milliseconds timeout) {
   MutexLock lock(mutex_);
   return finished_.waitFor(mutex_, timeout, [this]() REQUIRES(mutex_) { return !running_; });
+}
+
+std::string DownloadDispatcher::startFailure() const {
+  MutexLock lock(mutex_);
+  return startFailure_;
 }
 
 std::optional<DownloadSummary> DownloadDispatcher::lastSummary() const {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "base/mutex.h"
@@ -46,6 +47,7 @@ enum class DownloadStart {
   alreadyRunning,  // a download is running
   noDirectory,     // no download directory chosen
   directoryInUse,  // another download (of this or another process) writes into the directory
+  libraryUnavailable,  // the directory's library cannot be opened (see startFailure())
 };
 
 class DownloadDispatcher {
@@ -59,9 +61,10 @@ class DownloadDispatcher {
   DownloadDispatcher& operator=(const DownloadDispatcher&) = delete;
 
   // "开始下载": refuses a request without a thread mode, while a download runs, without a
-  // directory, or while another writer holds the directory's lock, in that order (nothing
-  // started). Otherwise makes the directory, takes its lock for the whole download (removing
-  // temporary files a killed writer left there) and starts the download in single-thread mode,
+  // directory, while another writer holds the directory's lock, or when the directory's library
+  // cannot be opened, in that order (nothing started). Otherwise makes the directory, takes its
+  // lock for the whole download (removing temporary files a killed writer left there), opens its
+  // library and starts the download in single-thread mode,
   // or in pooled mode after creating the pool from the request's thread counts. A directory
   // that cannot be made is not refused here: its books fail, each with the reason.
   DownloadStart start(const DownloadRequest& request);
@@ -81,6 +84,9 @@ class DownloadDispatcher {
   // Summary of the last finished download, if any.
   std::optional<DownloadSummary> lastSummary() const;
 
+  // Why the last start() answered libraryUnavailable.
+  std::string startFailure() const;
+
  private:
   // Joins the thread of a download that has ended, letting the mutex go meanwhile.
   void joinLocked() REQUIRES(mutex_);
@@ -95,6 +101,7 @@ class DownloadDispatcher {
   bool running_ GUARDED_BY(mutex_) = false;
   std::thread thread_ GUARDED_BY(mutex_);
   std::optional<DownloadSummary> lastSummary_ GUARDED_BY(mutex_);
+  std::string startFailure_ GUARDED_BY(mutex_);
 };
 
 }  // namespace nc

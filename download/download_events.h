@@ -23,7 +23,9 @@ enum class ChapterOutcome {
 struct BookStartedEvent {
   std::size_t row = 0;      // the book's row in the book list
   Text chapterTotal;        // the number the index page names, as text; may be empty
-  std::size_t chapters = 0;  // links found on the index page
+  std::size_t chapters = 0;  // chapters the index page links (a link listed twice counts once)
+  std::size_t newChapters = 0;   // of them, links the library did not know before
+  std::size_t alreadyThere = 0;  // of them, chapters written by an earlier run and still intact
   bool indexFailed = false;  // the index page could not be loaded at all
   std::string failure;       // why the index page or the book's directory failed (UTF-8); empty if neither
 };
@@ -31,7 +33,7 @@ struct BookStartedEvent {
 struct ChapterFinishedEvent {
   std::size_t row = 0;
   std::size_t number = 0;    // 1-based position in the index page
-  std::size_t finished = 0;  // chapters of this book finished so far, this one included
+  std::size_t finished = 0;  // chapters of this book done so far (already there, and this one included)
   Text chapterTotal;
   ChapterOutcome outcome = ChapterOutcome::written;
   bool withoutText = false;  // the page loaded but held no paragraph (an empty chapter)
@@ -41,15 +43,18 @@ struct ChapterFinishedEvent {
 // Counts of one book or of a whole download. A chapter counts as written only once its bytes
 // are on disk (for a merged book: once the merged file is).
 struct ChapterCounts {
-  std::size_t written = 0;
+  std::size_t written = 0;       // written by this run
   std::size_t failed = 0;
-  std::size_t withoutText = 0;  // pages without paragraphs, also counted as written or failed
+  std::size_t withoutText = 0;   // pages without paragraphs, also counted as written or failed
+  std::size_t alreadyThere = 0;  // written by an earlier run and intact: not fetched again
+  std::size_t kept = 0;          // fetched for a merged file that a stop kept from being written;
+                                 // the library holds them and the next run writes the file
 };
 
 struct BookFinishedEvent {
   std::size_t row = 0;
   Text chapterTotal;
-  std::size_t finished = 0;  // chapters finished, as in the last ChapterFinishedEvent
+  std::size_t finished = 0;  // chapters done, as in the last ChapterFinishedEvent
   ChapterCounts counts;
   bool directoryFailed = false;  // the book's directory could not be made: nothing was written
   std::string failure;           // why the directory or the merged file failed (UTF-8)

@@ -14,6 +14,8 @@ struct DownloadSummary {
   std::size_t chaptersWritten = 0;   // chapters whose bytes reached the disk (file or merged file)
   std::size_t chaptersFailed = 0;    // chapters not written: not loaded, or not written to disk
   std::size_t chaptersEmpty = 0;     // chapter pages without paragraphs
+  std::size_t chaptersAlreadyThere = 0;  // written by an earlier run and intact: not fetched
+  std::size_t chaptersKept = 0;      // fetched into the library for a merged file a stop held back
   std::size_t indexPagesFailed = 0;  // books whose chapter-index page could not be loaded
   std::size_t booksFailed = 0;       // books whose directory could not be made
   bool stopped = false;              // ended by a stop request
@@ -25,7 +27,7 @@ struct DownloadProgress {
   std::atomic<std::size_t> booksTotal{0};
   std::atomic<std::size_t> booksDone{0};
   std::atomic<std::size_t> chaptersListed{0};  // links found in the index pages so far
-  std::atomic<std::size_t> chaptersDone{0};    // finished, written or failed
+  std::atomic<std::size_t> chaptersDone{0};    // done: written, failed or already there
   std::atomic<std::size_t> chaptersFailed{0};
 
   struct Snapshot {

@@ -1,7 +1,9 @@
 #include "download/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@ namespace nc {
 namespace {
 
 constexpr mode_t kDirectoryMode = 0777;  // narrowed by the process's umask
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 class RealFileSystem final : public FileSystem {
  public:
@@ -32,6 +35,29 @@ class RealFileSystem final : public FileSystem {
 
   Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) override {
     return nc::writeWholeFile(path, bytes);
+  }
+
+  Status readWholeFile(const std::filesystem::path& path, std::string& bytes) override {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return Status::fromErrno("cannot open " + path.string(), errno);
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(info.st_mode)) error = EISDIR;
+    if (error == 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (error == 0) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);  // the file grew meanwhile
+      const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = errno;
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(filled);
+    if (error != 0) return Status::fromErrno("cannot read " + path.string(), error);
+    return Status::ok();
   }
 
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {

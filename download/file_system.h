@@ -1,5 +1,5 @@
-// The file system as the download job sees it: make a directory, test for one, write a whole
-// file, rename a file.
+// The file system as the download job sees it: make a directory, test for one, write or read a
+// whole file, rename a file.
 //
 // Every file operation of a download goes through this one small interface, so that tests can
 // put a disk that fills up, a read-only directory, a directory that vanishes or a rename that
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/status.h"
@@ -30,6 +31,9 @@ class FileSystem {
   // Writes `bytes` as the whole file at `path`, never leaving it truncated under that name
   // (a temporary file in the same directory, then a rename); nothing is left behind on failure.
   virtual Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+  // Reads the whole regular file at `path` into `bytes` (not following a symbolic link).
+  virtual Status readWholeFile(const std::filesystem::path& path, std::string& bytes) = 0;
 
   // Renames `from` to `to`, replacing `to` if it exists.
   virtual Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

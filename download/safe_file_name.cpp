@@ -1,6 +1,7 @@
 #include "download/safe_file_name.h"
 
 #include <string_view>
+#include <utility>
 
 #include "text/code_page.h"
 
@@ -53,16 +54,38 @@ std::string cutUtf8(std::string text, std::size_t maxBytes) {
   return text;
 }
 
+// Names the download keeps for its own files: a title must not pass for one.
+constexpr std::string_view kOwnNamePrefixes[] = {".nc-part-", ".novel-library"};
+
+// Replaces forbidden ASCII and control characters of UTF-8 text; multibyte characters stay.
+void replaceForbidden(std::string& name) {
+  for (char& unit : name) {
+    const auto byte = static_cast<unsigned char>(unit);
+    if (byte < kFirstPrintable || byte == kDelete || kForbidden.find(unit) != kForbidden.npos) unit = kReplacement;
+  }
+}
+
+std::string finishName(std::string name, const std::string& fallback) {
+  if (name.empty() || name == "." || name == "..") return fallback;
+  for (std::string_view prefix : kOwnNamePrefixes) {
+    if (name.starts_with(prefix)) name[0] = kReplacement;
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string safeFileName(const Text& title, const std::string& fallback, std::size_t maxBytes) {
-  std::string name = cutUtf8(textToUtf8(cleanCodePage936(title)), maxBytes);
   // Conversion may yield characters outside code page 936's printable range as "?".
-  for (char& unit : name) {
-    if (kForbidden.find(unit) != kForbidden.npos) unit = kReplacement;
-  }
-  if (name.empty() || name == "." || name == "..") return fallback;
-  return name;
+  std::string name = cutUtf8(textToUtf8(cleanCodePage936(title)), maxBytes);
+  replaceForbidden(name);
+  return finishName(std::move(name), fallback);
+}
+
+std::string safeFileNameFromUtf8(std::string_view title, const std::string& fallback, std::size_t maxBytes) {
+  std::string name(title);
+  replaceForbidden(name);
+  return finishName(cutUtf8(std::move(name), maxBytes), fallback);
 }
 
 }  // namespace nc

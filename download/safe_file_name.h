@@ -1,13 +1,15 @@
 // Turns a title from the novel site into a name that is safe as one file or directory name.
 //
 // "/", "\", ":", "*", "?", the double quote, "<", ">", "|" and control characters become "_"; a
-// name that ends up empty, "." or ".." is replaced by the fallback; the result is cut to
-// `maxBytes` bytes of UTF-8 on a character boundary. The result never holds a separator, so a
+// name that ends up empty, "." or ".." is replaced by the fallback; a name that would pass for
+// one of the download's own files (".nc-part-...", ".novel-library...") starts with "_" instead
+// of "."; the result is cut to `maxBytes` bytes of UTF-8 on a character boundary. The result never holds a separator, so a
 // joined path never leaves its directory. Stateless; safe from any thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -20,5 +22,9 @@ inline constexpr std::size_t kMaxFileNameBytes = 200;
 // as it is). Returns the name in UTF-8, the file system's form.
 std::string safeFileName(const Text& title, const std::string& fallback,
                          std::size_t maxBytes = kMaxFileNameBytes);
+
+// The same from a UTF-8 title (valid UTF-8), keeping every character a file name can hold.
+std::string safeFileNameFromUtf8(std::string_view title, const std::string& fallback,
+                                 std::size_t maxBytes = kMaxFileNameBytes);
 
 }  // namespace nc

@@ -4,6 +4,8 @@
 
 #include "download/text_between.h"
 #include "script/regex_object.h"
+#include "script/utf8_regex.h"
+#include "script/valid_utf8.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -27,6 +29,17 @@ std::vector<Text> allFirstGroups(TextRef pattern, const Text& subject) {
   groups.reserve(static_cast<std::size_t>(count));
   for (int match = 1; match <= count; ++match) groups.push_back(regex.subMatchText(match, 1));
   return groups;
+}
+
+// textBetween's rule over UTF-8: the first start marker, then the first end marker at or after
+// its end. Both markers are ASCII, so a match always starts and ends between characters.
+std::string_view utf8Between(std::string_view text, std::string_view start, std::string_view end) {
+  const std::size_t startAt = text.find(start);
+  if (startAt == std::string_view::npos) return {};
+  const std::size_t contentAt = startAt + start.size();
+  const std::size_t endAt = text.find(end, contentAt);
+  if (endAt == std::string_view::npos) return {};
+  return text.substr(contentAt, endAt - contentAt);
 }
 
 }  // namespace
@@ -56,6 +69,26 @@ Text chapterFileContent(const std::vector<Text>& paragraphs) {
     content += paragraph;
   }
   return content;
+}
+
+ChapterText readChapterPageUtf8(std::string_view utf8Page) {
+  // Compiled once and shared by every thread; never destroyed, so a download still running
+  // while the process exits does not find it gone.
+  static const Utf8Regex& paragraphRegex = *new Utf8Regex(kParagraphPattern.text);
+  const ValidUtf8 page(utf8Page.substr(0, utf8Page.find('\0')));
+  const std::vector<std::string_view> paragraphs = paragraphRegex.firstGroups(page);
+
+  ChapterText chapter;
+  chapter.title = utf8Between(page.view(), kTitleStart.text, kTitleEnd.text);
+  chapter.paragraphCount = paragraphs.size();
+  std::size_t size = 0;
+  for (std::string_view paragraph : paragraphs) size += kParagraphSeparator.text.size() + paragraph.size();
+  chapter.text.reserve(size);
+  for (std::string_view paragraph : paragraphs) {
+    chapter.text += kParagraphSeparator.text;
+    chapter.text += paragraph;
+  }
+  return chapter;
 }
 
 }  // namespace nc

@@ -1,8 +1,13 @@
-// Reads the novel site's chapter-index and chapter pages (code page 936 text).
+// Reads the novel site's chapter-index and chapter pages: as code page 936 text, or a chapter
+// page straight from its UTF-8 bytes.
 //
-// Stateless; safe from any thread (each call uses its own regular-expression objects).
+// Stateless; safe from any thread (each call uses its own regular-expression objects or match
+// data).
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -24,5 +29,19 @@ ChapterPage readChapterPage(const Text& page);
 
 // The content of a chapter file: "\r\n\r\n" before each paragraph.
 Text chapterFileContent(const std::vector<Text>& paragraphs);
+
+// A chapter page read from its UTF-8 bytes, kept in UTF-8: characters that code page 936 lacks
+// stay as they are. Converted with utf8ToText, title and text are exactly readChapterPage's
+// title and chapterFileContent of its paragraphs for the same page.
+struct ChapterText {
+  std::string title;               // between <span class="title"> and </span>; may be empty
+  std::string text;                // the chapter file's content: "\r\n\r\n" before each paragraph
+  std::size_t paragraphCount = 0;  // 0: a chapter without text
+};
+
+// Reads the page as utf8ToText would see it: up to its first zero byte, with each invalid UTF-8
+// sequence taken as one U+FFFD (so it reads, and comes back, as "?" in code page 936). A page
+// that is valid UTF-8 is searched in place.
+ChapterText readChapterPageUtf8(std::string_view utf8Page);
 
 }  // namespace nc

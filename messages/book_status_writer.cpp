@@ -7,13 +7,20 @@
 
 namespace nc {
 
-Text BookStatusWriter::statusText(std::size_t finished, const Text& chapterTotal, std::size_t failed) {
+Text BookStatusWriter::statusText(std::size_t finished, const Text& chapterTotal, const ChapterCounts& counts) {
   static const Text prefix = utf8ToText(texts::kProgressPrefix);
   static const Text suffix = utf8ToText(texts::kProgressSuffix);
+  static const Text newPrefix = utf8ToText(texts::kNewPrefix);
+  static const Text alreadyThereMiddle = utf8ToText(texts::kAlreadyThereMiddle);
+  static const Text alreadyThereSuffix = utf8ToText(texts::kAlreadyThereSuffix);
   static const Text failedPrefix = utf8ToText(texts::kFailedPrefix);
   static const Text failedSuffix = utf8ToText(texts::kFailedSuffix);
   Text text = prefix + decimalText(finished) + Text(texts::kProgressMiddle) + chapterTotal + suffix;
-  if (failed > 0) text += failedPrefix + decimalText(failed) + failedSuffix;
+  if (counts.alreadyThere > 0) {
+    text += newPrefix + decimalText(counts.written) + alreadyThereMiddle + decimalText(counts.alreadyThere) +
+            alreadyThereSuffix;
+  }
+  if (counts.failed > 0) text += failedPrefix + decimalText(counts.failed) + failedSuffix;
   return text;
 }
 
@@ -27,8 +34,8 @@ void BookStatusWriter::chapterFinished(const ChapterFinishedEvent& event) {
 }
 
 void BookStatusWriter::bookFinished(const BookFinishedEvent& event) {
-  if (event.counts.failed == 0) return;
-  books_.setCell(event.row, kColumnStatus, statusText(event.finished, event.chapterTotal, event.counts.failed));
+  if (event.counts.failed == 0 && event.counts.alreadyThere == 0) return;
+  books_.setCell(event.row, kColumnStatus, statusText(event.finished, event.chapterTotal, event.counts));
 }
 
 }  // namespace nc

@@ -28,16 +28,18 @@ std::optional<std::string_view> crawlEndMessage(CrawlEnd end) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> downloadStartMessage(DownloadStart result) {
+std::optional<std::string> downloadStartMessage(DownloadStart result, const std::string& failure) {
   switch (result) {
     case DownloadStart::noThreadMode:
-      return texts::kChooseThreadMode;
+      return std::string(texts::kChooseThreadMode);
     case DownloadStart::alreadyRunning:
-      return texts::kDownloadAlreadyRunning;
+      return std::string(texts::kDownloadAlreadyRunning);
     case DownloadStart::noDirectory:
-      return texts::kChooseDownloadDir;
+      return std::string(texts::kChooseDownloadDir);
     case DownloadStart::directoryInUse:
-      return texts::kDirectoryInUse;
+      return std::string(texts::kDirectoryInUse);
+    case DownloadStart::libraryUnavailable:
+      return std::string(texts::kLibraryUnavailable) + failure;
     case DownloadStart::started:
       break;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "catalogue/catalogue_crawler.h"
@@ -17,7 +18,8 @@ std::optional<std::string_view> crawlStartMessage(CrawlStart result);
 std::string_view crawlStopMessage(CrawlStop result);
 // How a crawl ended: "已经全部获取完毕！" or "获取失败！..."; nothing after the page limit or a stop.
 std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
-std::optional<std::string_view> downloadStartMessage(DownloadStart result);
+// Why "开始下载" did nothing; `failure` is the dispatcher's startFailure() (the library's reason).
+std::optional<std::string> downloadStartMessage(DownloadStart result, const std::string& failure = {});
 
 // Shows `message`, if there is one, with the information icon; returns once it is closed.
 void showInformation(Notifier& notifier, std::optional<std::string_view> message);

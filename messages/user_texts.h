@@ -24,6 +24,8 @@ inline constexpr std::string_view kChooseThreadMode = "请前往【多线程设�
 inline constexpr std::string_view kChooseDownloadDir = "请先到【目录设置】中选择保存路径后再尝试！";
 inline constexpr std::string_view kDownloadAlreadyRunning = "当前已有下载任务正在进行！";
 inline constexpr std::string_view kDirectoryInUse = "另一个下载正在写入这个保存路径，请等它结束后再试！";
+// Followed by the reason.
+inline constexpr std::string_view kLibraryUnavailable = "无法打开保存路径中的下载记录：";
 
 // Book download status cell: kProgressPrefix + j + kProgressMiddle + total + kProgressSuffix.
 inline constexpr std::string_view kProgressPrefix = "当前下载：";
@@ -33,6 +35,11 @@ inline constexpr std::string_view kChapterWithoutText = "此小说已被删除�
 // Appended to the last progress text of a book: kFailedPrefix + count + kFailedSuffix.
 inline constexpr std::string_view kFailedPrefix = "（";
 inline constexpr std::string_view kFailedSuffix = " 章下载失败）";
+// Appended, before that, when an earlier run had written some of the book's chapters:
+// kNewPrefix + written now + kAlreadyThereMiddle + already there + kAlreadyThereSuffix.
+inline constexpr std::string_view kNewPrefix = "（新下载 ";
+inline constexpr std::string_view kAlreadyThereMiddle = " 章，已有 ";
+inline constexpr std::string_view kAlreadyThereSuffix = " 章）";
 
 // Titles of the six book list columns.
 inline constexpr std::array<std::string_view, 6> kBookColumnTitles = {"序号",     "小说链接", "作者",

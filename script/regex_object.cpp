@@ -1,7 +1,4 @@
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include "script/regex_object.h"
-
-#include <pcre2.h>
 
 #include <algorithm>
 #include <string_view>
@@ -9,21 +6,14 @@
 
 #include "base/mutex.h"
 #include "script/cp936_decoder.h"
+#include "script/pcre2_support.h"
 #include "text/code_page.h"
 
 namespace nc {
 namespace {
 
-constexpr std::uint32_t kMatchLimit = 50'000'000;  // backtracking steps per match attempt
-constexpr std::uint32_t kDepthLimit = 100'000;
-constexpr std::size_t kJitStackBytes = 1024 * 1024;
 constexpr std::size_t kCheckpointBytes = 4096;
 constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
-
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 constexpr std::size_t kCompiledPatternsKept = 8;
 
@@ -43,47 +33,12 @@ std::shared_ptr<pcre2_code> compiledPattern(const std::string& patternUtf8, std:
       return recent.front().code;
     }
   }
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
-  CodePtr code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patternUtf8.data()), patternUtf8.size(), options,
-                             &errorCode, &errorOffset, nullptr));
+  pcre::CodePtr code = pcre::compile(patternUtf8, options);
   if (!code) return nullptr;
-  pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-  std::shared_ptr<pcre2_code> shared(code.release(), CodeDeleter());
+  std::shared_ptr<pcre2_code> shared(code.release(), pcre::CodeDeleter());
   if (recent.size() == kCompiledPatternsKept) recent.pop_back();
   recent.insert(recent.begin(), Entry{patternUtf8, options, shared});
   return shared;
-}
-
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-using MatchDataPtr = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
-
-// One match context with limits and a JIT stack per thread.
-pcre2_match_context* threadMatchContext() {
-  struct Context {
-    pcre2_match_context* context = pcre2_match_context_create(nullptr);
-    pcre2_jit_stack* jitStack = pcre2_jit_stack_create(32 * 1024, kJitStackBytes, nullptr);
-    Context() {
-      pcre2_set_match_limit(context, kMatchLimit);
-      pcre2_set_depth_limit(context, kDepthLimit);
-      if (jitStack != nullptr) pcre2_jit_stack_assign(context, nullptr, jitStack);
-    }
-    ~Context() {
-      pcre2_match_context_free(context);
-      if (jitStack != nullptr) pcre2_jit_stack_free(jitStack);
-    }
-  };
-  thread_local Context holder;
-  return holder.context;
-}
-
-std::size_t utf8CharLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
 }
 
 Text replaceAll(std::string_view text, std::string_view what, std::string_view with) {
@@ -172,9 +127,7 @@ bool RegexObject::execute(TextRef pattern, const Text& subject, bool caseSensiti
   state->subjectUtf8 = textToUtf8(state->subject);
   std::string patternUtf8 = textToUtf8(state->pattern);
 
-  std::uint32_t options = PCRE2_UTF | PCRE2_NO_UTF_CHECK;
-  if (!caseSensitive) options |= PCRE2_CASELESS;
-  if (multiline) options |= PCRE2_MULTILINE;
+  const std::uint32_t options = pcre::patternOptions(caseSensitive, multiline) | PCRE2_NO_UTF_CHECK;
   state->code = compiledPattern(patternUtf8, options);
   if (!state->code) {
     state_ = std::move(state);  // the pattern text stays readable; there are no matches
@@ -184,32 +137,16 @@ bool RegexObject::execute(TextRef pattern, const Text& subject, bool caseSensiti
   pcre2_pattern_info(state->code.get(), PCRE2_INFO_CAPTURECOUNT, &captureCount);
   state->groupCount = captureCount;
 
-  MatchDataPtr matchData(pcre2_match_data_create_from_pattern(state->code.get(), nullptr));
+  pcre::MatchDataPtr matchData(pcre2_match_data_create_from_pattern(state->code.get(), nullptr));
   if (!matchData) return false;
-  pcre2_match_context* context = threadMatchContext();
-  const auto* subjectData = reinterpret_cast<PCRE2_SPTR>(state->subjectUtf8.data());
-  std::size_t length = state->subjectUtf8.size();
-  std::size_t start = 0;
-  while (start <= length) {
-    int result = pcre2_match(state->code.get(), subjectData, length, start, PCRE2_NO_UTF_CHECK,
-                             matchData.get(), context);
-    if (result < 0) break;  // no further match, or a limit was hit
-    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData.get());
+  auto keepOffsets = [&state](const PCRE2_SIZE* vector, int result) {
     for (std::size_t group = 0; group <= state->groupCount; ++group) {
       bool set = group < static_cast<std::size_t>(result) && vector[2 * group] != PCRE2_UNSET;
       state->offsets.push_back(set ? vector[2 * group] : kNoOffset);
       state->offsets.push_back(set ? vector[2 * group + 1] : kNoOffset);
     }
-    if (!global) break;
-    std::size_t end = vector[1];
-    if (end > vector[0]) {
-      start = end;
-    } else if (end < length) {
-      start = end + utf8CharLength(static_cast<unsigned char>(state->subjectUtf8[end]));
-    } else {
-      break;
-    }
-  }
+  };
+  pcre::forEachMatch(state->code.get(), matchData.get(), state->subjectUtf8, global, keepOffsets);
   state_ = std::move(state);
   return true;
 }
@@ -228,7 +165,7 @@ Text RegexObject::replace(const Text& replacement) const {
     PCRE2_SIZE outputLength = output.size();
     int result =
         pcre2_substitute(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(state_->subjectUtf8.data()),
-                         state_->subjectUtf8.size(), 0, options, nullptr, threadMatchContext(),
+                         state_->subjectUtf8.size(), 0, options, nullptr, pcre::threadMatchContext(),
                          reinterpret_cast<PCRE2_SPTR>(replacementUtf8.data()), replacementUtf8.size(),
                          reinterpret_cast<PCRE2_UCHAR*>(output.data()), &outputLength);
     if (result >= 0) {

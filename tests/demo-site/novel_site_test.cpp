@@ -12,43 +12,12 @@
 #include "demo-site/self_signed_certificate.h"
 #include "script/json_object.h"
 #include "script/regex_object.h"
+#include "tests/demo-site/site_fetch.h"
 #include "text/code_page.h"
 #include "web/web_request.h"
 
 namespace nc::demo {
 namespace {
-
-Text t(const std::string& utf8) {
-  return utf8ToText(utf8);
-}
-
-// Fetches a page as the program does and converts it to code page 936.
-Text fetch(const std::string& url, const std::string& referer = {}, Text* status = nullptr) {
-  WebRequestCall call;
-  call.url = utf8ToText(url);
-  call.disableRedirects = true;
-  if (!referer.empty()) call.extraHeaders = "Referer:" + utf8ToText(referer);
-  WebRequest(call);
-  if (status != nullptr) *status = call.status;
-  return utf8ToText(call.responseBody.view());
-}
-
-Text statusOf(const std::string& url) {
-  Text status;
-  fetch(url, {}, &status);
-  return status;
-}
-
-// Two listing pages of three books per category, four chapters of three paragraphs.
-SiteOptions smallSite() {
-  SiteOptions options;
-  options.port = 0;
-  options.content.pagesPerCategory = 2;
-  options.content.booksPerPage = 3;
-  options.content.chaptersPerBook = 4;
-  options.content.paragraphsPerChapter = 3;
-  return options;
-}
 
 class NovelSiteTest : public ::testing::Test {
  protected:

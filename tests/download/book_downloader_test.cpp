@@ -89,14 +89,17 @@ TEST_P(BookDownloaderTest, HostileTitlesStayInsideTheDownloadDirectory) {
   site_.setPage("/h/4", chapterPage("", {"4"}));
   site_.setPage("/h/5", chapterPage(".", {"5"}));
   site_.setPage("/h/6", chapterPage("..", {"6"}));
+  site_.setPage("/g/", indexPage("9", {"/h/1", "/h/2", "/h/3", "/h/4", "/h/5", "/h/6"}));
   addBook("..", "/h/");
-  addBook("a/b", "/h/");
+  addBook("a/b", "/g/");
   download();
   // The first book's title is unusable and takes its row number.
   EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{"0", "a_b"}));
   const std::vector<std::string> expected{".._x.txt", "4.txt", "5.txt", "6.txt", "CON.txt", "a_b.txt"};
   EXPECT_EQ(listDirectory(bookDir("0")), expected);
-  EXPECT_EQ(listDirectory(bookDir("a_b")), expected);
+  // A chapter never takes its book's own name: that is the merged file's.
+  EXPECT_EQ(listDirectory(bookDir("a_b")),
+            (std::vector<std::string>{".._x.txt", "4.txt", "5.txt", "6.txt", "CON.txt", "a_b (2).txt"}));
   EXPECT_EQ(readFile(bookDir("0/4.txt")), "\r\n\r\n4");
 }
 

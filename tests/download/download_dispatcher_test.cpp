@@ -90,6 +90,26 @@ TEST_F(DownloadDispatcherTest, AnotherWriterOfTheDirectoryIsRefusedAndAKilledOne
   EXPECT_EQ(listDirectory(dir_.path() + "/书"), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
 
+TEST_F(DownloadDispatcherTest, ALibraryThatCannotBeOpenedRefusesTheDownloadAndIsLeftAlone) {
+  const std::string file = dir_.path() + "/.novel-library.sqlite";
+  { std::ofstream(file) << "not a database"; }
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::libraryUnavailable);
+  EXPECT_NE(dispatcher.startFailure().find("not a database"), std::string::npos) << dispatcher.startFailure();
+  EXPECT_TRUE(site_.log().empty());
+  EXPECT_EQ(testing::readFile(file), "not a database");
+}
+
+TEST_F(DownloadDispatcherTest, ARerunOfTheSameDirectoryFetchesNothingAgain) {
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(dispatcher.start(request(ThreadMode::pooled)), DownloadStart::started);
+    ASSERT_TRUE(dispatcher.waitFinished(kWait));
+  }
+  EXPECT_EQ(site_.hits("/b/1"), 1u);
+  EXPECT_EQ(dispatcher.lastSummary()->chaptersAlreadyThere, 3u);
+}
+
 TEST_F(DownloadDispatcherTest, SingleThreadModeDownloadsInTheBackground) {
   DownloadDispatcher dispatcher(books_, pool_, options());
   ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);

@@ -50,6 +50,10 @@ class FaultyFileSystem : public FileSystem {
     return written;
   }
 
+  Status readWholeFile(const std::filesystem::path& path, std::string& bytes) override {
+    return realFileSystem().readWholeFile(path, bytes);
+  }
+
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return realFileSystem().renameFile(from, to);
   }

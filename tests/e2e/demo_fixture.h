@@ -11,7 +11,7 @@
 
 #include "catalogue/book_list.h"
 #include "demo-site/novel_site_server.h"
-#include "download/directory_lock.h"
+#include "library/book_library.h"
 #include "download/safe_file_name.h"
 #include "tests/download/temp_dir.h"
 #include "text/code_page.h"
@@ -77,12 +77,13 @@ inline std::map<std::string, std::string> expectedFiles(const demo::NovelSiteSer
   return files;
 }
 
-// Every regular file below `root` but the library file at its root, relative path -> content.
+// Every regular file below `root` but the library's files at its root, relative path -> content.
 inline std::map<std::string, std::string> filesBelow(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || entry.path() == std::filesystem::path(root) / DirectoryLock::kLockFileName) {
-      continue;  // the download directory's own library file holds no book
+    if (!entry.is_regular_file() || (entry.path().parent_path() == std::filesystem::path(root) &&
+                                     BookLibrary::isLibraryFileName(entry.path().filename().string()))) {
+      continue;  // the download directory's own library holds no book
     }
     files[std::filesystem::relative(entry.path(), root).string()] = readFile(entry.path().string());
   }

@@ -1,0 +1,387 @@
+#include "library/book_library.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "library/library_schema.h"
+
+namespace nc {
+namespace {
+
+constexpr int kPlainText = 0;  // text_format: UTF-8 as fetched
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string numbered(const std::string& name, int copy) { return name + " (" + std::to_string(copy) + ")"; }
+
+}  // namespace
+
+std::uint32_t libraryChecksum(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1U << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk);
+    bytes.remove_prefix(chunk);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+struct BookLibrary::Statements {
+  SqliteStatement findBook, nameTaken, insertBook, updateBook;
+  SqliteStatement bookChapters, lastPosition, insertChapter;
+  SqliteStatement recordChapter, renameChapter, recordMerged, chapterTexts;
+  SqliteStatement allBooks, tallies, saveRow, loadRows;
+};
+
+BookLibrary::BookLibrary() = default;
+BookLibrary::~BookLibrary() = default;
+
+bool BookLibrary::isLibraryFileName(const std::string& name) {
+  const std::string file = kFileName;
+  return name == file || name == file + "-wal" || name == file + "-shm" || name == file + "-journal";
+}
+
+std::unique_ptr<BookLibrary> BookLibrary::open(const std::filesystem::path& downloadDirectory, Status& failure) {
+  SqliteDatabase database;
+  failure = database.open(downloadDirectory / kFileName);
+  if (!failure.isOk()) return nullptr;
+  // The write-ahead log lets a reader (the status of another process) look while a download
+  // writes; NORMAL syncs at checkpoints, which survives a killed process.
+  failure = database.executeWhenFree("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  if (!failure.isOk()) {
+    failure = Status::failure("cannot use " + (downloadDirectory / kFileName).string() + ": " + failure.reason());
+    return nullptr;
+  }
+  return prepareOpened(std::move(database), failure);
+}
+
+std::unique_ptr<BookLibrary> BookLibrary::openInMemory(Status& failure) {
+  SqliteDatabase database;
+  failure = database.openInMemory();
+  if (!failure.isOk()) return nullptr;
+  return prepareOpened(std::move(database), failure);
+}
+
+std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database, Status& failure) {
+  failure = migrateLibrary(database);
+  if (!failure.isOk()) return nullptr;
+  std::unique_ptr<BookLibrary> library(new BookLibrary());
+  MutexLock lock(library->mutex_);
+  library->database_ = std::move(database);
+  library->statements_ = std::make_unique<Statements>();
+  Statements& s = *library->statements_;
+  SqliteDatabase& db = library->database_;
+  const std::pair<SqliteStatement*, const char*> queries[] = {
+      {&s.findBook,
+       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum "
+       "FROM books WHERE source_url = ?1"},
+      {&s.nameTaken, "SELECT 1 FROM books WHERE directory_name = ?1"},
+      {&s.insertBook,
+       "INSERT INTO books(source_url, title, author, intro, category, directory_name, chapter_total, added_at, "
+       "updated_at) VALUES(?1, ?2, ?3, ?4, COALESCE((SELECT category FROM catalogue_rows WHERE url = ?1 "
+       "LIMIT 1), ''), ?5, ?6, ?7, ?7)"},
+      {&s.updateBook,
+       "UPDATE books SET title = ?2, author = ?3, intro = ?4, "
+       "chapter_total = CASE WHEN ?5 = '' THEN chapter_total ELSE ?5 END, updated_at = ?6, "
+       "category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT 1), "
+       "category) WHERE id = ?1"},
+      {&s.bookChapters,
+       "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
+       "fetched_at FROM chapters WHERE book_id = ?1 ORDER BY position"},
+      {&s.lastPosition, "SELECT COALESCE(MAX(position), 0) FROM chapters WHERE book_id = ?1"},
+      {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
+      {&s.recordChapter,
+       "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
+       "file_name = COALESCE(?5, file_name), without_text = CASE WHEN ?3 = 3 THEN without_text ELSE ?6 END, "
+       "bytes = CASE WHEN ?3 = 1 THEN ?7 ELSE bytes END, checksum = CASE WHEN ?3 = 1 THEN ?8 ELSE checksum END, "
+       "text = CASE WHEN ?3 = 3 THEN text ELSE ?9 END, text_format = CASE WHEN ?3 = 3 THEN text_format ELSE ?10 END, "
+       "last_failure = ?11, tries = tries + 1, fetched_at = ?12 WHERE book_id = ?1 AND position = ?2"},
+      {&s.renameChapter, "UPDATE chapters SET file_name = ?3 WHERE book_id = ?1 AND position = ?2"},
+      {&s.recordMerged, "UPDATE books SET merged_bytes = ?2, merged_checksum = ?3 WHERE id = ?1"},
+      {&s.chapterTexts,
+       "SELECT position, text, text_format FROM chapters WHERE book_id = ?1 AND state IN (1, 2) ORDER BY position"},
+      {&s.allBooks,
+       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
+       "source_url FROM books ORDER BY id"},
+      {&s.tallies,
+       "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
+      {&s.saveRow,
+       "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
+       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
+      {&s.loadRows, "SELECT url, title, author, intro, category FROM catalogue_rows ORDER BY position"},
+  };
+  for (const auto& [statement, sql] : queries) {
+    failure = db.prepare(sql, *statement);
+    if (!failure.isOk()) return nullptr;
+  }
+  return library;
+}
+
+namespace {
+
+// The columns of findBook / allBooks from `first` on: title ... merged_checksum.
+void readBook(const SqliteStatement& row, LibraryBook& book) {
+  book.title = row.columnText(1);
+  book.author = row.columnText(2);
+  book.intro = row.columnText(3);
+  book.category = row.columnText(4);
+  book.directoryName = row.columnText(5);
+  book.chapterTotal = row.columnText(6);
+  book.mergedBytes = row.columnIsNull(7) ? -1 : row.columnInteger(7);
+  book.mergedChecksum = static_cast<std::uint32_t>(row.columnInteger(8));
+}
+
+LibraryChapter readChapter(const SqliteStatement& row) {
+  LibraryChapter chapter;
+  chapter.position = row.columnInteger(0);
+  chapter.url = row.columnText(1);
+  chapter.title = row.columnText(2);
+  chapter.fileName = row.columnText(3);
+  chapter.state = static_cast<ChapterState>(row.columnInteger(4));
+  chapter.withoutText = row.columnInteger(5) != 0;
+  chapter.bytes = row.columnInteger(6);
+  chapter.checksum = static_cast<std::uint32_t>(row.columnInteger(7));
+  chapter.tries = static_cast<int>(row.columnInteger(8));
+  chapter.lastFailure = row.columnText(9);
+  chapter.fetchedAt = row.columnInteger(10);
+  return chapter;
+}
+
+}  // namespace
+
+template <typename Body>
+Status BookLibrary::inTransaction(Body body) {
+  if (Status begun = database_.execute("BEGIN IMMEDIATE"); !begun.isOk()) return begun;
+  Status result = body();
+  if (result.isOk()) result = database_.execute("COMMIT");
+  if (!result.isOk()) (void)database_.execute("ROLLBACK");
+  return result;
+}
+
+Status BookLibrary::insertBook(const BookSource& source, LibraryBook& book) {
+  Statements& s = *statements_;
+  std::string name = source.directoryName;
+  for (int copy = 2;; ++copy) {
+    Status failure;
+    const bool taken = isLibraryFileName(name) || s.nameTaken.bind(1, name).step(failure);
+    s.nameTaken.reset();
+    if (!failure.isOk()) return failure;
+    if (!taken) break;
+    name = numbered(source.directoryName, copy);
+  }
+  const std::int64_t time = now();
+  s.insertBook.bind(1, source.sourceUrl)
+      .bind(2, source.title)
+      .bind(3, source.author)
+      .bind(4, source.intro)
+      .bind(5, name)
+      .bind(6, source.chapterTotal)
+      .bind(7, time);
+  if (Status inserted = s.insertBook.run(); !inserted.isOk()) return inserted;
+  book.id = database_.lastInsertId();
+  book.directoryName = name;
+  return Status::ok();
+}
+
+Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
+  MutexLock lock(mutex_);
+  Statements& s = *statements_;
+  merged = MergedBook();
+  return inTransaction([&]() REQUIRES(mutex_) {
+    LibraryBook& book = merged.book;
+    Status failure;
+    const bool known = s.findBook.bind(1, source.sourceUrl).step(failure);
+    if (known) {
+      book.id = s.findBook.columnInteger(0);
+      readBook(s.findBook, book);
+    }
+    s.findBook.reset();
+    if (!failure.isOk()) return failure;
+    if (!known) {
+      if (Status inserted = insertBook(source, book); !inserted.isOk()) return inserted;
+      book.category.clear();
+    } else {
+      s.updateBook.bind(1, book.id)
+          .bind(2, source.title)
+          .bind(3, source.author)
+          .bind(4, source.intro)
+          .bind(5, source.chapterTotal)
+          .bind(6, now());
+      if (Status updated = s.updateBook.run(); !updated.isOk()) return updated;
+    }
+    book.sourceUrl = source.sourceUrl;
+    book.title = source.title;
+    book.author = source.author;
+    book.intro = source.intro;
+    if (!source.chapterTotal.empty()) book.chapterTotal = source.chapterTotal;
+
+    std::map<std::string, LibraryChapter> knownChapters;
+    s.bookChapters.bind(1, book.id);
+    while (s.bookChapters.step(failure)) {
+      LibraryChapter chapter = readChapter(s.bookChapters);
+      if (!chapter.fileName.empty()) merged.fileNames.emplace(chapter.fileName, chapter.position);
+      knownChapters.emplace(chapter.url, std::move(chapter));
+    }
+    s.bookChapters.reset();
+    if (!failure.isOk()) return failure;
+    s.lastPosition.bind(1, book.id);
+    std::int64_t position = s.lastPosition.step(failure) ? s.lastPosition.columnInteger(0) : 0;
+    s.lastPosition.reset();
+    if (!failure.isOk()) return failure;
+
+    std::set<std::string_view> listed;
+    for (const std::string& url : source.chapterUrls) {
+      if (!listed.insert(url).second) continue;
+      if (auto found = knownChapters.find(url); found != knownChapters.end()) {
+        merged.chapters.push_back(found->second);
+        continue;
+      }
+      LibraryChapter chapter;
+      chapter.position = ++position;
+      chapter.url = url;
+      s.insertChapter.bind(1, book.id).bind(2, chapter.position).bind(3, url);
+      if (Status inserted = s.insertChapter.run(); !inserted.isOk()) return inserted;
+      merged.chapters.push_back(std::move(chapter));
+      ++merged.newChapters;
+    }
+    return Status::ok();
+  });
+}
+
+Status BookLibrary::recordChapter(std::int64_t bookId, const ChapterRecord& record) {
+  MutexLock lock(mutex_);
+  SqliteStatement& statement = statements_->recordChapter;
+  statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
+  statement.bind(4, record.title);
+  if (record.fileName.empty()) {
+    statement.bindNull(5);
+  } else {
+    statement.bind(5, record.fileName);
+  }
+  statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
+      .bind(7, record.bytes)
+      .bind(8, static_cast<std::int64_t>(record.checksum))
+      .bindBlob(9, record.text)
+      .bind(10, static_cast<std::int64_t>(kPlainText))
+      .bind(11, record.failure)
+      .bind(12, now());
+  return statement.run();
+}
+
+Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName) {
+  MutexLock lock(mutex_);
+  return statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+}
+
+Status BookLibrary::recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum) {
+  MutexLock lock(mutex_);
+  return statements_->recordMerged.bind(1, bookId).bind(2, bytes).bind(3, static_cast<std::int64_t>(checksum)).run();
+}
+
+Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts) {
+  MutexLock lock(mutex_);
+  texts.clear();
+  SqliteStatement& query = statements_->chapterTexts;
+  query.bind(1, bookId);
+  Status failure;
+  while (query.step(failure)) {
+    if (query.columnInteger(2) != kPlainText) {
+      failure = Status::failure("the library holds a chapter text in a form this program cannot read");
+      break;
+    }
+    texts.emplace_back(query.columnInteger(0), query.columnText(1));
+  }
+  query.reset();
+  return failure;
+}
+
+Status BookLibrary::books(std::vector<LibraryBook>& books) {
+  MutexLock lock(mutex_);
+  books.clear();
+  SqliteStatement& query = statements_->allBooks;
+  Status failure;
+  while (query.step(failure)) {
+    LibraryBook book;
+    book.id = query.columnInteger(0);
+    readBook(query, book);
+    book.sourceUrl = query.columnText(9);
+    books.push_back(std::move(book));
+  }
+  query.reset();
+  return failure;
+}
+
+Status BookLibrary::chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters) {
+  MutexLock lock(mutex_);
+  chapters.clear();
+  SqliteStatement& query = statements_->bookChapters;
+  query.bind(1, bookId);
+  Status failure;
+  while (query.step(failure)) chapters.push_back(readChapter(query));
+  query.reset();
+  return failure;
+}
+
+Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
+  std::vector<LibraryBook> all;
+  if (Status listed = books(all); !listed.isOk()) return listed;
+  MutexLock lock(mutex_);
+  tallies.clear();
+  std::map<std::int64_t, BookTally> byId;
+  for (LibraryBook& book : all) {
+    const std::int64_t id = book.id;
+    byId[id].book = std::move(book);
+  }
+  SqliteStatement& query = statements_->tallies;
+  Status failure;
+  while (query.step(failure)) {
+    auto found = byId.find(query.columnInteger(0));
+    if (found == byId.end()) continue;
+    found->second.written = static_cast<std::size_t>(query.columnInteger(1));
+    found->second.failed = static_cast<std::size_t>(query.columnInteger(2));
+    found->second.total = static_cast<std::size_t>(query.columnInteger(3));
+  }
+  query.reset();
+  for (auto& [id, tally] : byId) tallies.push_back(std::move(tally));
+  return failure;
+}
+
+Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
+  MutexLock lock(mutex_);
+  return inTransaction([&]() REQUIRES(mutex_) {
+    if (Status cleared = database_.execute("DELETE FROM catalogue_rows"); !cleared.isOk()) return cleared;
+    const std::int64_t time = now();
+    std::int64_t position = 0;
+    for (const CatalogueRecord& row : rows) {
+      statements_->saveRow.bind(1, ++position)
+          .bind(2, row.url)
+          .bind(3, row.title)
+          .bind(4, row.author)
+          .bind(5, row.intro)
+          .bind(6, row.category)
+          .bind(7, time);
+      if (Status saved = statements_->saveRow.run(); !saved.isOk()) return saved;
+    }
+    return Status::ok();
+  });
+}
+
+Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
+  MutexLock lock(mutex_);
+  rows.clear();
+  SqliteStatement& query = statements_->loadRows;
+  Status failure;
+  while (query.step(failure)) {
+    rows.push_back({query.columnText(0), query.columnText(1), query.columnText(2), query.columnText(3),
+                    query.columnText(4)});
+  }
+  query.reset();
+  return failure;
+}
+
+}  // namespace nc

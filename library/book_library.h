@@ -1,0 +1,167 @@
+// The library of a download directory: every book downloaded there and every chapter of it,
+// kept in ".novel-library.sqlite" at the directory's root.
+//
+// It is the download's memory between runs: which chapters are written (under which file name,
+// with which size and checksum), which failed and why, and each chapter's text as fetched, in
+// UTF-8 (the chapter files are code page 936 and lose what it cannot hold; the library keeps
+// it). A download merges a book's index into it and fetches only what is not written yet, so a
+// rerun resumes, updates and retries. Names are given once: a book's directory name and a
+// chapter's file name, once recorded, never change and are never given to another.
+//
+// All text is UTF-8. Every function is safe from any thread (one connection, behind a mutex);
+// several processes may open one library (SQLite's write-ahead log), while one download writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/mutex.h"
+#include "base/status.h"
+#include "library/sqlite_database.h"
+
+namespace nc {
+
+enum class ChapterState : int {
+  pending = 0,  // listed, never fetched
+  written = 1,  // fetched, and its own chapter file is on disk
+  fetched = 2,  // fetched and kept for the book's merged file; no file of its own
+  failed = 3,   // the last try failed (see lastFailure); an earlier text may remain
+};
+
+struct LibraryChapter {
+  std::int64_t position = 0;  // reading order in the book, from 1; never changes
+  std::string url;            // as the index page links it
+  std::string title;          // empty until fetched
+  std::string fileName;       // the chapter file's name without ".txt"; empty until given
+  ChapterState state = ChapterState::pending;
+  bool withoutText = false;   // the page held no paragraph
+  std::int64_t bytes = 0;     // size of the written chapter file
+  std::uint32_t checksum = 0; // CRC-32 of the written chapter file
+  int tries = 0;
+  std::string lastFailure;
+  std::int64_t fetchedAt = 0;  // seconds since 1970 of the last try
+  bool hasText() const { return state == ChapterState::written || state == ChapterState::fetched; }
+};
+
+struct LibraryBook {
+  std::int64_t id = 0;
+  std::string sourceUrl;  // the chapter-index URL; the book's key
+  std::string title;
+  std::string author;
+  std::string intro;
+  std::string category;
+  std::string directoryName;  // the book's directory below the download directory
+  std::string chapterTotal;   // the latest chapter number the index named, as text
+  std::int64_t mergedBytes = -1;  // size of the merged file when one was written, else -1
+  std::uint32_t mergedChecksum = 0;
+};
+
+// A book as a download finds it: its row of the book list and what its index page says.
+struct BookSource {
+  std::string sourceUrl;
+  std::string title;
+  std::string author;
+  std::string intro;
+  std::string directoryName;  // the wanted directory name (a safe title); numbered if taken
+  std::string chapterTotal;
+  std::vector<std::string> chapterUrls;  // in index order
+};
+
+// A book after its index was merged: its chapters of the index, in index order (a link listed
+// twice counts once), each with what the library knows of it.
+struct MergedBook {
+  LibraryBook book;
+  std::vector<LibraryChapter> chapters;
+  std::size_t newChapters = 0;  // links the library did not know before
+  std::map<std::string, std::int64_t> fileNames;  // every file name the book's chapters hold -> position
+};
+
+// What one try of a chapter gave.
+struct ChapterRecord {
+  std::int64_t position = 0;
+  ChapterState state = ChapterState::failed;  // written, fetched or failed
+  std::string title;
+  std::string fileName;  // written only
+  bool withoutText = false;
+  std::int64_t bytes = 0;
+  std::uint32_t checksum = 0;
+  std::string text;     // the chapter text (written and fetched)
+  std::string failure;  // failed only
+};
+
+// One row of a crawled catalogue.
+struct CatalogueRecord {
+  std::string url;
+  std::string title;
+  std::string author;
+  std::string intro;
+  std::string category;
+};
+
+// Counts of one book's chapters, as `status` shows them.
+struct BookTally {
+  LibraryBook book;
+  std::size_t written = 0;  // with their text (own file, or kept for the merged file)
+  std::size_t failed = 0;
+  std::size_t total = 0;
+};
+
+class BookLibrary {
+ public:
+  static constexpr const char* kFileName = ".novel-library.sqlite";
+
+  // Opens the library of `downloadDirectory` (which must exist), creating it when missing and
+  // upgrading one of an older version. Null with `failure` set when it cannot be used (not a
+  // library, newer version, no permission).
+  static std::unique_ptr<BookLibrary> open(const std::filesystem::path& downloadDirectory, Status& failure);
+  // A library that lives in memory only (a download without a directory's memory).
+  static std::unique_ptr<BookLibrary> openInMemory(Status& failure);
+
+  // True when `name` is one of the library's own files in a download directory.
+  static bool isLibraryFileName(const std::string& name);
+
+  // Adds the book (giving it a directory name no other book of the library has) or updates its
+  // title, author, intro and chapter total (an empty total keeps the known one); appends the links it did not know, after the known
+  // ones. Known chapters keep their position and file name.
+  Status mergeBook(const BookSource& source, MergedBook& merged);
+
+  Status recordChapter(std::int64_t bookId, const ChapterRecord& record);
+  // Gives a written chapter another file name (its file is moved by the caller, after this).
+  Status renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName);
+  Status recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum);
+
+  // The texts of a book's chapters that have one, by position.
+  Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
+
+  Status books(std::vector<LibraryBook>& books);
+  Status chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters);
+  Status tallies(std::vector<BookTally>& tallies);
+
+  // Replaces the last crawled catalogue, or reads it back.
+  Status saveCatalogue(const std::vector<CatalogueRecord>& rows);
+  Status loadCatalogue(std::vector<CatalogueRecord>& rows);
+
+  ~BookLibrary();
+
+ private:
+  struct Statements;
+  BookLibrary();
+  static std::unique_ptr<BookLibrary> prepareOpened(SqliteDatabase database, Status& failure);
+  Status insertBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex_);
+  // Runs `body` in a write transaction: committed when it succeeds, rolled back otherwise.
+  template <typename Body>
+  Status inTransaction(Body body) REQUIRES(mutex_);
+
+  Mutex mutex_;
+  SqliteDatabase database_ GUARDED_BY(mutex_);
+  std::unique_ptr<Statements> statements_ GUARDED_BY(mutex_);
+};
+
+// The CRC-32 a library records for a file's bytes.
+std::uint32_t libraryChecksum(std::string_view bytes);
+
+}  // namespace nc

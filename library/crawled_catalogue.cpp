@@ -1,0 +1,53 @@
+#include "library/crawled_catalogue.h"
+
+#include <system_error>
+#include <vector>
+
+#include "library/book_library.h"
+#include "text/code_page.h"
+
+namespace nc {
+namespace {
+
+bool hasLibraryPlace(const std::filesystem::path& directory) {
+  std::error_code error;
+  return !directory.empty() && std::filesystem::is_directory(directory, error);
+}
+
+}  // namespace
+
+Status keepCrawledCatalogue(const BookList& books, const std::filesystem::path& downloadDirectory,
+                            const std::string& category) {
+  if (!hasLibraryPlace(downloadDirectory)) return Status::ok();
+  std::vector<CatalogueRecord> rows;
+  const std::size_t count = books.rowCount();
+  rows.reserve(count);
+  for (std::size_t row = 0; row < count; ++row) {
+    const BookRow cells = books.row(row);
+    rows.push_back({textToUtf8(cells[kColumnUrl]), textToUtf8(cells[kColumnTitle]), textToUtf8(cells[kColumnAuthor]),
+                    textToUtf8(cells[kColumnIntro]), category});
+  }
+  Status failure;
+  const auto library = BookLibrary::open(downloadDirectory, failure);
+  if (!library) return failure;
+  return library->saveCatalogue(rows);
+}
+
+Status restoreCrawledCatalogue(const std::filesystem::path& downloadDirectory, BookList& books) {
+  std::error_code error;
+  if (!hasLibraryPlace(downloadDirectory) ||
+      !std::filesystem::exists(downloadDirectory / BookLibrary::kFileName, error)) {
+    return Status::ok();
+  }
+  Status failure;
+  const auto library = BookLibrary::open(downloadDirectory, failure);
+  if (!library) return failure;
+  std::vector<CatalogueRecord> rows;
+  if (Status loaded = library->loadCatalogue(rows); !loaded.isOk()) return loaded;
+  for (const CatalogueRecord& row : rows) {
+    books.appendRow({utf8ToText(row.url), utf8ToText(row.author), utf8ToText(row.title), utf8ToText(row.intro)});
+  }
+  return Status::ok();
+}
+
+}  // namespace nc

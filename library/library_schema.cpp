@@ -1,0 +1,99 @@
+#include "library/library_schema.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace nc {
+namespace {
+
+// Migration N (from 1) takes a library from version N-1 to version N. Never edit one that has
+// shipped: add the next.
+constexpr std::array<std::string_view, kLibrarySchemaVersion> kMigrations = {
+    // 1: books and their chapters.
+    R"SQL(
+CREATE TABLE books(
+  id INTEGER PRIMARY KEY,
+  source_url TEXT NOT NULL UNIQUE,
+  title TEXT NOT NULL,
+  author TEXT NOT NULL DEFAULT '',
+  intro TEXT NOT NULL DEFAULT '',
+  category TEXT NOT NULL DEFAULT '',
+  directory_name TEXT NOT NULL UNIQUE,
+  chapter_total TEXT NOT NULL DEFAULT '',
+  merged_bytes INTEGER,
+  merged_checksum INTEGER,
+  added_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL);
+CREATE TABLE chapters(
+  id INTEGER PRIMARY KEY,
+  book_id INTEGER NOT NULL REFERENCES books(id),
+  position INTEGER NOT NULL,
+  url TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  file_name TEXT,
+  state INTEGER NOT NULL DEFAULT 0,
+  without_text INTEGER NOT NULL DEFAULT 0,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  checksum INTEGER NOT NULL DEFAULT 0,
+  tries INTEGER NOT NULL DEFAULT 0,
+  last_failure TEXT NOT NULL DEFAULT '',
+  fetched_at INTEGER NOT NULL DEFAULT 0,
+  text BLOB,
+  UNIQUE(book_id, position),
+  UNIQUE(book_id, url),
+  UNIQUE(book_id, file_name));
+)SQL",
+    // 2: the last crawled catalogue, and how a chapter's text is stored.
+    R"SQL(
+CREATE TABLE catalogue_rows(
+  position INTEGER PRIMARY KEY,
+  url TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  author TEXT NOT NULL DEFAULT '',
+  intro TEXT NOT NULL DEFAULT '',
+  category TEXT NOT NULL DEFAULT '',
+  crawled_at INTEGER NOT NULL DEFAULT 0);
+ALTER TABLE chapters ADD COLUMN text_format INTEGER NOT NULL DEFAULT 0;
+)SQL",
+};
+
+Status readVersion(SqliteDatabase& database, int& version) {
+  SqliteStatement query;
+  if (Status prepared = database.prepare("PRAGMA user_version", query); !prepared.isOk()) return prepared;
+  Status failure;
+  version = query.step(failure) ? static_cast<int>(query.columnInteger(0)) : 0;
+  return failure;
+}
+
+}  // namespace
+
+Status migrateLibrary(SqliteDatabase& database) {
+  // The version is read again inside each write transaction, so that two processes opening a
+  // new library at once apply every migration exactly once between them.
+  for (;;) {
+    if (Status begun = database.execute("BEGIN IMMEDIATE"); !begun.isOk()) return begun;
+    int version = 0;
+    Status step = readVersion(database, version);
+    if (step.isOk() && version > kLibrarySchemaVersion) {
+      step = Status::failure("the library has schema version " + std::to_string(version) +
+                             ", newer than this program's " + std::to_string(kLibrarySchemaVersion));
+    }
+    if (step.isOk() && version == kLibrarySchemaVersion) return database.execute("COMMIT");
+    if (step.isOk()) {
+      step = database.execute(std::string(kMigrations[static_cast<std::size_t>(version)]) +
+                              "PRAGMA user_version = " + std::to_string(version + 1) + ";");
+      if (!step.isOk()) {
+        step = Status::failure("cannot upgrade the library to schema version " + std::to_string(version + 1) +
+                               ": " + step.reason());
+      }
+    }
+    if (step.isOk()) step = database.execute("COMMIT");
+    if (!step.isOk()) {
+      (void)database.execute("ROLLBACK");
+      return step;
+    }
+  }
+}
+
+}  // namespace nc
