@@ -33,7 +33,7 @@ std::uint32_t libraryChecksum(std::string_view bytes) {
 
 struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
-  SqliteStatement bookChapters, lastPosition, insertChapter;
+  SqliteStatement bookChapters, insertChapter;
   SqliteStatement recordChapter, renameChapter, recordMerged, chapterTexts;
   SqliteStatement allBooks, tallies, saveRow, loadRows;
 };
@@ -93,7 +93,6 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
       {&s.bookChapters,
        "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
        "fetched_at FROM chapters WHERE book_id = ?1 ORDER BY position"},
-      {&s.lastPosition, "SELECT COALESCE(MAX(position), 0) FROM chapters WHERE book_id = ?1"},
       {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
       {&s.recordChapter,
        "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
@@ -221,17 +220,13 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
     if (!source.chapterTotal.empty()) book.chapterTotal = source.chapterTotal;
 
     std::map<std::string, LibraryChapter> knownChapters;
-    s.bookChapters.bind(1, book.id);
-    while (s.bookChapters.step(failure)) {
-      LibraryChapter chapter = readChapter(s.bookChapters);
+    std::int64_t position = 0;  // the last one given
+    failure = s.bookChapters.bind(1, book.id).forEachRow([&](const SqliteStatement& row) {
+      LibraryChapter chapter = readChapter(row);
+      position = std::max(position, chapter.position);
       if (!chapter.fileName.empty()) merged.fileNames.emplace(chapter.fileName, chapter.position);
       knownChapters.emplace(chapter.url, std::move(chapter));
-    }
-    s.bookChapters.reset();
-    if (!failure.isOk()) return failure;
-    s.lastPosition.bind(1, book.id);
-    std::int64_t position = s.lastPosition.step(failure) ? s.lastPosition.columnInteger(0) : 0;
-    s.lastPosition.reset();
+    });
     if (!failure.isOk()) return failure;
 
     std::set<std::string_view> listed;
@@ -286,45 +281,34 @@ Status BookLibrary::recordMergedFile(std::int64_t bookId, std::int64_t bytes, st
 Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts) {
   MutexLock lock(mutex_);
   texts.clear();
-  SqliteStatement& query = statements_->chapterTexts;
-  query.bind(1, bookId);
-  Status failure;
-  while (query.step(failure)) {
-    if (query.columnInteger(2) != kPlainText) {
-      failure = Status::failure("the library holds a chapter text in a form this program cannot read");
-      break;
-    }
-    texts.emplace_back(query.columnInteger(0), query.columnText(1));
+  bool unreadable = false;
+  Status failure = statements_->chapterTexts.bind(1, bookId).forEachRow([&](const SqliteStatement& row) {
+    unreadable = unreadable || row.columnInteger(2) != kPlainText;
+    texts.emplace_back(row.columnInteger(0), row.columnText(1));
+  });
+  if (failure.isOk() && unreadable) {
+    failure = Status::failure("the library holds a chapter text in a form this program cannot read");
   }
-  query.reset();
   return failure;
 }
 
 Status BookLibrary::books(std::vector<LibraryBook>& books) {
   MutexLock lock(mutex_);
   books.clear();
-  SqliteStatement& query = statements_->allBooks;
-  Status failure;
-  while (query.step(failure)) {
+  return statements_->allBooks.forEachRow([&books](const SqliteStatement& row) {
     LibraryBook book;
-    book.id = query.columnInteger(0);
-    readBook(query, book);
-    book.sourceUrl = query.columnText(9);
+    book.id = row.columnInteger(0);
+    readBook(row, book);
+    book.sourceUrl = row.columnText(9);
     books.push_back(std::move(book));
-  }
-  query.reset();
-  return failure;
+  });
 }
 
 Status BookLibrary::chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters) {
   MutexLock lock(mutex_);
   chapters.clear();
-  SqliteStatement& query = statements_->bookChapters;
-  query.bind(1, bookId);
-  Status failure;
-  while (query.step(failure)) chapters.push_back(readChapter(query));
-  query.reset();
-  return failure;
+  return statements_->bookChapters.bind(1, bookId).forEachRow(
+      [&chapters](const SqliteStatement& row) { chapters.push_back(readChapter(row)); });
 }
 
 Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
@@ -337,16 +321,13 @@ Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
     const std::int64_t id = book.id;
     byId[id].book = std::move(book);
   }
-  SqliteStatement& query = statements_->tallies;
-  Status failure;
-  while (query.step(failure)) {
-    auto found = byId.find(query.columnInteger(0));
-    if (found == byId.end()) continue;
-    found->second.written = static_cast<std::size_t>(query.columnInteger(1));
-    found->second.failed = static_cast<std::size_t>(query.columnInteger(2));
-    found->second.total = static_cast<std::size_t>(query.columnInteger(3));
-  }
-  query.reset();
+  const Status failure = statements_->tallies.forEachRow([&byId](const SqliteStatement& row) {
+    auto found = byId.find(row.columnInteger(0));
+    if (found == byId.end()) return;
+    found->second.written = static_cast<std::size_t>(row.columnInteger(1));
+    found->second.failed = static_cast<std::size_t>(row.columnInteger(2));
+    found->second.total = static_cast<std::size_t>(row.columnInteger(3));
+  });
   for (auto& [id, tally] : byId) tallies.push_back(std::move(tally));
   return failure;
 }
@@ -374,14 +355,9 @@ Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
 Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
   MutexLock lock(mutex_);
   rows.clear();
-  SqliteStatement& query = statements_->loadRows;
-  Status failure;
-  while (query.step(failure)) {
-    rows.push_back({query.columnText(0), query.columnText(1), query.columnText(2), query.columnText(3),
-                    query.columnText(4)});
-  }
-  query.reset();
-  return failure;
+  return statements_->loadRows.forEachRow([&rows](const SqliteStatement& row) {
+    rows.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});
+  });
 }
 
 }  // namespace nc

@@ -39,6 +39,15 @@ class SqliteStatement {
   // Runs a statement that returns no rows (or ignores them), then resets it for the next use.
   Status run();
 
+  // Calls `row(*this)` for each row, then resets the statement for the next use.
+  template <typename RowFunction>
+  Status forEachRow(RowFunction row) {
+    Status failure;
+    while (step(failure)) row(static_cast<const SqliteStatement&>(*this));
+    reset();
+    return failure;
+  }
+
   // Resets the statement and clears its bindings.
   void reset();
 

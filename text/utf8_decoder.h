@@ -1,6 +1,8 @@
-// Decoding of UTF-8 one code point at a time, shared by the code-page conversions.
+// Decoding of UTF-8 one code point at a time, and encoding one code point, shared by the
+// code-page conversions.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace nc::utf8 {
@@ -60,6 +62,25 @@ inline void decode(std::string_view bytes, Sink sink) {
     }
     sink(complete ? codePoint : kReplacementCharacter);
     i += consumed;
+  }
+}
+
+// Appends the UTF-8 form of `codePoint` (at most U+10FFFF) to `out`.
+inline void append(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
   }
 }
 

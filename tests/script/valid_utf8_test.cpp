@@ -18,23 +18,7 @@ constexpr std::string_view kReplacement = "\uFFFD";
 // The rule the repair must follow, spelled out with the shared decoder.
 std::string decodedAndEncodedAgain(std::string_view bytes) {
   std::string out;
-  utf8::decode(bytes, [&out](char32_t codePoint) {
-    if (codePoint < 0x80) {
-      out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-      out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else if (codePoint < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-  });
+  utf8::decode(bytes, [&out](char32_t codePoint) { utf8::append(out, codePoint); });
   return out;
 }
 
