@@ -4,6 +4,7 @@
 //   novel-crawler-cli crawl CATEGORY [--pages N] [--json]
 //   novel-crawler-cli download --dir DIR [--list FILE | --url URL [--title TITLE]]
 //                     [--single | --threads MIN:MAX] [--merge] [--timeout S] [--retry-pause MS]
+//   novel-crawler-cli status --dir DIR
 //
 // CATEGORY is an index 0-8 or an entry text ("武侠"). The origins come from the build settings
 // or the NOVEL_SITE_ORIGIN and NOTICE_SERVER_ORIGIN environment variables.
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,7 +30,9 @@
 #include "catalogue/category_table.h"
 #include "catalogue/origins.h"
 #include "cli/book_list_io.h"
+#include "cli/library_status.h"
 #include "download/download_dispatcher.h"
+#include "library/book_library.h"
 #include "messages/book_status_writer.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
@@ -102,7 +106,17 @@ int usage() {
       "usage: novel-crawler-cli categories\n"
       "       novel-crawler-cli crawl CATEGORY [--pages N] [--json]\n"
       "       novel-crawler-cli download --dir DIR [--list FILE|- | --url URL [--title TITLE]]\n"
-      "                         [--single | --threads MIN:MAX] [--merge] [--timeout S] [--retry-pause MS]\n",
+      "                         [--single | --threads MIN:MAX] [--merge] [--timeout S] [--retry-pause MS]\n"
+      "       novel-crawler-cli status --dir DIR\n"
+      "\n"
+      "status reads what the downloads into DIR recorded (it may run while one is writing there) and\n"
+      "prints one line per book: TITLE<tab>WRITTEN/FAILED/TOTAL<tab>DIRECTORY, where WRITTEN counts the\n"
+      "chapters with their text (own file, or kept for the merged file) and TOTAL less WRITTEN and\n"
+      "FAILED the chapters not fetched yet; below it, each failed chapter as\n"
+      "<tab>POSITION<tab>URL<tab>LAST FAILURE (POSITION \"index\" for a book whose index page failed);\n"
+      "then one line with the totals. A backslash, tab, line break or other control character in a\n"
+      "field shows as \\\\, \\t, \\n, \\r or \\xHH. Exit status 0 when nothing failed, 1 when something\n"
+      "did or DIR holds no library.\n",
       stderr);
   return kExitUsage;
 }
@@ -299,6 +313,27 @@ int download(const std::vector<std::string>& args) {
   return summary->anyFailure() || summary->stopped ? kExitFailures : kExitOk;
 }
 
+int status(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "--dir") return usage();
+  const std::filesystem::path dir(args[1]);
+  // Status only ever reads: it neither creates a library nor writes to one.
+  std::error_code error;
+  if (!std::filesystem::exists(dir / BookLibrary::kFileName, error)) {
+    std::fprintf(stderr, "no library in %s: nothing was downloaded there\n", args[1].c_str());
+    return kExitFailures;
+  }
+  Status failure;
+  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(dir, failure);
+  cli::LibraryReport report;
+  if (library) failure = cli::describeLibrary(*library, report);
+  if (!failure.isOk()) {
+    std::fprintf(stderr, "cannot read the library of %s: %s\n", args[1].c_str(), failure.reason().c_str());
+    return kExitFailures;
+  }
+  std::fputs(report.text.c_str(), stdout);
+  return report.anyFailure() ? kExitFailures : kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +350,8 @@ int main(int argc, char** argv) {
     code = crawl(args);
   } else if (command == "download") {
     code = download(args);
+  } else if (command == "status") {
+    code = status(args);
   } else {
     code = usage();
   }

@@ -170,6 +170,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   source.intro = textToUtf8(books_.cell(row, kColumnIntro));
   source.directoryName = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
   source.chapterTotal = textToUtf8(index.chapterTotal);
+  if (!indexReply.ok) source.indexFailure = indexReply.failure;
   std::set<std::string_view> listed;
   for (const Text& link : index.chapterLinks) {
     if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter

@@ -45,11 +45,11 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
     if (hold->lock) {
       removeLeftoverTemporaries(directory);
       hold->library = BookLibrary::open(directory, failure);
-      if (!hold->library) {
-        MutexLock lock(mutex_);
-        startFailure_ = failure.reason();
-        return DownloadStart::libraryUnavailable;
-      }
+    }
+    if (!hold->library) {
+      MutexLock lock(mutex_);
+      startFailure_ = failure.reason();
+      return DownloadStart::libraryUnavailable;
     }
   }
 

@@ -47,7 +47,7 @@ enum class DownloadStart {
   alreadyRunning,  // a download is running
   noDirectory,     // no download directory chosen
   directoryInUse,  // another download (of this or another process) writes into the directory
-  libraryUnavailable,  // the directory's library cannot be opened (see startFailure())
+  libraryUnavailable,  // the directory cannot be locked or its library opened (see startFailure())
 };
 
 class DownloadDispatcher {

@@ -35,7 +35,7 @@ struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
   SqliteStatement bookChapters, insertChapter;
   SqliteStatement recordChapter, renameChapter, recordMerged, chapterTexts;
-  SqliteStatement allBooks, tallies, saveRow, loadRows;
+  SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows;
 };
 
 BookLibrary::BookLibrary() = default;
@@ -57,19 +57,29 @@ std::unique_ptr<BookLibrary> BookLibrary::open(const std::filesystem::path& down
     failure = Status::failure("cannot use " + (downloadDirectory / kFileName).string() + ": " + failure.reason());
     return nullptr;
   }
+  failure = migrateLibrary(database);
+  if (!failure.isOk()) return nullptr;
+  return prepareOpened(std::move(database), failure);
+}
+
+std::unique_ptr<BookLibrary> BookLibrary::openForReading(const std::filesystem::path& downloadDirectory,
+                                                         Status& failure) {
+  SqliteDatabase database;
+  failure = database.openForReading(downloadDirectory / kFileName);
+  if (failure.isOk()) failure = checkLibraryVersion(database);
+  if (!failure.isOk()) return nullptr;
   return prepareOpened(std::move(database), failure);
 }
 
 std::unique_ptr<BookLibrary> BookLibrary::openInMemory(Status& failure) {
   SqliteDatabase database;
   failure = database.openInMemory();
+  if (failure.isOk()) failure = migrateLibrary(database);
   if (!failure.isOk()) return nullptr;
   return prepareOpened(std::move(database), failure);
 }
 
 std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database, Status& failure) {
-  failure = migrateLibrary(database);
-  if (!failure.isOk()) return nullptr;
   std::unique_ptr<BookLibrary> library(new BookLibrary());
   MutexLock lock(library->mutex_);
   library->database_ = std::move(database);
@@ -78,16 +88,16 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
   SqliteDatabase& db = library->database_;
   const std::pair<SqliteStatement*, const char*> queries[] = {
       {&s.findBook,
-       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum "
-       "FROM books WHERE source_url = ?1"},
+       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
+       "last_failure FROM books WHERE source_url = ?1"},
       {&s.nameTaken, "SELECT 1 FROM books WHERE directory_name = ?1"},
       {&s.insertBook,
        "INSERT INTO books(source_url, title, author, intro, category, directory_name, chapter_total, added_at, "
-       "updated_at) VALUES(?1, ?2, ?3, ?4, COALESCE((SELECT category FROM catalogue_rows WHERE url = ?1 "
-       "LIMIT 1), ''), ?5, ?6, ?7, ?7)"},
+       "updated_at, last_failure) VALUES(?1, ?2, ?3, ?4, COALESCE((SELECT category FROM catalogue_rows WHERE "
+       "url = ?1 LIMIT 1), ''), ?5, ?6, ?7, ?7, ?8)"},
       {&s.updateBook,
        "UPDATE books SET title = ?2, author = ?3, intro = ?4, "
-       "chapter_total = CASE WHEN ?5 = '' THEN chapter_total ELSE ?5 END, updated_at = ?6, "
+       "chapter_total = CASE WHEN ?5 = '' THEN chapter_total ELSE ?5 END, updated_at = ?6, last_failure = ?7, "
        "category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT 1), "
        "category) WHERE id = ?1"},
       {&s.bookChapters,
@@ -106,9 +116,12 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "SELECT position, text, text_format FROM chapters WHERE book_id = ?1 AND state IN (1, 2) ORDER BY position"},
       {&s.allBooks,
        "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
-       "source_url FROM books ORDER BY id"},
+       "last_failure, source_url FROM books ORDER BY id"},
       {&s.tallies,
        "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
+      {&s.failedChapters,
+       "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
+       "fetched_at, book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
       {&s.saveRow,
        "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
@@ -123,7 +136,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
 
 namespace {
 
-// The columns of findBook / allBooks from `first` on: title ... merged_checksum.
+// The columns 1-9 of findBook / allBooks: title ... last_failure.
 void readBook(const SqliteStatement& row, LibraryBook& book) {
   book.title = row.columnText(1);
   book.author = row.columnText(2);
@@ -133,6 +146,7 @@ void readBook(const SqliteStatement& row, LibraryBook& book) {
   book.chapterTotal = row.columnText(6);
   book.mergedBytes = row.columnIsNull(7) ? -1 : row.columnInteger(7);
   book.mergedChecksum = static_cast<std::uint32_t>(row.columnInteger(8));
+  book.lastFailure = row.columnText(9);
 }
 
 LibraryChapter readChapter(const SqliteStatement& row) {
@@ -180,7 +194,8 @@ Status BookLibrary::insertBook(const BookSource& source, LibraryBook& book) {
       .bind(4, source.intro)
       .bind(5, name)
       .bind(6, source.chapterTotal)
-      .bind(7, time);
+      .bind(7, time)
+      .bind(8, source.indexFailure);
   if (Status inserted = s.insertBook.run(); !inserted.isOk()) return inserted;
   book.id = database_.lastInsertId();
   book.directoryName = name;
@@ -210,13 +225,15 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
           .bind(3, source.author)
           .bind(4, source.intro)
           .bind(5, source.chapterTotal)
-          .bind(6, now());
+          .bind(6, now())
+          .bind(7, source.indexFailure);
       if (Status updated = s.updateBook.run(); !updated.isOk()) return updated;
     }
     book.sourceUrl = source.sourceUrl;
     book.title = source.title;
     book.author = source.author;
     book.intro = source.intro;
+    book.lastFailure = source.indexFailure;
     if (!source.chapterTotal.empty()) book.chapterTotal = source.chapterTotal;
 
     std::map<std::string, LibraryChapter> knownChapters;
@@ -294,12 +311,16 @@ Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std:
 
 Status BookLibrary::books(std::vector<LibraryBook>& books) {
   MutexLock lock(mutex_);
+  return readBooks(books);
+}
+
+Status BookLibrary::readBooks(std::vector<LibraryBook>& books) {
   books.clear();
   return statements_->allBooks.forEachRow([&books](const SqliteStatement& row) {
     LibraryBook book;
     book.id = row.columnInteger(0);
     readBook(row, book);
-    book.sourceUrl = row.columnText(9);
+    book.sourceUrl = row.columnText(10);
     books.push_back(std::move(book));
   });
 }
@@ -312,22 +333,33 @@ Status BookLibrary::chapters(std::int64_t bookId, std::vector<LibraryChapter>& c
 }
 
 Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
-  std::vector<LibraryBook> all;
-  if (Status listed = books(all); !listed.isOk()) return listed;
   MutexLock lock(mutex_);
   tallies.clear();
+  // One read transaction, so that counts and failed chapters agree while a download writes.
+  if (Status begun = database_.execute("BEGIN"); !begun.isOk()) return begun;
+  std::vector<LibraryBook> all;
+  Status failure = readBooks(all);
   std::map<std::int64_t, BookTally> byId;
   for (LibraryBook& book : all) {
     const std::int64_t id = book.id;
     byId[id].book = std::move(book);
   }
-  const Status failure = statements_->tallies.forEachRow([&byId](const SqliteStatement& row) {
-    auto found = byId.find(row.columnInteger(0));
-    if (found == byId.end()) return;
-    found->second.written = static_cast<std::size_t>(row.columnInteger(1));
-    found->second.failed = static_cast<std::size_t>(row.columnInteger(2));
-    found->second.total = static_cast<std::size_t>(row.columnInteger(3));
-  });
+  if (failure.isOk()) {
+    failure = statements_->tallies.forEachRow([&byId](const SqliteStatement& row) {
+      auto found = byId.find(row.columnInteger(0));
+      if (found == byId.end()) return;
+      found->second.written = static_cast<std::size_t>(row.columnInteger(1));
+      found->second.failed = static_cast<std::size_t>(row.columnInteger(2));
+      found->second.total = static_cast<std::size_t>(row.columnInteger(3));
+    });
+  }
+  if (failure.isOk()) {
+    failure = statements_->failedChapters.forEachRow([&byId](const SqliteStatement& row) {
+      auto found = byId.find(row.columnInteger(11));
+      if (found != byId.end()) found->second.failedChapters.push_back(readChapter(row));
+    });
+  }
+  (void)database_.execute("COMMIT");
   for (auto& [id, tally] : byId) tallies.push_back(std::move(tally));
   return failure;
 }

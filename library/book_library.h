@@ -58,6 +58,7 @@ struct LibraryBook {
   std::string chapterTotal;   // the latest chapter number the index named, as text
   std::int64_t mergedBytes = -1;  // size of the merged file when one was written, else -1
   std::uint32_t mergedChecksum = 0;
+  std::string lastFailure;  // why the index page failed the last time; empty when it loaded
 };
 
 // A book as a download finds it: its row of the book list and what its index page says.
@@ -69,6 +70,7 @@ struct BookSource {
   std::string directoryName;  // the wanted directory name (a safe title); numbered if taken
   std::string chapterTotal;
   std::vector<std::string> chapterUrls;  // in index order
+  std::string indexFailure;              // why the index page failed; empty when it loaded
 };
 
 // A book after its index was merged: its chapters of the index, in index order (a link listed
@@ -108,6 +110,7 @@ struct BookTally {
   std::size_t written = 0;  // with their text (own file, or kept for the merged file)
   std::size_t failed = 0;
   std::size_t total = 0;
+  std::vector<LibraryChapter> failedChapters;  // by position
 };
 
 class BookLibrary {
@@ -118,6 +121,10 @@ class BookLibrary {
   // upgrading one of an older version. Null with `failure` set when it cannot be used (not a
   // library, newer version, no permission).
   static std::unique_ptr<BookLibrary> open(const std::filesystem::path& downloadDirectory, Status& failure);
+  // Opens an existing library to read it only: no library is created, nothing is recorded.
+  // Null with `failure` set when there is none, or it has another schema version.
+  static std::unique_ptr<BookLibrary> openForReading(const std::filesystem::path& downloadDirectory,
+                                                     Status& failure);
   // A library that lives in memory only (a download without a directory's memory).
   static std::unique_ptr<BookLibrary> openInMemory(Status& failure);
 
@@ -139,6 +146,7 @@ class BookLibrary {
 
   Status books(std::vector<LibraryBook>& books);
   Status chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters);
+  // Every book with its counts and failed chapters, read in one snapshot.
   Status tallies(std::vector<BookTally>& tallies);
 
   // Replaces the last crawled catalogue, or reads it back.
@@ -151,6 +159,7 @@ class BookLibrary {
   struct Statements;
   BookLibrary();
   static std::unique_ptr<BookLibrary> prepareOpened(SqliteDatabase database, Status& failure);
+  Status readBooks(std::vector<LibraryBook>& books) REQUIRES(mutex_);
   Status insertBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex_);
   // Runs `body` in a write transaction: committed when it succeeds, rolled back otherwise.
   template <typename Body>

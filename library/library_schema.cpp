@@ -44,8 +44,9 @@ CREATE TABLE chapters(
   UNIQUE(book_id, url),
   UNIQUE(book_id, file_name));
 )SQL",
-    // 2: the last crawled catalogue, and how a chapter's text is stored.
+    // 2: the last crawled catalogue, how a chapter's text is stored, why a book's index failed.
     R"SQL(
+ALTER TABLE books ADD COLUMN last_failure TEXT NOT NULL DEFAULT '';
 CREATE TABLE catalogue_rows(
   position INTEGER PRIMARY KEY,
   url TEXT NOT NULL,
@@ -94,6 +95,18 @@ Status migrateLibrary(SqliteDatabase& database) {
       return step;
     }
   }
+}
+
+Status checkLibraryVersion(SqliteDatabase& database) {
+  int version = 0;
+  if (Status read = readVersion(database, version); !read.isOk()) return read;
+  if (version == kLibrarySchemaVersion) return Status::ok();
+  if (version > kLibrarySchemaVersion) {
+    return Status::failure("the library has schema version " + std::to_string(version) +
+                           ", newer than this program's " + std::to_string(kLibrarySchemaVersion));
+  }
+  return Status::failure("the library has schema version " + std::to_string(version) +
+                         ", older than this program's; the next download there upgrades it");
 }
 
 }  // namespace nc

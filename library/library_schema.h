@@ -17,4 +17,7 @@ inline constexpr int kLibrarySchemaVersion = 2;
 // version than this program knows, or for a file that is not a SQLite database.
 Status migrateLibrary(SqliteDatabase& database);
 
+// Ok when `database` has exactly this program's schema version; otherwise why it cannot be read.
+Status checkLibraryVersion(SqliteDatabase& database);
+
 }  // namespace nc

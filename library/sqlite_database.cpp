@@ -82,9 +82,21 @@ bool SqliteStatement::columnIsNull(int column) const {
 void SqliteDatabase::Closer::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
 Status SqliteDatabase::open(const std::filesystem::path& file) {
+  return openWith(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+}
+
+Status SqliteDatabase::openForReading(const std::filesystem::path& file) {
+  // Not SQLITE_OPEN_READONLY: a read-only connection leaves a log file behind that it may not
+  // remove. This one can tidy up as the last connection does, and query_only keeps it from
+  // changing anything itself.
+  Status opened = openWith(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+  if (opened.isOk()) opened = execute("PRAGMA query_only = 1");
+  return opened;
+}
+
+Status SqliteDatabase::openWith(const std::filesystem::path& file, int flags) {
   sqlite3* database = nullptr;
-  const int result = sqlite3_open_v2(file.c_str(), &database,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const int result = sqlite3_open_v2(file.c_str(), &database, flags, nullptr);
   database_.reset(database);
   if (result != SQLITE_OK) {
     Status failure = statementFailure(database, "cannot open " + file.string());

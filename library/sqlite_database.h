@@ -72,6 +72,9 @@ class SqliteDatabase {
 
   // Opens `file`, creating it when missing (never through a symbolic link's last component).
   Status open(const std::filesystem::path& file);
+  // Opens an existing `file` for reading only (as the last connection to close, it may still
+  // fold a killed writer's log into the file, as SQLite does).
+  Status openForReading(const std::filesystem::path& file);
   // Opens a private database in memory.
   Status openInMemory();
   bool isOpen() const { return database_ != nullptr; }
@@ -90,6 +93,7 @@ class SqliteDatabase {
   Status failure(std::string_view what) const;
 
  private:
+  Status openWith(const std::filesystem::path& file, int flags);
   struct Closer {
     void operator()(sqlite3* database) const;
   };

@@ -127,12 +127,34 @@ TEST(BookLibraryTest, ChapterTriesAreRecordedAndTallied) {
   std::vector<std::pair<std::int64_t, std::string>> texts;
   ASSERT_TRUE(library->chapterTexts(book.book.id, texts).isOk());
   EXPECT_EQ(texts, (std::vector<std::pair<std::int64_t, std::string>>{{1, emoji}}));  // lossless UTF-8
+  BookSource unreachable = source("u2", "断", {});
+  unreachable.indexFailure = "connection refused";
+  MergedBook second;
+  ASSERT_TRUE(library->mergeBook(unreachable, second).isOk());
+
+  // Read as another process would, without writing.
   std::vector<BookTally> tallies;
-  ASSERT_TRUE(library->tallies(tallies).isOk());
-  ASSERT_EQ(tallies.size(), 1u);
+  Status failure;
+  auto reader = BookLibrary::openForReading(dir.path(), failure);
+  ASSERT_TRUE(reader) << failure.reason();
+  ASSERT_TRUE(reader->tallies(tallies).isOk());
+  ASSERT_EQ(tallies.size(), 2u);
   EXPECT_EQ(tallies[0].written, 1u);
   EXPECT_EQ(tallies[0].failed, 2u);
   EXPECT_EQ(tallies[0].total, 3u);
+  ASSERT_EQ(tallies[0].failedChapters.size(), 2u);
+  EXPECT_EQ(tallies[0].failedChapters[1].url, "/3");
+  EXPECT_EQ(tallies[1].book.lastFailure, "connection refused");
+  MergedBook written;
+  EXPECT_FALSE(reader->mergeBook(source("u3", "新", {}), written).isOk());
+}
+
+TEST(BookLibraryTest, ReadingNeverCreatesALibrary) {
+  testing::TempDir dir;
+  Status failure;
+  EXPECT_FALSE(BookLibrary::openForReading(dir.path(), failure));
+  EXPECT_FALSE(failure.isOk());
+  EXPECT_TRUE(testing::listDirectory(dir.path()).empty());
 }
 
 TEST(BookLibraryTest, CatalogueRowsAreKeptAndGiveBooksTheirCategory) {

@@ -1,0 +1,183 @@
+// Downloads as separate processes sharing one directory: a second writer refused while the
+// first runs (status reading meanwhile), and writers killed with SIGKILL at random moments, then
+// run again, leaving exactly what one uninterrupted run leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <thread>
+
+#include "tests/e2e/cli_process.h"
+#include "tests/e2e/demo_fixture.h"
+
+namespace nc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CliProcess;
+using testing::CliRun;
+using testing::runCli;
+
+constexpr int kSortId = 1;
+
+std::vector<std::string> downloadArguments(const std::string& list, const std::string& dir,
+                                           const std::vector<std::string>& mode) {
+  std::vector<std::string> arguments{"download", "--list", list, "--dir", dir, "--retry-pause", "1"};
+  arguments.insert(arguments.end(), mode.begin(), mode.end());
+  return arguments;
+}
+
+TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  options.content.chaptersPerBook = 12;
+  options.latencyMs = 100;  // the first download takes more than a second
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string dir = temp.path() + "/books";
+  BookList first, second;
+  testing::appendListing(first, *site, kSortId, 1);
+  testing::appendListing(second, *site, kSortId, 1, 1);  // another book, so that anything it wrote would show
+  const std::string firstList = testing::writeBookList(first, temp.path() + "/first.tsv");
+  const std::string secondList = testing::writeBookList(second, temp.path() + "/second.tsv");
+
+  CliProcess writer(site->origin(), downloadArguments(firstList, dir, {"--single"}));
+  ASSERT_TRUE(writer.started());
+
+  // status reads the library while the writer writes it, and sees its progress.
+  testing::StatusReport during;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
+  while (writer.running() && std::chrono::steady_clock::now() < deadline) {
+    const CliRun status = runCli(site->origin(), {"status", "--dir", dir});
+    if (status.exitCode == 0) {
+      during = testing::parseStatus(status.output);
+      if (during.books.size() == 1 && !during.books[0].counts.starts_with("0/")) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(during.books.size(), 1u);
+  EXPECT_TRUE(during.books[0].counts.ends_with("/0/12")) << during.books[0].counts;
+
+  const CliRun refused = runCli(site->origin(), downloadArguments(secondList, dir, {"--threads", "2:4"}));
+  ASSERT_TRUE(writer.running()) << "the first download ended before the second was tried";
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_NE(refused.errors.find("another download is writing into " + dir), std::string::npos) << refused.errors;
+
+  EXPECT_EQ(writer.wait(), 0) << writer.errors();
+  EXPECT_EQ(testing::summaryCounts(writer.errors()).written, 12);
+  // Only the first book is there: the second download wrote nothing, in the library neither.
+  EXPECT_EQ(testing::filesBelow(dir), testing::expectedFiles(*site, kSortId, 1, false));
+  const CliRun after = runCli(site->origin(), {"status", "--dir", dir});
+  EXPECT_EQ(after.exitCode, 0);
+  const testing::StatusReport report = testing::parseStatus(after.output);
+  ASSERT_EQ(report.books.size(), 1u) << after.output;
+  EXPECT_EQ(report.books[0].counts, "12/0/12");
+  EXPECT_EQ(report.total, "1 book, 12 chapters: 12 written, 0 failed, 0 not fetched yet");
+}
+
+struct KillMode {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool merged;
+  std::uint32_t seed;  // of the kill moments
+};
+
+// Test names and failure messages show the mode by its name.
+void PrintTo(const KillMode& mode, std::ostream* out) { *out << mode.name; }
+
+class KillLoopE2eTest : public ::testing::TestWithParam<KillMode> {};
+
+TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) {
+  constexpr int kKills = 10;
+  constexpr std::size_t kBooks = 3;
+  constexpr int kChaptersPerBook = 12;
+  constexpr int kLatencyMs = 10;
+  constexpr int kMostChaptersPerRun = 6;
+  const KillMode& mode = GetParam();
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;  // names do not depend on the order chapters arrive in
+  options.content.chaptersPerBook = kChaptersPerBook;
+  options.latencyMs = kLatencyMs;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  BookList books;
+  testing::appendListing(books, *site, kSortId, kBooks);
+  const std::string list = testing::writeBookList(books, temp.path() + "/list.tsv");
+  const std::string reference = temp.path() + "/reference";
+  const std::string dir = temp.path() + "/books";
+
+  // One uninterrupted run gives the files to end with.
+  const CliRun whole = runCli(site->origin(), downloadArguments(list, reference, mode.arguments));
+  ASSERT_EQ(whole.exitCode, 0) << whole.errors;
+  const auto expected = testing::expectedFiles(*site, kSortId, kBooks, mode.merged);
+  ASSERT_EQ(testing::filesBelow(reference), expected);
+
+  // Each run is killed once the site has seen a random number of its chapter requests, after a
+  // random part of two answers' latency: while a request waits, while its chapter is written or
+  // recorded, between chapters. A run told to die before its first chapter request dies at a
+  // random moment of its start (lock, library, index pages) instead.
+  auto chapterRequests = [&site] { return site->stats().requests[static_cast<int>(demo::RequestKind::chapter)]; };
+  std::mt19937 random(mode.seed);
+  std::uniform_int_distribution<int> chaptersBeforeKill(-1, kMostChaptersPerRun);
+  std::uniform_int_distribution<int> delayUs(0, 2 * kLatencyMs * 1000);
+  int killedRunning = 0;
+  for (int round = 0; round < kKills; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int chapters = chaptersBeforeKill(random);
+    const auto delay = std::chrono::microseconds(delayUs(random));
+    const std::uint64_t requestsBefore = chapterRequests();
+    CliProcess run(site->origin(), downloadArguments(list, dir, mode.arguments));
+    ASSERT_TRUE(run.started());
+    const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
+    while (chapters >= 0 && chapterRequests() < requestsBefore + static_cast<std::uint64_t>(chapters) &&
+           run.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(100us);
+    }
+    std::this_thread::sleep_for(delay);
+    run.killNow();
+    if (run.exitCode() == CliProcess::kKilled) {
+      ++killedRunning;
+    } else {
+      EXPECT_EQ(run.exitCode(), 0) << run.errors();
+    }
+    if (!std::filesystem::exists(dir)) continue;
+    // Whenever the kill came, a file under its own name is whole: the one it is meant to be.
+    for (const auto& [path, content] : testing::filesBelow(dir)) {
+      if (std::filesystem::path(path).filename().string().starts_with(kTemporaryFilePrefix)) continue;
+      const auto meant = expected.find(path);
+      ASSERT_NE(meant, expected.end()) << path;
+      EXPECT_EQ(content, meant->second) << path;
+    }
+  }
+  EXPECT_GE(killedRunning, kKills / 2);
+
+  const CliRun last = runCli(site->origin(), downloadArguments(list, dir, mode.arguments));
+  EXPECT_EQ(last.exitCode, 0) << last.errors;
+  const testing::DownloadCounts counts = testing::summaryCounts(last.errors);
+  EXPECT_EQ(counts.failed, 0);
+  EXPECT_GT(counts.alreadyThere, 0);  // what the killed runs had written, or kept, stayed
+  EXPECT_EQ(counts.written + counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook);
+  EXPECT_EQ(testing::filesBelow(dir), testing::filesBelow(reference));
+  EXPECT_EQ(testing::temporariesBelow(dir), std::vector<std::string>{});
+  const CliRun status = runCli(site->origin(), {"status", "--dir", dir});
+  EXPECT_EQ(status.exitCode, 0);
+  const testing::StatusReport report = testing::parseStatus(status.output);
+  ASSERT_EQ(report.books.size(), kBooks) << status.output;
+  const std::string chapters = std::to_string(kChaptersPerBook);
+  for (const testing::StatusBook& book : report.books) {
+    EXPECT_EQ(book.counts, chapters + "/0/" + chapters) << book.title;
+  }
+  EXPECT_EQ(report.total, "3 books, 36 chapters: 36 written, 0 failed, 0 not fetched yet");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KillLoopE2eTest,
+                         ::testing::Values(KillMode{"pooled", {"--threads", "3:6"}, false, 11},
+                                           KillMode{"single", {"--single"}, false, 12},
+                                           KillMode{"pooledMerged", {"--threads", "3:6", "--merge"}, true, 13}),
+                         [](const ::testing::TestParamInfo<KillMode>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nc

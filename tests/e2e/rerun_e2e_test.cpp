@@ -1,0 +1,152 @@
+// The command line run again over a download directory: after the site published more
+// chapters only those are fetched, and chapter files deleted or edited since come back byte for
+// byte, in both thread modes and with the merged file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+
+#include "tests/e2e/cli_process.h"
+#include "tests/e2e/demo_fixture.h"
+
+namespace nc {
+namespace {
+
+using testing::CliRun;
+using testing::runCli;
+
+constexpr int kSortId = 1;
+constexpr std::size_t kBooks = 3;
+constexpr int kChaptersPerBook = 6;
+
+struct RerunMode {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool merged;
+};
+
+// Test names and failure messages show the mode by its name.
+void PrintTo(const RerunMode& mode, std::ostream* out) { *out << mode.name; }
+
+class RerunE2eTest : public ::testing::TestWithParam<RerunMode> {
+ protected:
+  static demo::SiteOptions siteOptions() {
+    demo::SiteOptions options = testing::smallSite();
+    options.content.hostileTitles = false;
+    options.content.chaptersPerBook = kChaptersPerBook;
+    return options;
+  }
+
+  void SetUp() override {
+    site_ = testing::startDemoSite(siteOptions());
+    BookList books;
+    testing::appendListing(books, *site_, kSortId, kBooks);
+    list_ = testing::writeBookList(books, temp_.path() + "/list.tsv");
+    const CliRun first = download();
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    ASSERT_EQ(testing::filesBelow(dir_), expected());
+  }
+
+  CliRun download() {
+    std::vector<std::string> arguments{"download", "--list", list_, "--dir", dir_, "--retry-pause", "1"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    return runCli(site_->origin(), arguments);
+  }
+
+  std::map<std::string, std::string> expected() const {
+    return testing::expectedFiles(*site_, kSortId, kBooks, GetParam().merged);
+  }
+
+  std::uint64_t chapterRequests() const {
+    return site_->stats().requests[static_cast<int>(demo::RequestKind::chapter)];
+  }
+
+  testing::TempDir temp_;
+  const std::string dir_ = temp_.path() + "/books";
+  std::string list_;
+  std::unique_ptr<demo::NovelSiteServer> site_;
+};
+
+TEST_P(RerunE2eTest, AfterTheSiteGrewOnlyTheNewChaptersAreFetched) {
+  constexpr int kAdded = 2;  // every book
+  constexpr int kGrown = 3;  // the second book, more again
+  const int grownBook = site_->content().listing(kSortId, 1)[1].bookId;
+  const int port = site_->port();
+  site_->stop();
+  demo::SiteOptions grown = siteOptions();
+  grown.content.addedChapters = kAdded;
+  grown.content.grownBooks = {{grownBook, kGrown}};
+  site_ = testing::restartDemoSite(grown, port);
+  ASSERT_TRUE(site_);
+
+  const CliRun update = download();
+  EXPECT_EQ(update.exitCode, 0) << update.errors;
+  const long added = static_cast<long>(kBooks) * kAdded + kGrown;
+  EXPECT_EQ(chapterRequests(), static_cast<std::uint64_t>(added));
+  EXPECT_EQ(site_->stats().requests[static_cast<int>(demo::RequestKind::index)], kBooks);
+  const testing::DownloadCounts counts = testing::summaryCounts(update.errors);
+  EXPECT_EQ(counts.written, added);
+  EXPECT_EQ(counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook);
+  EXPECT_EQ(testing::filesBelow(dir_), expected());
+
+  const CliRun status = runCli(site_->origin(), {"status", "--dir", dir_});
+  EXPECT_EQ(status.exitCode, 0);
+  const testing::StatusReport report = testing::parseStatus(status.output);
+  ASSERT_EQ(report.books.size(), kBooks) << status.output;
+  EXPECT_EQ(report.books[0].counts, "8/0/8");
+  EXPECT_EQ(report.books[1].counts, "11/0/11");
+  EXPECT_EQ(report.books[2].counts, "8/0/8");
+}
+
+// What a user (or a bad disk) may do to a file between two runs.
+struct Damage {
+  const char* what;
+  std::function<void(const std::string& path)> apply;
+};
+
+TEST_P(RerunE2eTest, DeletedOrEditedFilesComeBackByteForByte) {
+  const Damage damages[] = {
+      {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"one byte changed, same size",
+       [](const std::string& path) {
+         std::string bytes = testing::readFile(path);
+         bytes[bytes.size() / 2] ^= 0x01;
+         std::ofstream(path, std::ios::binary) << bytes;
+       }},
+      {"a byte appended", [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "x"; }},
+      {"emptied", [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc); }},
+  };
+  // Chapter files spread over the books, or each book's merged file.
+  std::vector<std::string> targets;
+  for (const auto& [path, content] : expected()) targets.push_back(path);
+  if (!GetParam().merged) targets = {targets[0], targets[3], targets[7], targets[kBooks * kChaptersPerBook - 1]};
+  std::size_t damaged = 0;
+  for (; damaged < std::size(damages) && damaged < targets.size(); ++damaged) {
+    SCOPED_TRACE(damages[damaged].what);
+    const std::string path = dir_ + "/" + targets[damaged];
+    damages[damaged].apply(path);
+    ASSERT_NE(testing::readFile(path), expected().at(targets[damaged]));
+  }
+
+  const std::uint64_t requestsBefore = chapterRequests();
+  const CliRun rerun = download();
+  EXPECT_EQ(rerun.exitCode, 0) << rerun.errors;
+  EXPECT_EQ(testing::filesBelow(dir_), expected());
+  // A chapter file is fetched again; a merged file is made again from the library's texts.
+  const long fetched = GetParam().merged ? 0 : static_cast<long>(damaged);
+  EXPECT_EQ(chapterRequests() - requestsBefore, static_cast<std::uint64_t>(fetched));
+  const testing::DownloadCounts counts = testing::summaryCounts(rerun.errors);
+  EXPECT_EQ(counts.written, fetched);
+  EXPECT_EQ(counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook - fetched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RerunE2eTest,
+                         ::testing::Values(RerunMode{"single", {"--single"}, false},
+                                           RerunMode{"pooled", {"--threads", "3:6"}, false},
+                                           RerunMode{"pooledMerged", {"--threads", "3:6", "--merge"}, true}),
+                         [](const ::testing::TestParamInfo<RerunMode>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nc
