@@ -3,19 +3,25 @@
 # latency per request, downloaded in full into an empty directory, then again after the site
 # published 10 more chapters (the site restarted with --added-chapters), into the same directory.
 #
-#   bash bench/library/update.sh [BUILD_DIR] [ROUNDS]     (default: build, 3 rounds)
+#   bash bench/library/update.sh [BUILD_DIR] [ROUNDS] [SINGLE_ROUNDS]
+#                                   (default: build, 5 rounds, the single-thread mode in 3 of them)
 #
 # Builds nothing: it runs BUILD_DIR's command line and demo site. Each round runs the pooled
-# mode (--threads 5:10) and the single-thread mode, the order alternating between rounds; each
-# run is timed from outside (wall clock, and user + system CPU seconds of the command line).
-# After the update, a third run with nothing new shows the cost of checking what is there.
-# Prints the medians, the median of the per-round ratios full/update (goal: 50 or more) and the
-# chapters each update fetched (must be exactly the 10 added ones). MODES="pooled" skips the
-# single-thread mode (about a minute per round); CHAPTERS, ADDED and LATENCY_MS change the sizes.
+# mode (--threads 5:10) and the single-thread mode (about a minute per round), the order
+# alternating between rounds; each run is timed from outside (wall clock, and user + system CPU
+# seconds of the command line), after a sync so that the writeback of the previous run's files
+# does not land in it. After the update, a third run with nothing new shows the cost of checking
+# what is there. Prints the medians, the median of the per-round ratios full/update (goal: 50 or
+# more) and the chapters each update fetched (must be exactly the 10 added ones). MODES="pooled"
+# leaves out the single-thread mode; CHAPTERS, ADDED and LATENCY_MS change the sizes.
+#
+# The count of runs that had a TCP SYN retransmitted (the kernel's counter, for every process on
+# the machine) tells which runs waited a second for a connection the site's listen queue dropped.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-rounds=${2:-3}
+rounds=${2:-5}
+single_rounds=${3:-3}
 chapters=${CHAPTERS:-2000}
 added=${ADDED:-10}
 latency_ms=${LATENCY_MS:-20}
@@ -34,23 +40,32 @@ stop_site() {
 }
 trap 'stop_site; rm -rf "$work"' EXIT
 
+# The library knows a book by its index URL, origin included: every restart keeps the port.
+port=0
 start_site() {  # extra site options
   stop_site
   rm -f "$work/site.out"
-  "$site_bin" --port 0 --quiet --latency "$latency_ms" --pages 1 --books 1 --chapters "$chapters" \
+  "$site_bin" --port "$port" --quiet --latency "$latency_ms" --pages 1 --books 1 --chapters "$chapters" \
     --paragraphs 20 --paragraph-chars 100 --plain-titles "$@" >"$work/site.out" 2>/dev/null &
   site_pid=$!
   for _ in $(seq 200); do [[ -s $work/site.out ]] && break; sleep 0.05; done
   origin=$(head -n1 "$work/site.out")
   [[ -n $origin ]] || { echo "the demo site did not start" >&2; exit 1; }
+  port=${origin##*:}
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# TCP SYNs the kernel sent again, machine-wide.
+syn_retransmits() { awk '/^TcpExt:/ { if (!n) { for (i = 1; i <= NF; ++i) k[i] = $i; n = 1 } else for (i = 1; i <= NF; ++i) if (k[i] == "TCPSynRetrans") print $i }' /proc/net/netstat; }
 
 # One download of book 1; prints "wall cpu written already-there failed".
 run_once() {  # mode, directory
   local mode_args=(--threads 5:10)
   [[ $1 == single ]] && mode_args=(--single)
+  sync
+  local syn_before
+  syn_before=$(syn_retransmits)
   NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%e %U %S' -o "$work/time" \
     "$cli" download --url "$origin/book/1/" --dir "$2" "${mode_args[@]}" 2>"$work/run.log" || true
   local summary
@@ -60,6 +75,7 @@ run_once() {  # mode, directory
   written=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' <<<"$summary")
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
   failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
+  (($(syn_retransmits) > syn_before)) && echo "$1" >>"$work/syn-retransmits"
   awk -v w="$written" -v t="$there" -v f="$failed" '{ printf "%s %.3f %s %s %s\n", $1, $2 + $3, w, t, f }' "$work/time"
 }
 
@@ -72,6 +88,7 @@ for round in $(seq "$rounds"); do
     for ((i = ${#modes[@]} - 1; i >= 0; --i)); do order+=("${modes[i]}"); done
   fi
   for mode in "${order[@]}"; do
+    [[ $mode == single ]] && ((round > single_rounds)) && continue
     dir=$work/books-$mode-$round
     start_site
     read -r w c n t f < <(run_once "$mode" "$dir")
@@ -93,7 +110,9 @@ stop_site
 
 # shellcheck disable=SC2086
 {
-  echo "one book of $chapters chapters, $latency_ms ms latency, $added chapters added; $rounds interleaved rounds; medians"
+  single_note=""
+  [[ " ${modes[*]} " == *" single "* ]] && single_note=" ($((single_rounds < rounds ? single_rounds : rounds)) with the single-thread mode)"
+  echo "one book of $chapters chapters, $latency_ms ms latency, $added chapters added; $rounds interleaved rounds$single_note; medians"
   printf '%-8s %13s %13s %13s %11s %13s %s\n' mode "full s (cpu)" "update s (cpu)" "rerun s (cpu)" full/update \
     "goal >= 50" "chapters fetched by each update"
   for mode in "${modes[@]}"; do
@@ -109,5 +128,6 @@ stop_site
   for mode in "${modes[@]}"; do
     echo "  $mode full:${full_wall[$mode]}  update:${update_wall[$mode]}  rerun:${check_wall[$mode]}  full/update:${update_ratio[$mode]}"
   done
+  echo "runs with a TCP SYN retransmitted (a second lost to the site's listen queue): $(wc -l <"$work/syn-retransmits" 2>/dev/null || echo 0)"
 }
 exit "$bad"
