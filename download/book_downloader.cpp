@@ -233,6 +233,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
 
 void BookDownloader::planChapters(Book& book) {
   std::string bytes;
+  FileStamp stamp;
   for (std::size_t index = 0; index < book.chapters.size(); ++index) {
     const LibraryChapter& chapter = book.chapters[index];
     bool there = false;
@@ -240,8 +241,12 @@ void BookDownloader::planChapters(Book& book) {
       there = chapter.hasText();
     } else if (chapter.state == ChapterState::written && !chapter.fileName.empty()) {
       // Written by an earlier run: there while its file still holds exactly what was written.
-      there = fileSystem_.readWholeFile(book.directory / textFileName(chapter.fileName), bytes).isOk() &&
-              static_cast<std::int64_t>(bytes.size()) == chapter.bytes && libraryChecksum(bytes) == chapter.checksum;
+      // A file of the recorded size and modification time is taken as untouched (as rsync and
+      // git do); any other is read and checked against the recorded checksum.
+      const std::filesystem::path path = book.directory / textFileName(chapter.fileName);
+      there = fileSystem_.stampOf(path, stamp).isOk() && stamp.size == chapter.bytes &&
+              (stamp.modified == chapter.fileModified ||
+               (fileSystem_.readWholeFile(path, bytes).isOk() && libraryChecksum(bytes) == chapter.checksum));
     }
     if (there) {
       ++book.alreadyThere;
@@ -281,6 +286,10 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   }
   finished.finished = book.finished;
   finished.counts = book.counts;
+  if (Status flushed = library_ != nullptr ? library_->flush() : Status::ok();
+      !flushed.isOk() && finished.failure.empty()) {
+    finished.failure = "the library did not keep the book's last records: " + flushed.reason();
+  }
   observer_.bookFinished(finished);
 
   summary.chaptersWritten += book.counts.written;
@@ -371,6 +380,10 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
 
   ChapterRecord record;
   record.position = book.chapters[index].position;
+  // The file's bytes are made before the book's lock is taken, so that workers convert at once.
+  Text content;
+  if (reply.ok && !mergeChapters_) content = utf8ToText(page.text);
+  const std::uint32_t checksum = libraryChecksum(content);
   MutexLock lock(book.mutex);
   if (!reply.ok) {
     record.failure = reply.failure;
@@ -387,7 +400,6 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
     done = library_->recordChapter(book.libraryId, record);
     if (done.isOk()) ++book.fetchedForMerge;
   } else {
-    const Text content = utf8ToText(page.text);
     std::string name = book.chapters[index].fileName;
     const bool newName = name.empty();
     if (newName) {
@@ -401,8 +413,10 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
       record.state = ChapterState::written;
       record.fileName = name;
       record.bytes = static_cast<std::int64_t>(content.size());
-      record.checksum = libraryChecksum(content);
+      record.checksum = checksum;
       record.text = std::move(page.text);
+      FileStamp stamp;
+      if (fileSystem_.stampOf(path, stamp).isOk() && stamp.size == record.bytes) record.fileModified = stamp.modified;
       done = library_->recordChapter(book.libraryId, record);
       if (!done.isOk()) done = Status::failure("wrote " + path.string() + " but " + done.reason());
     } else {

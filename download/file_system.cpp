@@ -60,6 +60,15 @@ class RealFileSystem final : public FileSystem {
     return Status::ok();
   }
 
+  Status stampOf(const std::filesystem::path& path, FileStamp& stamp) override {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return Status::fromErrno("cannot read " + path.string(), errno);
+    if (!S_ISREG(info.st_mode)) return Status::fromErrno("cannot read " + path.string(), EISDIR);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return Status::ok();
+  }
+
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (std::rename(from.c_str(), to.c_str()) == 0) return Status::ok();
     return Status::fromErrno("cannot rename " + from.string() + " to " + to.string(), errno);

@@ -1,5 +1,5 @@
 // The file system as the download job sees it: make a directory, test for one, write or read a
-// whole file, rename a file.
+// whole file, read a file's stamp, rename a file.
 //
 // Every file operation of a download goes through this one small interface, so that tests can
 // put a disk that fills up, a read-only directory, a directory that vanishes or a rename that
@@ -7,6 +7,7 @@
 // system's; implementations must be safe to call from several threads at once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 #include "base/status.h"
 
 namespace nc {
+
+// What a file's metadata says of it: size, and modification time in nanoseconds since 1970.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+};
 
 class FileSystem {
  public:
@@ -34,6 +41,9 @@ class FileSystem {
 
   // Reads the whole regular file at `path` into `bytes` (not following a symbolic link).
   virtual Status readWholeFile(const std::filesystem::path& path, std::string& bytes) = 0;
+
+  // The size and modification time of the regular file at `path` (not following a symbolic link).
+  virtual Status stampOf(const std::filesystem::path& path, FileStamp& stamp) = 0;
 
   // Renames `from` to `to`, replacing `to` if it exists.
   virtual Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <set>
@@ -14,6 +15,12 @@ namespace nc {
 namespace {
 
 constexpr int kPlainText = 0;  // text_format: UTF-8 as fetched
+// Chapter records are committed together, when this many are waiting or the batch is this old
+// (and at flush()): a commit per chapter would write the same pages over and over, and a batch
+// never keeps the library's write lock from another writer for long. A killed process loses at
+// most the records of one batch: those chapters are fetched again.
+constexpr int kBatchRecords = 128;
+constexpr std::chrono::milliseconds kBatchAge{100};
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -39,7 +46,32 @@ struct BookLibrary::Statements {
 };
 
 BookLibrary::BookLibrary() = default;
-BookLibrary::~BookLibrary() = default;
+
+BookLibrary::~BookLibrary() {
+  {
+    MutexLock lock(mutex_);
+    closing_ = true;
+    batchChanged_.notifyAll();
+    (void)commitBatch();
+  }
+  if (committer_.joinable()) committer_.join();
+}
+
+void BookLibrary::commitOldBatches() {
+  MutexLock lock(mutex_);
+  while (!closing_) {
+    if (!batchOpen_) {
+      batchChanged_.wait(mutex_);
+      continue;
+    }
+    const auto due = batchStarted_ + kBatchAge;
+    if (std::chrono::steady_clock::now() >= due) {
+      (void)commitBatch();  // a failure is the next record's to report
+    } else {
+      batchChanged_.waitUntil(mutex_, due);
+    }
+  }
+}
 
 bool BookLibrary::isLibraryFileName(const std::string& name) {
   const std::string file = kFileName;
@@ -102,14 +134,15 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "category) WHERE id = ?1"},
       {&s.bookChapters,
        "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
-       "fetched_at FROM chapters WHERE book_id = ?1 ORDER BY position"},
+       "fetched_at, file_modified FROM chapters WHERE book_id = ?1 ORDER BY position"},
       {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
       {&s.recordChapter,
        "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
        "file_name = COALESCE(?5, file_name), without_text = CASE WHEN ?3 = 3 THEN without_text ELSE ?6 END, "
        "bytes = CASE WHEN ?3 = 1 THEN ?7 ELSE bytes END, checksum = CASE WHEN ?3 = 1 THEN ?8 ELSE checksum END, "
        "text = CASE WHEN ?3 = 3 THEN text ELSE ?9 END, text_format = CASE WHEN ?3 = 3 THEN text_format ELSE ?10 END, "
-       "last_failure = ?11, tries = tries + 1, fetched_at = ?12 WHERE book_id = ?1 AND position = ?2"},
+       "last_failure = ?11, tries = tries + 1, fetched_at = ?12, "
+       "file_modified = CASE WHEN ?3 = 1 THEN ?13 ELSE file_modified END WHERE book_id = ?1 AND position = ?2"},
       {&s.renameChapter, "UPDATE chapters SET file_name = ?3 WHERE book_id = ?1 AND position = ?2"},
       {&s.recordMerged, "UPDATE books SET merged_bytes = ?2, merged_checksum = ?3 WHERE id = ?1"},
       {&s.chapterTexts,
@@ -121,7 +154,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
       {&s.failedChapters,
        "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
-       "fetched_at, book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
+       "fetched_at, file_modified, book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
       {&s.saveRow,
        "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
@@ -162,6 +195,7 @@ LibraryChapter readChapter(const SqliteStatement& row) {
   chapter.tries = static_cast<int>(row.columnInteger(8));
   chapter.lastFailure = row.columnText(9);
   chapter.fetchedAt = row.columnInteger(10);
+  chapter.fileModified = row.columnInteger(11);
   return chapter;
 }
 
@@ -169,6 +203,7 @@ LibraryChapter readChapter(const SqliteStatement& row) {
 
 template <typename Body>
 Status BookLibrary::inTransaction(Body body) {
+  if (Status committed = commitBatch(); !committed.isOk()) return committed;
   if (Status begun = database_.execute("BEGIN IMMEDIATE"); !begun.isOk()) return begun;
   Status result = body();
   if (result.isOk()) result = database_.execute("COMMIT");
@@ -267,6 +302,7 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
 
 Status BookLibrary::recordChapter(std::int64_t bookId, const ChapterRecord& record) {
   MutexLock lock(mutex_);
+  if (Status begun = beginBatch(); !begun.isOk()) return begun;
   SqliteStatement& statement = statements_->recordChapter;
   statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
   statement.bind(4, record.title);
@@ -281,18 +317,55 @@ Status BookLibrary::recordChapter(std::int64_t bookId, const ChapterRecord& reco
       .bindBlob(9, record.text)
       .bind(10, static_cast<std::int64_t>(kPlainText))
       .bind(11, record.failure)
-      .bind(12, now());
-  return statement.run();
+      .bind(12, now())
+      .bind(13, record.fileModified);
+  return endOfRecord(statement.run());
 }
 
 Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName) {
   MutexLock lock(mutex_);
-  return statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+  if (Status begun = beginBatch(); !begun.isOk()) return begun;
+  Status renamed = statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+  // Committed at once: the caller moves the file only after the library says so.
+  if (Status committed = commitBatch(); renamed.isOk()) renamed = committed;
+  return renamed;
 }
 
 Status BookLibrary::recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum) {
   MutexLock lock(mutex_);
-  return statements_->recordMerged.bind(1, bookId).bind(2, bytes).bind(3, static_cast<std::int64_t>(checksum)).run();
+  if (Status begun = beginBatch(); !begun.isOk()) return begun;
+  return endOfRecord(
+      statements_->recordMerged.bind(1, bookId).bind(2, bytes).bind(3, static_cast<std::int64_t>(checksum)).run());
+}
+
+Status BookLibrary::flush() {
+  MutexLock lock(mutex_);
+  return commitBatch();
+}
+
+Status BookLibrary::beginBatch() {
+  if (batchOpen_) return Status::ok();
+  if (Status begun = database_.execute("BEGIN IMMEDIATE"); !begun.isOk()) return begun;
+  batchOpen_ = true;
+  batchStarted_ = std::chrono::steady_clock::now();
+  batchRecords_ = 0;
+  if (!committer_.joinable()) committer_ = std::thread([this] { commitOldBatches(); });
+  batchChanged_.notifyAll();
+  return Status::ok();
+}
+
+Status BookLibrary::endOfRecord(Status recorded) {
+  if (recorded.isOk() && ++batchRecords_ < kBatchRecords) return recorded;
+  Status committed = commitBatch();
+  return recorded.isOk() ? committed : recorded;
+}
+
+Status BookLibrary::commitBatch() {
+  if (!batchOpen_) return Status::ok();
+  batchOpen_ = false;
+  Status committed = database_.execute("COMMIT");
+  if (!committed.isOk()) (void)database_.execute("ROLLBACK");
+  return committed;
 }
 
 Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts) {
@@ -336,6 +409,7 @@ Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
   MutexLock lock(mutex_);
   tallies.clear();
   // One read transaction, so that counts and failed chapters agree while a download writes.
+  if (Status committed = commitBatch(); !committed.isOk()) return committed;
   if (Status begun = database_.execute("BEGIN"); !begun.isOk()) return begun;
   std::vector<LibraryBook> all;
   Status failure = readBooks(all);
@@ -355,7 +429,7 @@ Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
   }
   if (failure.isOk()) {
     failure = statements_->failedChapters.forEachRow([&byId](const SqliteStatement& row) {
-      auto found = byId.find(row.columnInteger(11));
+      auto found = byId.find(row.columnInteger(12));
       if (found != byId.end()) found->second.failedChapters.push_back(readChapter(row));
     });
   }

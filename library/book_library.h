@@ -12,11 +12,13 @@
 // several processes may open one library (SQLite's write-ahead log), while one download writes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/mutex.h"
@@ -44,6 +46,7 @@ struct LibraryChapter {
   int tries = 0;
   std::string lastFailure;
   std::int64_t fetchedAt = 0;  // seconds since 1970 of the last try
+  std::int64_t fileModified = 0;  // the written file's modification time (ns since 1970), as written
   bool hasText() const { return state == ChapterState::written || state == ChapterState::fetched; }
 };
 
@@ -93,6 +96,7 @@ struct ChapterRecord {
   std::uint32_t checksum = 0;
   std::string text;     // the chapter text (written and fetched)
   std::string failure;  // failed only
+  std::int64_t fileModified = 0;  // written only: the file's modification time (ns since 1970)
 };
 
 // One row of a crawled catalogue.
@@ -136,10 +140,15 @@ class BookLibrary {
   // ones. Known chapters keep their position and file name.
   Status mergeBook(const BookSource& source, MergedBook& merged);
 
+  // Chapter and merged-file records are committed in batches (see flush()); the connection
+  // itself reads them at once.
   Status recordChapter(std::int64_t bookId, const ChapterRecord& record);
-  // Gives a written chapter another file name (its file is moved by the caller, after this).
-  Status renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName);
   Status recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum);
+  // Gives a written chapter another file name, committed before it returns (its file is moved by
+  // the caller, after this).
+  Status renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName);
+  // Commits the records waiting in the current batch (also done on destruction).
+  Status flush();
 
   // The texts of a book's chapters that have one, by position.
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
@@ -165,8 +174,21 @@ class BookLibrary {
   template <typename Body>
   Status inTransaction(Body body) REQUIRES(mutex_);
 
+  Status beginBatch() REQUIRES(mutex_);
+  // Counts a record into the batch and commits the batch when it is full or old enough.
+  Status endOfRecord(Status recorded) REQUIRES(mutex_);
+  Status commitBatch() REQUIRES(mutex_);
+  // The committer thread: commits each batch once it is old enough, until closing.
+  void commitOldBatches();
+
   Mutex mutex_;
   SqliteDatabase database_ GUARDED_BY(mutex_);
+  bool batchOpen_ GUARDED_BY(mutex_) = false;
+  std::chrono::steady_clock::time_point batchStarted_ GUARDED_BY(mutex_);
+  int batchRecords_ GUARDED_BY(mutex_) = 0;
+  bool closing_ GUARDED_BY(mutex_) = false;
+  CondVar batchChanged_;
+  std::thread committer_ GUARDED_BY(mutex_);  // started with the first batch
   std::unique_ptr<Statements> statements_ GUARDED_BY(mutex_);
 };
 

@@ -44,7 +44,8 @@ CREATE TABLE chapters(
   UNIQUE(book_id, url),
   UNIQUE(book_id, file_name));
 )SQL",
-    // 2: the last crawled catalogue, how a chapter's text is stored, why a book's index failed.
+    // 2: the last crawled catalogue, how a chapter's text is stored, when its file was written,
+    // why a book's index failed.
     R"SQL(
 ALTER TABLE books ADD COLUMN last_failure TEXT NOT NULL DEFAULT '';
 CREATE TABLE catalogue_rows(
@@ -56,6 +57,7 @@ CREATE TABLE catalogue_rows(
   category TEXT NOT NULL DEFAULT '',
   crawled_at INTEGER NOT NULL DEFAULT 0);
 ALTER TABLE chapters ADD COLUMN text_format INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE chapters ADD COLUMN file_modified INTEGER NOT NULL DEFAULT 0;
 )SQL",
 };
 

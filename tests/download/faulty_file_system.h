@@ -54,6 +54,10 @@ class FaultyFileSystem : public FileSystem {
     return realFileSystem().readWholeFile(path, bytes);
   }
 
+  Status stampOf(const std::filesystem::path& path, FileStamp& stamp) override {
+    return realFileSystem().stampOf(path, stamp);
+  }
+
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return realFileSystem().renameFile(from, to);
   }

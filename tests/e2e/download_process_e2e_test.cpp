@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "library/book_library.h"
 #include "tests/e2e/cli_process.h"
 #include "tests/e2e/demo_fixture.h"
 
@@ -21,6 +22,19 @@ using testing::CliRun;
 using testing::runCli;
 
 constexpr int kSortId = 1;
+
+// Chapters the library of `dir` holds as written (0 while it has none).
+std::size_t writtenInLibrary(const std::string& dir) {
+  Status failure;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::path(dir) / BookLibrary::kFileName, error)) return 0;
+  const auto library = BookLibrary::openForReading(dir, failure);
+  std::vector<BookTally> tallies;
+  if (!library || !library->tallies(tallies).isOk()) return 0;
+  std::size_t written = 0;
+  for (const BookTally& tally : tallies) written += tally.written;
+  return written;
+}
 
 std::vector<std::string> downloadArguments(const std::string& list, const std::string& dir,
                                            const std::vector<std::string>& mode) {
@@ -118,7 +132,8 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
   // Each run is killed once the site has seen a random number of its chapter requests, after a
   // random part of two answers' latency: while a request waits, while its chapter is written or
   // recorded, between chapters. A run told to die before its first chapter request dies at a
-  // random moment of its start (lock, library, index pages) instead.
+  // random moment of its start (lock, library, index pages) instead. The first run is killed only
+  // once the library holds a chapter, so that some work of a killed run is there to be kept.
   auto chapterRequests = [&site] { return site->stats().requests[static_cast<int>(demo::RequestKind::chapter)]; };
   std::mt19937 random(mode.seed);
   std::uniform_int_distribution<int> chaptersBeforeKill(-1, kMostChaptersPerRun);
@@ -135,6 +150,10 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
     while (chapters >= 0 && chapterRequests() < requestsBefore + static_cast<std::uint64_t>(chapters) &&
            run.running() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(100us);
+    }
+    while (round == 0 && writtenInLibrary(dir) == 0 && run.running() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
     }
     std::this_thread::sleep_for(delay);
     run.killNow();
