@@ -106,6 +106,28 @@ std::vector<int> connectionsAt(int port, int peerPort) {
   return found;
 }
 
+constexpr int kListenQueue = 128;
+
+// Lets the listening socket at local port `port` queue `backlog` connections: the HTTP library
+// listens with a queue of 5, and a pool's burst of connections would otherwise see some dropped
+// and retried by the kernel a second later. (Listening again only changes the queue's length.)
+void widenListenQueue(int port, int backlog) {
+  DIR* directory = opendir("/proc/self/fd");
+  if (directory == nullptr) return;
+  const int own = dirfd(directory);
+  while (const dirent* entry = readdir(directory)) {
+    int fd = 0;
+    if (!parseInt(entry->d_name, fd) || fd == own) continue;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || portOf(local) != port) continue;
+    int listening = 0;
+    length = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) ::listen(fd, backlog);
+  }
+  closedir(directory);
+}
+
 // Ends a connection the server still owns: the peer sees it closed (or reset once the server
 // closes it) and every later read or write on it fails at once. The descriptor stays open for
 // its owner to close.
@@ -349,6 +371,7 @@ bool NovelSiteServer::start() {
     port_ = 0;
     return false;
   }
+  widenListenQueue(port_, kListenQueue);
   impl_->thread = std::thread([&server] {
     // The worker threads are made by this one and inherit the mask: a write to a connection the
     // client has closed fails with EPIPE instead of raising SIGPIPE in the hosting process.

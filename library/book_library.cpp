@@ -14,7 +14,7 @@
 namespace nc {
 namespace {
 
-constexpr int kPlainText = 0;  // text_format: UTF-8 as fetched
+constexpr int kPlainText = 0;  // chapter_texts.format: UTF-8 as fetched
 // Chapter records are committed together, when this many are waiting or the batch is this old
 // (and at flush()): a commit per chapter would write the same pages over and over, and a batch
 // never keeps the library's write lock from another writer for long. A killed process loses at
@@ -41,7 +41,7 @@ std::uint32_t libraryChecksum(std::string_view bytes) {
 struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
   SqliteStatement bookChapters, insertChapter;
-  SqliteStatement recordChapter, renameChapter, recordMerged, chapterTexts;
+  SqliteStatement recordChapter, recordText, renameChapter, recordMerged, chapterTexts;
   SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows;
 };
 
@@ -140,13 +140,16 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
        "file_name = COALESCE(?5, file_name), without_text = CASE WHEN ?3 = 3 THEN without_text ELSE ?6 END, "
        "bytes = CASE WHEN ?3 = 1 THEN ?7 ELSE bytes END, checksum = CASE WHEN ?3 = 1 THEN ?8 ELSE checksum END, "
-       "text = CASE WHEN ?3 = 3 THEN text ELSE ?9 END, text_format = CASE WHEN ?3 = 3 THEN text_format ELSE ?10 END, "
-       "last_failure = ?11, tries = tries + 1, fetched_at = ?12, "
-       "file_modified = CASE WHEN ?3 = 1 THEN ?13 ELSE file_modified END WHERE book_id = ?1 AND position = ?2"},
+       "last_failure = ?9, tries = tries + 1, fetched_at = ?10, "
+       "file_modified = CASE WHEN ?3 = 1 THEN ?11 ELSE file_modified END WHERE book_id = ?1 AND position = ?2"},
+      {&s.recordText,
+       "INSERT OR REPLACE INTO chapter_texts(chapter_id, format, text) "
+       "SELECT id, ?3, ?4 FROM chapters WHERE book_id = ?1 AND position = ?2"},
       {&s.renameChapter, "UPDATE chapters SET file_name = ?3 WHERE book_id = ?1 AND position = ?2"},
       {&s.recordMerged, "UPDATE books SET merged_bytes = ?2, merged_checksum = ?3 WHERE id = ?1"},
       {&s.chapterTexts,
-       "SELECT position, text, text_format FROM chapters WHERE book_id = ?1 AND state IN (1, 2) ORDER BY position"},
+       "SELECT c.position, t.text, t.format FROM chapters c JOIN chapter_texts t ON t.chapter_id = c.id "
+       "WHERE c.book_id = ?1 AND c.state IN (1, 2) ORDER BY c.position"},
       {&s.allBooks,
        "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
        "last_failure, source_url FROM books ORDER BY id"},
@@ -314,12 +317,19 @@ Status BookLibrary::recordChapter(std::int64_t bookId, const ChapterRecord& reco
   statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
       .bind(7, record.bytes)
       .bind(8, static_cast<std::int64_t>(record.checksum))
-      .bindBlob(9, record.text)
-      .bind(10, static_cast<std::int64_t>(kPlainText))
-      .bind(11, record.failure)
-      .bind(12, now())
-      .bind(13, record.fileModified);
-  return endOfRecord(statement.run());
+      .bind(9, record.failure)
+      .bind(10, now())
+      .bind(11, record.fileModified);
+  Status recorded = statement.run();
+  // A failed try keeps the text an earlier one fetched.
+  if (recorded.isOk() && record.state != ChapterState::failed) {
+    recorded = statements_->recordText.bind(1, bookId)
+                   .bind(2, record.position)
+                   .bind(3, static_cast<std::int64_t>(kPlainText))
+                   .bindBlob(4, record.text)
+                   .run();
+  }
+  return endOfRecord(std::move(recorded));
 }
 
 Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName) {

@@ -44,9 +44,17 @@ CREATE TABLE chapters(
   UNIQUE(book_id, url),
   UNIQUE(book_id, file_name));
 )SQL",
-    // 2: the last crawled catalogue, how a chapter's text is stored, when its file was written,
-    // why a book's index failed.
+    // 2: chapter texts in a table of their own (a chapter's row stays small, so reading a book's
+    // chapters never walks through their texts), the last crawled catalogue, when a chapter's
+    // file was written, why a book's index failed.
     R"SQL(
+CREATE TABLE chapter_texts(
+  chapter_id INTEGER PRIMARY KEY REFERENCES chapters(id),
+  format INTEGER NOT NULL DEFAULT 0,
+  text BLOB NOT NULL);
+INSERT INTO chapter_texts(chapter_id, text) SELECT id, text FROM chapters WHERE text IS NOT NULL;
+ALTER TABLE chapters DROP COLUMN text;
+ALTER TABLE chapters ADD COLUMN file_modified INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE books ADD COLUMN last_failure TEXT NOT NULL DEFAULT '';
 CREATE TABLE catalogue_rows(
   position INTEGER PRIMARY KEY,
@@ -56,8 +64,6 @@ CREATE TABLE catalogue_rows(
   intro TEXT NOT NULL DEFAULT '',
   category TEXT NOT NULL DEFAULT '',
   crawled_at INTEGER NOT NULL DEFAULT 0);
-ALTER TABLE chapters ADD COLUMN text_format INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE chapters ADD COLUMN file_modified INTEGER NOT NULL DEFAULT 0;
 )SQL",
 };
 
