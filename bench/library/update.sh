@@ -128,6 +128,6 @@ stop_site
   for mode in "${modes[@]}"; do
     echo "  $mode full:${full_wall[$mode]}  update:${update_wall[$mode]}  rerun:${check_wall[$mode]}  full/update:${update_ratio[$mode]}"
   done
-  echo "runs with a TCP SYN retransmitted (a second lost to the site's listen queue): $(wc -l <"$work/syn-retransmits" 2>/dev/null || echo 0)"
+  echo "runs with a TCP SYN retransmitted (a second lost to the site's listen queue): $(cat "$work/syn-retransmits" 2>/dev/null | wc -l)"
 }
 exit "$bad"
