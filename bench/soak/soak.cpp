@@ -38,6 +38,7 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
+#include "cli/book_list_io.h"
 #include "messages/book_status_writer.h"
 #include "messages/notifier.h"
 #include "messages/service_messages.h"
@@ -274,30 +275,6 @@ class ChildRun {
   bool ended_ = false;
 };
 
-// A field of a book list line, escaped as the command line reads it.
-std::string tsvField(const std::string& field) {
-  std::string out;
-  for (char c : field) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // The number after `label` in the command line's summary line ("... 12 chapters written, ..."); -1
 // when absent.
 long long summaryCount(const std::string& log, const std::string& label) {
@@ -346,9 +323,8 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
   {
     std::ofstream out(list, std::ios::binary);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      out << r << '\t' << tsvField(nc::textToUtf8(rows[r].url)) << '\t'
-          << tsvField(nc::textToUtf8(rows[r].author)) << '\t' << tsvField(nc::textToUtf8(rows[r].title))
-          << '\t' << tsvField(nc::textToUtf8(rows[r].intro)) << '\n';
+      const nc::BookRow row{nc::decimalText(r), rows[r].url, rows[r].author, rows[r].title, rows[r].intro, {}};
+      out << nc::cli::formatBookRow(row, nc::cli::ListFormat::tsv) << '\n';
     }
   }
   std::mt19937 random(options.seed);
