@@ -83,9 +83,8 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
-// The sockets of this process connected at local port `port` (accepted connections of the server
-// listening there), only the one whose peer uses `peerPort` unless that is 0.
-std::vector<int> connectionsAt(int port, int peerPort) {
+// The sockets of this process bound at local port `port`.
+std::vector<int> socketsAt(int port) {
   std::vector<int> found;
   DIR* directory = opendir("/proc/self/fd");
   if (directory == nullptr) return found;
@@ -95,14 +94,25 @@ std::vector<int> connectionsAt(int port, int peerPort) {
     if (!parseInt(entry->d_name, fd) || fd == own) continue;
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || portOf(local) != port) continue;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && portOf(local) == port) {
+      found.push_back(fd);
+    }
+  }
+  closedir(directory);
+  return found;
+}
+
+// The sockets of this process connected at local port `port` (accepted connections of the server
+// listening there), only the one whose peer uses `peerPort` unless that is 0.
+std::vector<int> connectionsAt(int port, int peerPort) {
+  std::vector<int> found;
+  for (int fd : socketsAt(port)) {
     sockaddr_storage peer{};
-    length = sizeof peer;
+    socklen_t length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;  // the listener
     if (peerPort != 0 && portOf(peer) != peerPort) continue;
     found.push_back(fd);
   }
-  closedir(directory);
   return found;
 }
 
@@ -112,20 +122,11 @@ constexpr int kListenQueue = 128;
 // listens with a queue of 5, and a pool's burst of connections would otherwise see some dropped
 // and retried by the kernel a second later. (Listening again only changes the queue's length.)
 void widenListenQueue(int port, int backlog) {
-  DIR* directory = opendir("/proc/self/fd");
-  if (directory == nullptr) return;
-  const int own = dirfd(directory);
-  while (const dirent* entry = readdir(directory)) {
-    int fd = 0;
-    if (!parseInt(entry->d_name, fd) || fd == own) continue;
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || portOf(local) != port) continue;
+  for (int fd : socketsAt(port)) {
     int listening = 0;
-    length = sizeof listening;
+    socklen_t length = sizeof listening;
     if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) ::listen(fd, backlog);
   }
-  closedir(directory);
 }
 
 // Ends a connection the server still owns: the peer sees it closed (or reset once the server
