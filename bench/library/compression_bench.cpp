@@ -3,7 +3,7 @@
 //
 //   library_compression [--library FILE] [--catalogs DIR] [--chapter-bytes N] [--save-catalog-text FILE]
 //
-// --library: the texts a download stored (SELECT text FROM chapters). The demo site draws each
+// --library: the texts a download stored (SELECT text FROM chapter_texts). The demo site draws each
 //   character of a chapter at random from 204 common ones: no word or phrase recurs, so these
 //   texts compress worse than prose (a real book repeats its names, words and turns of phrase).
 // --catalogs: real Chinese from the translated message catalogs (*.mo) in DIR, for instance
@@ -75,7 +75,7 @@ std::vector<std::string> libraryTexts(const std::string& file) {
     return texts;
   }
   sqlite3_stmt* query = nullptr;
-  if (sqlite3_prepare_v2(database, "SELECT text FROM chapters WHERE text IS NOT NULL", -1, &query, nullptr) ==
+  if (sqlite3_prepare_v2(database, "SELECT text FROM chapter_texts", -1, &query, nullptr) ==
       SQLITE_OK) {
     while (sqlite3_step(query) == SQLITE_ROW) {
       const void* bytes = sqlite3_column_blob(query, 0);
