@@ -18,22 +18,9 @@ for tool in "$site_bin" "$old/cli/novel-crawler-cli" "$new/cli/novel-crawler-cli
   [[ -x $tool ]] || { echo "missing $tool: build both first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-site_pid=
-stop_site() {
-  if [[ -n $site_pid ]]; then kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-  site_pid=
-}
-trap 'stop_site; rm -rf "$work"' EXIT
-
-start_site() {  # latency in ms, chapters
-  stop_site
-  "$site_bin" --port 0 --quiet --latency "$1" --pages 1 --books 1 --chapters "$2" \
-    --paragraphs 20 --paragraph-chars 100 --plain-titles >"$work/site.out" 2>/dev/null &
-  site_pid=$!
-  for _ in $(seq 100); do [[ -s $work/site.out ]] && break; sleep 0.05; done
-  origin=$(head -n1 "$work/site.out")
-}
+site_start_polls=100
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -54,7 +41,7 @@ declare -A rate cpu
 for latency in 20 0; do
   chapters=500
   ((latency == 0)) && chapters=3000
-  start_site "$latency" "$chapters"
+  start_site 0 --latency "$latency" --pages 1 --books 1 --chapters "$chapters"
   rate[old$latency]=""; rate[new$latency]=""; cpu[old$latency]=""; cpu[new$latency]=""
   for round in $(seq "$rounds"); do
     order=(old new)

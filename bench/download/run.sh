@@ -19,19 +19,10 @@ command -v aria2c >/dev/null || { echo "aria2c missing (Debian package aria2)" >
 
 latency_ms=20
 chapters=500
-work=$(mktemp -d)
-site_pid=
-cleanup() {
-  [[ -n $site_pid ]] && kill "$site_pid" 2>/dev/null && wait "$site_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$site_bin" --port 0 --quiet --latency "$latency_ms" --pages 1 --books 4 --chapters "$chapters" \
-  --paragraphs 20 --paragraph-chars 100 --plain-titles >"$work/site.out" 2>/dev/null &
-site_pid=$!
-for _ in $(seq 100); do [[ -s $work/site.out ]] && break; sleep 0.05; done
-origin=$(head -n1 "$work/site.out")
+site_start_polls=100
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
+start_site 0 --latency "$latency_ms" --pages 1 --books 4 --chapters "$chapters"
 export NOVEL_SITE_ORIGIN=$origin
 book_url="$origin/book/1/"
 

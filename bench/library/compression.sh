@@ -19,20 +19,10 @@ for tool in "$site_bin" "$cli" "$bench"; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-site_pid=
-cleanup() {
-  if [[ -n $site_pid ]]; then kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$site_bin" --port 0 --quiet --latency 0 --pages 1 --books 5 --chapters 200 \
-  --paragraphs 20 --paragraph-chars 100 --plain-titles >"$work/site.out" 2>/dev/null &
-site_pid=$!
-for _ in $(seq 200); do [[ -s $work/site.out ]] && break; sleep 0.05; done
-NOVEL_SITE_ORIGIN=$(head -n1 "$work/site.out")
-export NOVEL_SITE_ORIGIN
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
+start_site 0 --latency 0 --pages 1 --books 5 --chapters 200
+export NOVEL_SITE_ORIGIN=$origin
 "$cli" crawl 0 --pages 1 >"$work/list.tsv" 2>/dev/null
 "$cli" download --list "$work/list.tsv" --dir "$work/books" --threads 5:10 2>"$work/download.log" || true
 tail -n1 "$work/download.log"
@@ -47,8 +37,8 @@ catalog_args=()
 command -v zstd >/dev/null || { echo "zstd: the command is not installed"; exit 0; }
 command -v sqlite3 >/dev/null || { echo "zstd: needs the sqlite3 command to take the texts out"; exit 0; }
 # zstd's benchmark cuts a file into independent chunks of -B bytes: one chunk per chapter.
-sqlite3 "$library" "SELECT CAST(text AS TEXT) FROM chapters WHERE text IS NOT NULL" >"$work/demo.txt"
-demo_chapter=$(sqlite3 "$library" "SELECT CAST(AVG(LENGTH(text)) AS INTEGER) FROM chapters WHERE text IS NOT NULL")
+sqlite3 "$library" "SELECT CAST(text AS TEXT) FROM chapter_texts" >"$work/demo.txt"
+demo_chapter=$(sqlite3 "$library" "SELECT CAST(AVG(LENGTH(text)) AS INTEGER) FROM chapter_texts")
 zstd_bench() {  # label, file, chunk bytes
   echo "$1, zstd ${3}-byte chunks ($(zstd --version | sed 's/.* v\([0-9.]*\).*/\1/')):"
   # Without a terminal zstd prints its progress lines, the last with both speeds, then "N#".

@@ -30,20 +30,10 @@ for tool in "$site_bin" "$old/cli/novel-crawler-cli" "$new/cli/novel-crawler-cli
   [[ -x $tool ]] || { echo "missing $tool: build both first (and install the time package)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-site_pid=
-stop_site() {
-  if [[ -n $site_pid ]]; then kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-  site_pid=
-}
-trap 'stop_site; rm -rf "$work"' EXIT
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
 
-"$site_bin" --port 0 --quiet --latency 0 --pages 1 --books "$books" --chapters "$chapters" \
-  --paragraphs 20 --paragraph-chars 100 --plain-titles >"$work/site.out" 2>/dev/null &
-site_pid=$!
-for _ in $(seq 200); do [[ -s $work/site.out ]] && break; sleep 0.05; done
-origin=$(head -n1 "$work/site.out")
-[[ -n $origin ]] || { echo "the demo site did not start" >&2; exit 1; }
+start_site 0 --latency 0 --pages 1 --books "$books" --chapters "$chapters"
 export NOVEL_SITE_ORIGIN=$origin
 "$new/cli/novel-crawler-cli" crawl 0 --pages 1 >"$work/list.tsv" 2>/dev/null
 listed=$(wc -l <"$work/list.tsv")

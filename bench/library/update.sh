@@ -32,25 +32,13 @@ for tool in "$site_bin" "$cli" /usr/bin/time; do
   [[ -x $tool ]] || { echo "missing $tool: build the project first (and install the time package)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-site_pid=
-stop_site() {
-  if [[ -n $site_pid ]]; then kill "$site_pid" 2>/dev/null || true; wait "$site_pid" 2>/dev/null || true; fi
-  site_pid=
-}
-trap 'stop_site; rm -rf "$work"' EXIT
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
 
 # The library knows a book by its index URL, origin included: every restart keeps the port.
 port=0
-start_site() {  # extra site options
-  stop_site
-  rm -f "$work/site.out"
-  "$site_bin" --port "$port" --quiet --latency "$latency_ms" --pages 1 --books 1 --chapters "$chapters" \
-    --paragraphs 20 --paragraph-chars 100 --plain-titles "$@" >"$work/site.out" 2>/dev/null &
-  site_pid=$!
-  for _ in $(seq 200); do [[ -s $work/site.out ]] && break; sleep 0.05; done
-  origin=$(head -n1 "$work/site.out")
-  [[ -n $origin ]] || { echo "the demo site did not start" >&2; exit 1; }
+start_book_site() {  # extra site options
+  start_site "$port" --latency "$latency_ms" --pages 1 --books 1 --chapters "$chapters" "$@"
   port=${origin##*:}
 }
 
@@ -90,12 +78,12 @@ for round in $(seq "$rounds"); do
   for mode in "${order[@]}"; do
     [[ $mode == single ]] && ((round > single_rounds)) && continue
     dir=$work/books-$mode-$round
-    start_site
+    start_book_site
     read -r w c n t f < <(run_once "$mode" "$dir")
     ((n == chapters && f == 0)) || { echo "round $round $mode: full download wrote $n of $chapters ($f failed)" >&2; bad=1; }
     full_wall[$mode]+=" $w"; full_cpu[$mode]+=" $c"
     full=$w
-    start_site --added-chapters "$added"
+    start_book_site --added-chapters "$added"
     read -r w c n t f < <(run_once "$mode" "$dir")
     update_wall[$mode]+=" $w"; update_cpu[$mode]+=" $c"; fetched[$mode]+=" $n"
     ((n == added && t == chapters && f == 0)) || { echo "round $round $mode: update wrote $n (want $added), $t already there, $f failed" >&2; bad=1; }
@@ -128,6 +116,6 @@ stop_site
   for mode in "${modes[@]}"; do
     echo "  $mode full:${full_wall[$mode]}  update:${update_wall[$mode]}  rerun:${check_wall[$mode]}  full/update:${update_ratio[$mode]}"
   done
-  echo "runs with a TCP SYN retransmitted (a second lost to the site's listen queue): $(cat "$work/syn-retransmits" 2>/dev/null | wc -l)"
+  echo "runs with a TCP SYN retransmitted (a second lost to the site's listen queue): $(if [[ -f $work/syn-retransmits ]]; then wc -l <"$work/syn-retransmits"; else echo 0; fi)"
 }
 exit "$bad"
