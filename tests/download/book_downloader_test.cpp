@@ -16,13 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::chapterPage;
+using testing::gbk;
 using testing::indexPage;
 using testing::listDirectory;
 using testing::readFile;
-
-std::string gbk(const std::string& utf8) {
-  return utf8ToText(utf8).str();
-}
 
 // Runs every test once with chapters one after the other and once on a pool.
 class BookDownloaderTest : public ::testing::TestWithParam<bool> {

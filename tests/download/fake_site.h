@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/code_page.h"
+
 namespace nc::testing {
 
 class FakeSite {
@@ -130,5 +132,8 @@ inline std::string chapterPage(const std::string& title, const std::vector<std::
   for (const std::string& paragraph : paragraphs) page += "<br /><br />" + paragraph + "<br /><br />\n";
   return page + "</div></body></html>";
 }
+
+// The bytes a chapter file holds for text written here in UTF-8: code page 936.
+inline std::string gbk(const std::string& utf8) { return utf8ToText(utf8).str(); }
 
 }  // namespace nc::testing

@@ -19,11 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::chapterPage;
+using testing::gbk;
 using testing::indexPage;
 using testing::listDirectory;
 using testing::readFile;
-
-std::string gbk(const std::string& utf8) { return utf8ToText(utf8).str(); }
 
 // Sets the cancel flag once `limit` chapters have finished.
 class StopAfter : public BookStatusWriter {
