@@ -22,6 +22,13 @@ constexpr int kPlainText = 0;  // chapter_texts.format: UTF-8 as fetched
 constexpr int kBatchRecords = 128;
 constexpr std::chrono::milliseconds kBatchAge{100};
 
+// The columns readBook and readChapter read, in their order.
+const std::string kBookColumns =
+    "id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, last_failure";
+const std::string kChapterColumns =
+    "position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, fetched_at, "
+    "file_modified";
+
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string numbered(const std::string& name, int copy) { return name + " (" + std::to_string(copy) + ")"; }
@@ -118,10 +125,9 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
   library->statements_ = std::make_unique<Statements>();
   Statements& s = *library->statements_;
   SqliteDatabase& db = library->database_;
-  const std::pair<SqliteStatement*, const char*> queries[] = {
+  const std::pair<SqliteStatement*, std::string> queries[] = {
       {&s.findBook,
-       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
-       "last_failure FROM books WHERE source_url = ?1"},
+       "SELECT " + kBookColumns + " FROM books WHERE source_url = ?1"},
       {&s.nameTaken, "SELECT 1 FROM books WHERE directory_name = ?1"},
       {&s.insertBook,
        "INSERT INTO books(source_url, title, author, intro, category, directory_name, chapter_total, added_at, "
@@ -133,8 +139,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT 1), "
        "category) WHERE id = ?1"},
       {&s.bookChapters,
-       "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
-       "fetched_at, file_modified FROM chapters WHERE book_id = ?1 ORDER BY position"},
+       "SELECT " + kChapterColumns + " FROM chapters WHERE book_id = ?1 ORDER BY position"},
       {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
       {&s.recordChapter,
        "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
@@ -151,13 +156,11 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "SELECT c.position, t.text, t.format FROM chapters c JOIN chapter_texts t ON t.chapter_id = c.id "
        "WHERE c.book_id = ?1 AND c.state IN (1, 2) ORDER BY c.position"},
       {&s.allBooks,
-       "SELECT id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, "
-       "last_failure, source_url FROM books ORDER BY id"},
+       "SELECT " + kBookColumns + ", source_url FROM books ORDER BY id"},
       {&s.tallies,
        "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
       {&s.failedChapters,
-       "SELECT position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, "
-       "fetched_at, file_modified, book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
+       "SELECT " + kChapterColumns + ", book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
       {&s.saveRow,
        "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
@@ -172,7 +175,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
 
 namespace {
 
-// The columns 1-9 of findBook / allBooks: title ... last_failure.
+// Columns 1-9 of kBookColumns: title ... last_failure.
 void readBook(const SqliteStatement& row, LibraryBook& book) {
   book.title = row.columnText(1);
   book.author = row.columnText(2);
