@@ -3,7 +3,8 @@
 //   novel-crawler-cli categories
 //   novel-crawler-cli crawl CATEGORY [--pages N] [--json]
 //   novel-crawler-cli download --dir DIR [--list FILE | --url URL [--title TITLE]]
-//                     [--single | --threads MIN:MAX] [--merge] [--timeout S] [--retry-pause MS]
+//                     [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]
+//                     [--retry-pause MS]
 //   novel-crawler-cli status --dir DIR
 //
 // CATEGORY is an index 0-8 or an entry text ("武侠"). The origins come from the build settings
@@ -106,8 +107,12 @@ int usage() {
       "usage: novel-crawler-cli categories\n"
       "       novel-crawler-cli crawl CATEGORY [--pages N] [--json]\n"
       "       novel-crawler-cli download --dir DIR [--list FILE|- | --url URL [--title TITLE]]\n"
-      "                         [--single | --threads MIN:MAX] [--merge] [--timeout S] [--retry-pause MS]\n"
+      "                         [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]\n"
+      "                         [--retry-pause MS]\n"
       "       novel-crawler-cli status --dir DIR\n"
+      "\n"
+      "--numbered puts each chapter's position in front of its file name (\"0001 第一章 开始.txt\"), so that\n"
+      "a plain listing sorts the files in reading order; a chapter keeps the name it was first given.\n"
       "\n"
       "status reads what the downloads into DIR recorded (it may run while one is writing there) and\n"
       "prints one line per book: TITLE<tab>WRITTEN/FAILED/TOTAL<tab>DIRECTORY, where WRITTEN counts the\n"
@@ -229,6 +234,8 @@ int download(const std::vector<std::string>& args) {
       request.maxThreads = parseThreadCount(utf8ToText(value.substr(colon + 1)));
     } else if (arg == "--merge") {
       request.mergeChapters = true;
+    } else if (arg == "--numbered") {
+      request.numberChapterFiles = true;
     } else if (arg == "--timeout" && hasValue && toInt(args[i + 1])) {
       options.requestTimeoutSeconds = *toInt(args[++i]);
     } else if (arg == "--retry-pause" && hasValue && toInt(args[i + 1])) {

@@ -1,5 +1,6 @@
 #include "download/book_downloader.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -33,6 +34,23 @@ std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) 
 }
 
 std::string textFileName(const std::string& name) { return name + std::string(kTextFileExtension); }
+
+// "0001 ", wide enough for every position of the book and never narrower than four digits.
+std::string positionPrefix(std::int64_t position, std::size_t chapterCount) {
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(chapterCount).size());
+  std::string digits = std::to_string(position);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits + ' ';
+}
+
+// The name a chapter asks for: its safe title (its position when it has none), numbered in front
+// when asked.
+std::string wantedChapterFileName(const ChapterRecord& record, std::size_t chapterCount, bool numbered) {
+  const std::string fallback = std::to_string(record.position);
+  if (!numbered) return safeFileNameFromUtf8(record.title, fallback);
+  const std::string prefix = positionPrefix(record.position, chapterCount);
+  return prefix + safeFileNameFromUtf8(record.title, fallback, kMaxFileNameBytes - prefix.size());
+}
 
 }  // namespace
 
@@ -96,6 +114,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
     : books_(books),
       directory_(absoluteDirectory(request.directory)),
       mergeChapters_(request.mergeChapters),
+      numberChapterFiles_(request.numberChapterFiles),
       options_(std::move(options)),
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
@@ -403,8 +422,7 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
     std::string name = book.chapters[index].fileName;
     const bool newName = name.empty();
     if (newName) {
-      name = book.takeFileName(index, safeFileNameFromUtf8(record.title, std::to_string(record.position)),
-                               *library_, fileSystem_);
+      name = book.takeFileName(index, wantedChapterFileName(record, book.chapters.size(), numberChapterFiles_), *library_, fileSystem_);
     }
     const std::filesystem::path path = book.directory / textFileName(name);
     done = fileSystem_.writeWholeFile(path, content);

@@ -97,6 +97,7 @@ class BookDownloader {
   const BookList& books_;
   const std::filesystem::path directory_;
   const bool mergeChapters_;
+  const bool numberChapterFiles_;
   const DownloadJobOptions options_;
   FileSystem& fileSystem_;
   DownloadObserver noObserver_;

@@ -28,6 +28,9 @@ struct DownloadRequest {
   int minThreads = kDefaultMinThreads;  // pooled mode: the pool's permanent workers
   int maxThreads = kDefaultMaxThreads;  // pooled mode: the pool's maximum
   bool mergeChapters = false;           // one file per book instead of one per chapter
+  // Chapter files newly named get their position in front ("0001 第一章 开始"), so that a plain
+  // listing sorts them in reading order; names already given are kept.
+  bool numberChapterFiles = false;
 };
 
 // An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;

@@ -165,6 +165,28 @@ TEST_P(LibraryResumeTest, NumberedNamesAreReservedAndNamesOutliveTitleChanges) {
   EXPECT_EQ(readFile(bookDir("书/A (2).txt")), "\r\n\r\ntwo again");
 }
 
+TEST_P(LibraryResumeTest, NumberedChapterFilesSortInReadingOrderAndKeepTheirNames) {
+  site_.setPage("/s/", indexPage("11", links("/s/", 11)));
+  setChapters("/s/", 11);
+  site_.setPage("/s/2", chapterPage("", {"untitled"}));
+  site_.setPage("/s/3", chapterPage("第1章", {"a title seen before"}));
+  addBook("书", "/s/");
+  request_.numberChapterFiles = true;
+  EXPECT_EQ(download().chaptersWritten, 11u);
+
+  // Names once given are kept, whatever a later run asks for.
+  std::filesystem::remove(bookDir("书/0003 第1章.txt"));
+  request_.numberChapterFiles = false;
+  EXPECT_EQ(download().chaptersWritten, 1u);
+  const std::vector<std::string> files = listDirectory(bookDir("书"));
+  ASSERT_EQ(files.size(), 11u);
+  EXPECT_EQ(files[0], "0001 第1章.txt");
+  EXPECT_EQ(files[1], "0002 2.txt");
+  EXPECT_EQ(files[2], "0003 第1章.txt");
+  EXPECT_EQ(files[9], "0010 第10章.txt");
+  EXPECT_EQ(readFile(bookDir("书/0003 第1章.txt")), gbk("\r\n\r\na title seen before"));
+}
+
 TEST_P(LibraryResumeTest, BooksKeepTheirDirectoriesWhateverTheListOrder) {
   site_.setPage("/x/", indexPage("1", {"/x/1"}));
   site_.setPage("/x/1", chapterPage("一", {"甲作"}));
