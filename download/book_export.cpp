@@ -1,0 +1,97 @@
+#include "download/book_export.h"
+
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "download/directory_creation.h"
+#include "download/directory_lock.h"
+#include "formats/epub_writer.h"
+#include "formats/utf8_text.h"
+
+namespace nc {
+namespace {
+
+constexpr std::string_view kChapterFileExtension = ".txt";
+
+Status render(const ExportBook& book, ExportFormat format, std::string& bytes) {
+  switch (format) {
+    case ExportFormat::txtUtf8:
+      return renderUtf8Text(book, bytes);
+    case ExportFormat::epub:
+      return renderEpub(book, bytes);
+  }
+  return Status::failure("unknown export format");
+}
+
+}  // namespace
+
+std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format) {
+  std::set<std::string, std::less<>> taken;
+  taken.insert(book.directoryName + std::string(kChapterFileExtension));  // the merged file
+  for (const LibraryChapter& chapter : chapters) {
+    if (!chapter.fileName.empty()) taken.insert(chapter.fileName + std::string(kChapterFileExtension));
+  }
+  const std::string extension(exportFormatInfo(format).extension);
+  std::string name = book.directoryName + extension;
+  for (int copy = 2; taken.contains(name); ++copy) {
+    name = book.directoryName + " (" + std::to_string(copy) + ")" + extension;
+  }
+  return name;
+}
+
+Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format,
+                  const std::filesystem::path& downloadDirectory, BookExport& exported, FileSystem& fileSystem) {
+  exported = BookExport{};
+  ExportBook contents;
+  if (Status read = readExportBook(library, book, contents); !read.isOk()) return read;
+  if (contents.chapters.empty()) {
+    return Status::failure("nothing to export of " + book.title + ": no chapter of it was fetched");
+  }
+  std::vector<LibraryChapter> chapters;
+  if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;
+
+  const std::filesystem::path directory = downloadDirectory / book.directoryName;
+  if (fileSystem.isSymbolicLink(directory)) {
+    return Status::failure("refused " + directory.string() + ": the book directory is a symbolic link");
+  }
+  if (Status made = createDirectories(directory, fileSystem); !made.isOk()) return made;
+
+  std::string bytes;
+  if (Status rendered = render(contents, format, bytes); !rendered.isOk()) return rendered;
+  const std::filesystem::path file = directory / exportFileName(book, chapters, format);
+  if (Status written = fileSystem.writeWholeFile(file, bytes); !written.isOk()) return written;
+  exported.file = file;
+  exported.chapters = contents.chapters.size();
+  exported.leftOut = std::move(contents.leftOut);
+  return Status::ok();
+}
+
+Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
+                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
+                     FileSystem& fileSystem) {
+  exports.clear();
+  bool inUse = false;
+  Status failure;
+  const std::optional<DirectoryLock> lock = DirectoryLock::tryTake(downloadDirectory, inUse, failure);
+  if (!lock) {
+    return inUse ? Status::failure("a download is writing " + downloadDirectory.string() + ": try again after it")
+                 : failure;
+  }
+  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(downloadDirectory, failure);
+  if (library == nullptr) return failure;
+  std::vector<LibraryBook> books;
+  if (Status read = library->books(books); !read.isOk()) return read;
+  for (LibraryBook& book : books) {
+    if (title && book.title != *title) continue;
+    LibraryBookExport& entry = exports.emplace_back();
+    entry.book = std::move(book);
+    entry.status = exportBook(*library, entry.book, format, downloadDirectory, entry.exported, fileSystem);
+  }
+  if (title && exports.empty()) {
+    return Status::failure("no book titled " + *title + " in the library of " + downloadDirectory.string());
+  }
+  return Status::ok();
+}
+
+}  // namespace nc

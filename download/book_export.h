@@ -1,0 +1,58 @@
+// Exports a book of a download directory's library to a reader format (formats/), as a file in
+// the book's own directory: "<directory name>.utf8.txt" or "<directory name>.epub".
+//
+// Made from the library alone, without a request. The export never takes the name of one of the
+// book's chapter files or of its merged file: when one of them holds it, the export is named
+// "<directory name> (2)...", " (3)"... instead; an export made again replaces the one before. A
+// book directory that is a symbolic link is refused, as the download refuses it. Safe from any
+// thread; exports of one book at once replace each other whole.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "download/file_system.h"
+#include "formats/export_book.h"
+#include "formats/export_format.h"
+#include "library/book_library.h"
+
+namespace nc {
+
+// What an export wrote.
+struct BookExport {
+  std::filesystem::path file;           // the written file
+  std::size_t chapters = 0;             // chapters in it
+  std::vector<LeftOutChapter> leftOut;  // chapters without a fetched text, in reading order
+};
+
+// The export's file name: the book's directory name and the format's extension, numbered when
+// a chapter file or the merged file of the book holds that name (`chapters`: all of the book's).
+std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format);
+
+// Writes `book` of `library` in `format` into its directory below `downloadDirectory` (made
+// when missing). Fails, writing nothing, when the book has no chapter with a fetched text, when
+// its directory is a symbolic link or cannot be made, or when the library cannot be read.
+Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format,
+                  const std::filesystem::path& downloadDirectory, BookExport& exported,
+                  FileSystem& fileSystem = realFileSystem());
+
+// One book of a library export, and how it went.
+struct LibraryBookExport {
+  LibraryBook book;
+  Status status;
+  BookExport exported;  // when status is ok
+};
+
+// Exports every book of the library of `downloadDirectory`, or only those titled `title`, each
+// on its own (one book's failure does not stop the others). Holds the directory's writer lock
+// meanwhile, so that no download gives a chapter file an export's name at the same time. Fails
+// when there is no library, a download holds the lock, or no book has that title.
+Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
+                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
+                     FileSystem& fileSystem = realFileSystem());
+
+}  // namespace nc
