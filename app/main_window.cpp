@@ -331,16 +331,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* mouse = static_cast<QMouseEvent*>(event);
   const bool left = mouse->button() == Qt::LeftButton;
   if (watched == background_ || watched == sidePanel_) {
-    if (type == QEvent::MouseButtonPress && left)
+    // Only a press on the free area moves the window: one that a control passed on (a disc, a
+    // label) has a child under it.
+    auto* area = static_cast<QWidget*>(watched);
+    if (type == QEvent::MouseButtonPress && left && area->childAt(mouse->position().toPoint()) == nullptr) {
       startDrag(mouse);
-    else if (type == QEvent::MouseMove)
-      mouseMoveEvent(mouse);
-    else if (type == QEvent::MouseButtonRelease)
-      mouseReleaseEvent(mouse);
+      return true;
+    }
+    if (type == QEvent::MouseMove) mouseMoveEvent(mouse);
+    if (type == QEvent::MouseButtonRelease) mouseReleaseEvent(mouse);
     return false;
   }
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
-  if (!left) return false;
+  if (type == QEvent::MouseMove) return false;
+  // The discs and the directory links take their presses and releases: none reaches the window,
+  // not even one that opened a modal dialog and returns after it closed.
+  if (!left) return true;
   if (watched == minimiseBox_ && type == QEvent::MouseButtonRelease) {
     showMinimized();
   } else if (watched == closeBox_ && type == QEvent::MouseButtonRelease) {
@@ -350,7 +355,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == openLabel_ && type == QEvent::MouseButtonRelease) {
     directory_.open();
   }
-  return false;
+  return true;
 }
 
 void MainWindow::startDrag(QMouseEvent* event) {
@@ -358,11 +363,6 @@ void MainWindow::startDrag(QMouseEvent* event) {
   if (window != nullptr && window->startSystemMove()) return;
   dragging_ = true;
   dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) startDrag(event);
-  QWidget::mousePressEvent(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -246,6 +246,47 @@ TEST_F(WindowTest, PressingTheBackgroundAndMovingDragsTheWindow) {
   EXPECT_EQ(window_->pos(), start + QPoint(30, 20));
 }
 
+// Presses the left button on `name`, moves with it held and lets go: the window stays put unless
+// the press was on the free background.
+TEST_F(WindowTest, OnlyTheFreeBackgroundMovesTheWindow) {
+  ASSERT_TRUE(window_->create());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  services_.nextDirectory = QString::fromStdString(config_.path());
+  services_.confirmAnswer = false;
+  const struct {
+    const char* name;
+    int page;
+  } controls[] = {
+      {"透明标签3", 2},  // 选择目录: opens the (modal) folder browser on the press
+      {"透明标签4", 2},  // 前往目录
+      {"透明标签_目录", 2},
+      {"图片框7", 0},  // the ✕ disc: asks before ending
+      {"图片框6", 0},  // the minimise disc
+      {"透明标签5", 4},  // an About text
+      {"透明标签1", 1},
+      {"编辑框_最小线程", 1},
+      {"超级列表框1", 0},
+  };
+  for (const auto& pressed : controls) {
+    SCOPED_TRACE(pressed.name);
+    window_->showNormal();
+    window_->pages()->setCurrentIndex(pressed.page);
+    auto* widget = control<QWidget>(pressed.name);
+    const QPoint start = window_->pos();
+    const QPoint at = widget->rect().center();
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    for (QWidget* receiver : {widget, static_cast<QWidget*>(window_.get())}) {
+      const QPointF to = receiver->mapFromGlobal(widget->mapToGlobal(QPointF(at + QPoint(60, 40))));
+      QMouseEvent move(QEvent::MouseMove, to, receiver->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(receiver, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(60, 40));
+    EXPECT_EQ(window_->pos(), start);
+  }
+}
+
 TEST_F(WindowTest, RoundedRegionsAreMasks) {
   ASSERT_TRUE(window_->create());
   for (const char* name : {"图片框_左侧UI", "图片框6", "图片框7", "高级选择夹1", "超级按钮_爬虫",
