@@ -1,5 +1,9 @@
 // novel-crawler: the window of the novel crawler.
+#include <cstdio>
+
 #include <QApplication>
+
+#include "app/chinese_translations.h"
 
 #include "app/glyph_sheet.h"
 #include "app/main_window.h"
@@ -9,6 +13,9 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  if (QString failure; !nc::installChineseTranslations(application, failure)) {
+    std::fprintf(stderr, "novel-crawler: Qt's dialogs stay in English: %s\n", failure.toLocal8Bit().constData());
+  }
   nc::QtWindowServices services;
   // The program-wide state (with its empty download pool) exists before any window.
   nc::Program program(services);

@@ -6,6 +6,9 @@
 // on the window thread.
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +37,12 @@ class WindowServices {
   // Ends the program with `exitCode` after its exit routine (the real one does not return).
   virtual void endProgram(int exitCode) = 0;
 };
+
+// The message box the real services show: the text as plain text (never markup, whatever a remote
+// notice holds), and a box that fits the screen: a text too long for it is shortened in the box
+// and shown whole, scrollable, under the box's details.
+std::unique_ptr<QMessageBox> makeMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                            QMessageBox::StandardButtons buttons);
 
 class QtWindowServices : public WindowServices {
  public:

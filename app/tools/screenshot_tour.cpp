@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTableView>
 
+#include "app/chinese_translations.h"
 #include "app/glyph_sheet.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication application(argc, argv);
+  if (QString failure; !nc::installChineseTranslations(application, failure)) {
+    std::fprintf(stderr, "tour: %s\n", failure.toLocal8Bit().constData());
+  }
   TourServices services(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
   nc::Program program(services);
   nc::registerExitRoutine([&program] { program.exitRoutine(); });
