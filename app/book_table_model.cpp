@@ -5,6 +5,7 @@
 #include "app/qt_text.h"
 #include "base/mutex.h"
 #include "messages/user_texts.h"
+#include "text/code_page.h"
 
 namespace nc {
 
@@ -53,7 +54,20 @@ int BookTableModel::columnCount(const QModelIndex& parent) const {
 QVariant BookTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  return toQString(books_.cell(static_cast<std::size_t>(index.row()), index.column()));
+  const auto row = static_cast<std::size_t>(index.row());
+  QString text = toQString(books_.cell(row, index.column()));
+  if (role == Qt::ToolTipRole && index.column() == kColumnStatus && !failureNotes_.empty()) {
+    const auto note = failureNotes_.find(textToUtf8(books_.cell(row, kColumnUrl)));
+    if (note != failureNotes_.end()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + fromUtf8(note->second);
+  }
+  return text;
+}
+
+void BookTableModel::setFailureNotes(std::map<std::string, std::string> notes) {
+  failureNotes_ = std::move(notes);
+  if (shownRows_ > 0) {
+    emit dataChanged(index(0, kColumnStatus), index(shownRows_ - 1, kColumnStatus), {Qt::ToolTipRole});
+  }
 }
 
 QVariant BookTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

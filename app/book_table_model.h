@@ -8,7 +8,9 @@
 // must outlive it.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include <QAbstractTableModel>
 #include <QTimer>
@@ -39,6 +41,10 @@ class BookTableModel : public QAbstractTableModel {
   // Shows every change recorded so far at once (the timer does this by itself).
   void applyChanges();
 
+  // What failed in each book, by index URL (UTF-8): shown as the tooltip of its status cell,
+  // below the status itself.
+  void setFailureNotes(std::map<std::string, std::string> notes);
+
  private:
   struct Relay;
 
@@ -48,6 +54,7 @@ class BookTableModel : public QAbstractTableModel {
   std::shared_ptr<Relay> relay_;
   QTimer batchTimer_;
   int shownRows_ = 0;
+  std::map<std::string, std::string> failureNotes_;
 };
 
 }  // namespace nc

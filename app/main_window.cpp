@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -24,6 +28,7 @@
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "download/download_dispatcher.h"
+#include "messages/failure_notes.h"
 #include "script/json_object.h"
 
 namespace nc {
@@ -116,7 +121,9 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
   connectCore();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  program_.onDownloadEnded({});
+}
 
 void MainWindow::buildSidePanel() {
   sidePanel_ =
@@ -288,13 +295,27 @@ void MainWindow::connectCore() {
   connect(stop, &QPushButton::clicked, this, [this] { program_.stopCrawl(); });
   connect(download, &QPushButton::clicked, this, [this] { program_.startDownload(); });
   connect(stopDownload, &QPushButton::clicked, this, [this] { program_.stopDownload(); });
+  // The library now knows what failed; the window reads it on its own thread.
+  program_.onDownloadEnded([this] { QMetaObject::invokeMethod(this, [this] { showFailures(); }, Qt::QueuedConnection); });
+}
+
+void MainWindow::showFailures() {
+  std::map<std::string, std::string> notes;
+  if (const Status read = readFailureNotes(program_.state().downloadDir(), notes); !read.isOk()) {
+    std::fprintf(stderr, "the failed chapters could not be read: %s\n", read.reason().c_str());
+  }
+  model_->setFailureNotes(std::move(notes));
 }
 
 bool MainWindow::create() {
   JsonObject notice;
   ApplyRoundedRegion(sidePanel_, kPanelCorner, kPanelCorner);
   showPage(0);
-  if (const std::filesystem::path dir = directory_.load(); !dir.empty()) directoryLabel_->setText(directoryLabelText(dir));
+  if (const std::filesystem::path dir = directory_.load(); !dir.empty()) {
+    directoryLabel_->setText(directoryLabelText(dir));
+    program_.restoreLastCatalogue(dir);
+    showFailures();
+  }
   TransparentOptions bold;
   bold.bold = true;
   for (QCheckBox* box : {pooledBox_, singleBox_, mergeBox_}) InstallTransparentPainting(box, bold);
@@ -316,7 +337,10 @@ void MainWindow::showPage(int index) {
 }
 
 void MainWindow::chooseDirectory() {
-  if (const auto browsed = directory_.choose(this)) directoryLabel_->setText(directoryLabelText(*browsed));
+  if (const auto browsed = directory_.choose(this)) {
+    directoryLabel_->setText(directoryLabelText(*browsed));
+    showFailures();
+  }
 }
 
 void MainWindow::confirmExit() {

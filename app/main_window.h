@@ -70,6 +70,8 @@ class MainWindow : public QWidget {
   void showPage(int index);
   void chooseDirectory();
   void confirmExit();
+  // Puts what the library says failed beside each book's status.
+  void showFailures();
   void startDrag(QMouseEvent* event);
 
   Program& program_;

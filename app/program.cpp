@@ -52,6 +52,10 @@ Program::Program(WindowServices& services)
   DispatcherOptions dispatcherOptions;
   dispatcherOptions.origin = novelSiteOrigin();
   dispatcherOptions.observer = statusWriter_.get();
+  dispatcherOptions.onFinished = [this](const DownloadSummary&) {
+    std::lock_guard lock(hookMutex_);
+    if (downloadEnded_) downloadEnded_();
+  };
   dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
 }
 
@@ -74,6 +78,18 @@ void Program::startDownload() {
 
 void Program::stopDownload() {
   dispatcher_->stop();
+}
+
+void Program::onDownloadEnded(std::function<void()> hook) {
+  std::lock_guard lock(hookMutex_);
+  downloadEnded_ = std::move(hook);
+}
+
+void Program::restoreLastCatalogue(const std::filesystem::path& downloadDirectory) {
+  if (books_->rowCount() > 0) return;
+  if (const Status restored = restoreCrawledCatalogue(downloadDirectory, *books_); !restored.isOk()) {
+    std::fprintf(stderr, "the last crawled list could not be read: %s\n", restored.reason().c_str());
+  }
 }
 
 DownloadRequest Program::downloadRequest() const {

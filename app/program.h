@@ -10,8 +10,10 @@
 // window thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace nc {
 
@@ -46,6 +48,13 @@ class Program {
   void startDownload();
   void stopDownload();
 
+  // `hook` runs on the download's thread each time a download has ended (an empty function
+  // removes it).
+  void onDownloadEnded(std::function<void()> hook);
+
+  // Fills the empty book list with the list last crawled into `downloadDirectory`'s library.
+  void restoreLastCatalogue(const std::filesystem::path& downloadDirectory);
+
   // The download request that the window's controls make now.
   DownloadRequest downloadRequest() const;
 
@@ -62,6 +71,8 @@ class Program {
   std::unique_ptr<CatalogueCrawler> crawler_;
   std::unique_ptr<DownloadDispatcher> dispatcher_;
   int exitRoutineRuns_ = 0;
+  std::mutex hookMutex_;
+  std::function<void()> downloadEnded_;  // guarded by hookMutex_
 };
 
 // Makes `routine` the one EndProgram runs (an empty function removes it).

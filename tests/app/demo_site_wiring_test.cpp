@@ -14,6 +14,7 @@
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
+#include "library/book_library.h"
 #include "tests/app/app_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,12 @@ demo::SiteOptions siteOptions(int latencyMs, int pages) {
 
 class DemoSiteWiringTest : public ::testing::Test {
  protected:
-  void open(int latencyMs = 0, int pages = kPages) {
+  void open(int latencyMs = 0, int pages = kPages, double errorProbability = 0) {
     qtApp();
-    site_ = std::make_unique<demo::NovelSiteServer>(siteOptions(latencyMs, pages));
+    demo::SiteOptions options = siteOptions(latencyMs, pages);
+    options.faults.errorProbability = errorProbability;
+    options.faults.onlyChapters = true;
+    site_ = std::make_unique<demo::NovelSiteServer>(options);
     ASSERT_TRUE(site_->start());
     ::setenv("NOVEL_SITE_ORIGIN", site_->origin().c_str(), 1);
     program_ = std::make_unique<Program>(services_);
@@ -74,9 +78,14 @@ class DemoSiteWiringTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return services_.sawMessage(text); }, kWaitMs);
   }
 
-  QString cell(int row, int column) const {
+  QString cell(int row, int column, int role = Qt::DisplayRole) const {
     const auto* model = window_->bookModel();
-    return model->data(model->index(row, column)).toString();
+    return model->data(model->index(row, column), role).toString();
+  }
+  void chooseDirectory(const std::string& directory) {
+    services_.nextDirectory = QString::fromStdString(directory);
+    auto* choose = control<QLabel>("透明标签3");
+    QTest::mousePress(choose, Qt::LeftButton, {}, choose->rect().center());
   }
 
   RecordingServices services_;
@@ -171,6 +180,59 @@ TEST_F(DemoSiteWiringTest, PooledDownloadFillsTheStatusColumnToo) {
   for (int row = 0; row < window_->bookModel()->rowCount(); ++row)
     EXPECT_TRUE(cell(row, 5).startsWith(fromUtf8(texts::kProgressPrefix))) << row;
   EXPECT_TRUE(services_.endCodes.empty());  // the pooled mode no longer ends the program
+}
+
+TEST_F(DemoSiteWiringTest, WhatFailedIsShownBesideTheStatusOnceTheDownloadEnds) {
+  open(/*latencyMs=*/0, /*pages=*/1, /*errorProbability=*/1.0);  // every index page answers 500
+  chooseCategory(0);
+  press("超级按钮_爬虫开始");
+  ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
+  chooseDirectory(downloads_.path());
+  control<QCheckBox>("选择框2")->click();
+  press("超级按钮_下载");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !program_->dispatcher().isRunning(); }, kWaitMs));
+  window_->bookModel()->applyChanges();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, 5, Qt::ToolTipRole).contains(QStringLiteral("500")); }, kWaitMs));
+  for (int row = 0; row < window_->bookModel()->rowCount(); ++row) {
+    const QString tip = cell(row, 5, Qt::ToolTipRole);
+    EXPECT_TRUE(tip.startsWith(cell(row, 5) + QStringLiteral("\n目录页："))) << tip.toStdString();
+  }
+}
+
+TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChapters) {
+  {
+    Status failure;
+    auto library = BookLibrary::open(downloads_.path(), failure);
+    ASSERT_TRUE(library) << failure.reason();
+    ASSERT_TRUE(library->saveCatalogue({{"https://site/book/1/", "书一", "作者", "简介", "玄幻"},
+                                        {"https://site/book/2/", "书二", "作者", "简介", "玄幻"}})
+                    .isOk());
+    BookSource source;
+    source.sourceUrl = "https://site/book/2/";
+    source.title = "书二";
+    source.directoryName = "书二";
+    source.chapterUrls = {"/book/2/1", "/book/2/2"};
+    MergedBook merged;
+    ASSERT_TRUE(library->mergeBook(source, merged).isOk());
+    ChapterRecord record;
+    record.position = 2;
+    record.state = ChapterState::failed;
+    record.failure = "HTTP 503";
+    ASSERT_TRUE(library->recordChapter(merged.book.id, record).isOk());
+    ASSERT_TRUE(library->flush().isOk());
+  }
+  open();
+  chooseDirectory(downloads_.path());  // kept in config.ini for the next start
+  window_.reset();
+  program_ = std::make_unique<Program>(services_);
+  window_ = std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini",
+                                         utf8ToText(site_->origin()));
+  ASSERT_TRUE(window_->create());
+  window_->bookModel()->applyChanges();
+  ASSERT_EQ(window_->bookModel()->rowCount(), 2);
+  EXPECT_EQ(cell(1, 3), QStringLiteral("书二"));
+  EXPECT_EQ(cell(0, 5, Qt::ToolTipRole), QString());
+  EXPECT_EQ(cell(1, 5, Qt::ToolTipRole), QStringLiteral("第2章 /book/2/2：HTTP 503"));
 }
 
 TEST_F(DemoSiteWiringTest, StopKeepsTheRowsAndSaysSo) {
