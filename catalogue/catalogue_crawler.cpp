@@ -8,6 +8,7 @@
 #include "catalogue/listing_page.h"
 #include "catalogue/site_request.h"
 #include "text/code_page.h"
+#include "web/site_url.h"
 
 namespace nc {
 namespace {
@@ -107,7 +108,11 @@ void CatalogueCrawler::joinFinishedLocked() {
 
 void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
   const int maxPages = std::clamp(options_.maxPages, 1, CrawlerOptions::kMaxPages);
+  const std::string origin = textToUtf8(options_.origin);
+  SiteTraffic traffic(options_.traffic);
   CrawlResult result;
+  result.maxRowsPerPage = options_.maxRowsPerPage;
+  result.maxRows = options_.maxRows;
   for (int page = 1; page <= maxPages; ++page) {
     if (handle->stopRequested()) {
       result.end = CrawlEnd::stopped;
@@ -119,9 +124,15 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, decimalText(page));
     request.referer = urls.refererUrl;
     request.timeoutSeconds = options_.requestTimeoutSeconds;
+    request.bounds = options_.bounds;
+    request.proxy = options_.proxy;
+    request.traffic = &traffic;
     request.cancel = handle->cancelToken();
-    const SiteReply reply =
-        requestSitePageWithRetries(request, RetryPolicy{options_.maxAttempts, options_.retryPause});
+    RetryPolicy retry;
+    retry.maxAttempts = options_.maxAttempts;
+    retry.pause = options_.retryPause;
+    const SiteReply reply = requestSitePageWithRetries(request, retry);
+    result.pushbacks = traffic.counts().pushbacks;
     if (handle->stopRequested()) {
       result.end = CrawlEnd::stopped;
       break;
@@ -137,21 +148,37 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
       result.failure = reply.failure;
       break;
     }
-    const std::vector<ListingItem> items = readListingPage(utf8ToText(reply.body.view()));
-    for (const ListingItem& item : items) {
-      if (handle->stopRequested()) break;
-      books_.appendRow({options_.origin + item.urlList, item.author, item.articleName, item.intro});
+    const ListingPage listing = readListingPage(reply.body.view(), options_.maxRowsPerPage);
+    event.cut = listing.cut;
+    event.stringsMended = listing.stringsMended;
+    for (const ListingItem& item : listing.items) {
+      if (handle->stopRequested() || result.rowsAppended + event.rows >= options_.maxRows) break;
+      const SiteUrl url = joinSiteUrl(origin, textToUtf8(item.urlList));
+      if (!url.ok()) {
+        if (event.linksRefused++ == 0) event.refusal = url.refused;
+        continue;
+      }
+      books_.appendRow({utf8ToText(url.url), item.author, item.articleName, item.intro});
       ++event.rows;
     }
     result.rowsAppended += event.rows;
     ++result.pagesRead;
+    if (event.cut) ++result.pagesCut;
+    result.stringsMended += event.stringsMended;
+    if (event.linksRefused > 0 && result.linksRefused == 0) result.refusal = event.refusal;
+    result.linksRefused += event.linksRefused;
     if (options_.onPage) options_.onPage(event);
-    if (items.empty()) {
+    if (listing.items.empty()) {
       result.end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::listingEnded;
       break;
     }
     if (handle->stopRequested()) {
       result.end = CrawlEnd::stopped;
+      break;
+    }
+    if (result.rowsAppended >= options_.maxRows) {
+      result.end = CrawlEnd::pageLimitReached;
+      result.rowBoundReached = true;
       break;
     }
   }

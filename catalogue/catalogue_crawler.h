@@ -4,7 +4,9 @@
 // window thread). Every crawl runs on a thread of its own, owned by the crawler; it reads the
 // category URLs afresh for every page (so a category chosen mid-crawl applies from the next
 // page), appends one row per listed book and ends at the first page without books, after the
-// page limit or when stopped. What happens is reported through the options' callbacks, on the
+// page limit, at the row bound or when stopped. A page is read within bounds (its first
+// maxRowsPerPage books; a bad string costs only that string), and a book whose url_list, glued
+// to the origin, would lead off the site is skipped, counted and reported with its reason. What happens is reported through the options' callbacks, on the
 // crawl thread: each page read or failed, then how the crawl ended; composing messages from
 // them is the caller's business. Several crawls may run at once; their rows interleave. The
 // destructor stops every crawl and joins its thread; destroy the crawler before the book list
@@ -22,7 +24,10 @@
 #include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/category_urls.h"
+#include "catalogue/site_traffic.h"
 #include "text/text.h"
+#include "web/proxy_config.h"
+#include "web/transfer_bounds.h"
 
 namespace nc {
 
@@ -43,6 +48,10 @@ struct CrawlPageEvent {
   std::size_t rows = 0;  // rows appended from it
   bool loaded = false;   // the page arrived whole with a success status
   std::string failure;   // why it was not loaded (UTF-8); empty when loaded
+  bool cut = false;      // it listed more than maxRowsPerPage books: the rest was left out
+  std::size_t linksRefused = 0;  // books skipped: their link leads off the site
+  std::string refusal;           // why the first of them was skipped (UTF-8)
+  std::size_t stringsMended = 0;  // bad strings read as "?" (or escaped) instead of losing the page
 };
 
 struct CrawlResult {
@@ -50,6 +59,14 @@ struct CrawlResult {
   std::size_t rowsAppended = 0;
   int pagesRead = 0;
   std::string failure;  // why the last page failed (UTF-8), for nothingFound and pageFailed
+  std::size_t pagesCut = 0;       // pages read only up to maxRowsPerPage books
+  bool rowBoundReached = false;   // the crawl ended at maxRows rows (end = pageLimitReached)
+  std::size_t maxRowsPerPage = 0;  // the bounds in force, for the messages that name them
+  std::size_t maxRows = 0;
+  std::size_t linksRefused = 0;   // books skipped because their link leads off the site
+  std::string refusal;            // why the first of them was skipped (UTF-8)
+  std::size_t stringsMended = 0;
+  std::size_t pushbacks = 0;      // 429 and 503 answers
 };
 
 // What start() and stop() did.
@@ -62,12 +79,20 @@ enum class CrawlStop {
 
 struct CrawlerOptions {
   static constexpr int kMaxPages = 100;
+  // Real listings carry tens of books a page and a few thousand a category.
+  static constexpr std::size_t kMaxRowsPerPage = 1000;
+  static constexpr std::size_t kMaxRows = 20000;
 
   Text origin;                    // prefix of the listed url_list values (no trailing slash)
   int maxPages = kMaxPages;       // pages 1..maxPages at most (clamped to 1..kMaxPages)
   int requestTimeoutSeconds = 0;  // 0 = the request routine's default
   int maxAttempts = 3;            // tries of a page request that fails (no whole 2xx response)
   std::chrono::milliseconds retryPause{300};
+  std::size_t maxRowsPerPage = kMaxRowsPerPage;  // books read from one page at most
+  std::size_t maxRows = kMaxRows;                // rows one crawl appends at most
+  TransferBounds bounds;                         // least rate and deadline of each request
+  ProxyConfig proxy;                             // direct unless it names a proxy
+  TrafficOptions traffic;                        // delay and max rate between requests
   // The chosen category's URLs (an empty listing template = none chosen). Read by start() and
   // on the crawl thread before every page; must be safe from any thread.
   std::function<CategoryUrls()> categoryUrls;

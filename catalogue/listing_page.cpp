@@ -3,25 +3,67 @@
 #include <string>
 
 #include "script/json_object.h"
+#include "script/json_repair.h"
+#include "text/code_page.h"
 
 namespace nc {
+namespace {
 
-std::vector<ListingItem> readListingPage(const Text& json) {
+// `json` up to and including its top-level array's element `maxElements`, the array closed
+// there; the text as it is when it is not an array or has no more elements. Strings are skipped
+// whole, so brackets inside them count for nothing.
+std::string firstElements(std::string_view json, std::size_t maxElements, bool& cut) {
+  cut = false;
+  std::size_t at = json.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos || json[at] != '[') return std::string(json);
+  int depth = 0;
+  std::size_t elements = 0;
+  bool inString = false;
+  for (; at < json.size(); ++at) {
+    const char c = json[at];
+    if (inString) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1 && ++elements == maxElements) {
+      cut = true;
+      return std::string(json.substr(0, at)) + "]";
+    }
+  }
+  return std::string(json);
+}
+
+}  // namespace
+
+ListingPage readListingPage(std::string_view utf8Json, std::size_t maxRows) {
+  ListingPage page;
+  if (maxRows == 0) return page;
+  // Cut first, so that the mending and the parse see no more than the elements read.
+  const std::string bounded = repairJsonStrings(firstElements(utf8Json, maxRows, page.cut), &page.stringsMended);
   JsonObject listing;
-  listing.parse(json);
+  listing.parse(utf8ToText(bounded));
   const std::int32_t count = listing.getCount();  // 0 unless the page is an array
-  std::vector<ListingItem> items;
-  items.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (std::int32_t k = 0; k < count; ++k) {
+  page.items.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (std::int32_t k = 0; k < count && page.items.size() < maxRows; ++k) {
     const Text element = "[" + decimalText(k);
     ListingItem item;
     item.urlList = listing.getText(element + "]['url_list']");
     item.author = listing.getText(element + "].author");
     item.articleName = listing.getText(element + "].articlename");
     item.intro = listing.getText(element + "].intro");
-    items.push_back(std::move(item));
+    page.items.push_back(std::move(item));
   }
-  return items;
+  return page;
 }
 
 }  // namespace nc

@@ -1,6 +1,9 @@
 #include "catalogue/site_request.h"
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -13,8 +16,13 @@ namespace {
 
 constexpr int kFirstSuccessStatus = 200;
 constexpr int kLastSuccessStatus = 299;
+constexpr int kTooManyRequests = 429;
+constexpr int kServiceUnavailable = 503;
 constexpr long kMillisecondsPerSecond = 1000;
 constexpr std::chrono::milliseconds kPauseSlice{20};
+constexpr std::chrono::seconds kLongestRetryAfter{86400};  // before the policy's bound applies
+constexpr double kLeastJitter = 0.5;
+constexpr double kMostJitter = 1.5;
 
 bool cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load();
@@ -28,7 +36,99 @@ void pauseUnlessCancelled(std::chrono::milliseconds pause, const std::atomic<boo
   }
 }
 
+// The browser's header lines, but for Accept-Encoding, which the exchange sets itself.
+const std::vector<std::string>& siteHeaderLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> kept;
+    for (const std::string& line : defaultGetHeaderLines()) {
+      if (line.rfind("Accept-Encoding:", 0) != 0) kept.push_back(line);
+    }
+    return kept;
+  }();
+  return lines;
+}
+
+// The value of the first header `name` in a raw header block (name compared without case).
+std::string headerValueOf(const std::string& block, std::string_view name) {
+  std::size_t lineStart = 0;
+  while (lineStart < block.size()) {
+    std::size_t lineEnd = block.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = block.size();
+    const std::string_view line(block.data() + lineStart, lineEnd - lineStart);
+    if (line.size() > name.size() && line[name.size()] == ':') {
+      bool same = true;
+      for (std::size_t i = 0; i < name.size() && same; ++i) {
+        same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+      }
+      if (same) {
+        std::string_view value = line.substr(name.size() + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) {
+          value.remove_suffix(1);
+        }
+        return std::string(value);
+      }
+    }
+    lineStart = lineEnd + 1;
+  }
+  return {};
+}
+
+std::string seconds(long milliseconds) {
+  return std::to_string(milliseconds / kMillisecondsPerSecond) + " s";
+}
+
+// Why an exchange that a bound ended failed.
+std::string boundFailure(const HttpExchangeResult& result, const SiteRequest& request) {
+  switch (result.limit) {
+    case ExchangeLimit::rate:
+      return "too slow: less than " + std::to_string(request.bounds.minBytesPerSecond) + " bytes/s over " +
+             seconds(request.bounds.rateWindowMs);
+    case ExchangeLimit::deadline:
+      return "not done within the deadline of " + seconds(request.bounds.deadlineMs);
+    case ExchangeLimit::size:
+      return "page larger than " + std::to_string(request.bodyLimit) + " bytes";
+    case ExchangeLimit::silence:
+    case ExchangeLimit::none:
+      break;
+  }
+  return {};
+}
+
+std::chrono::milliseconds jittered(std::chrono::milliseconds pause) {
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  std::uniform_real_distribution<double> factor(kLeastJitter, kMostJitter);
+  return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(pause.count()) * factor(generator)));
+}
+
+// The pause before try `attempt` (2 or later).
+std::chrono::milliseconds backoff(const RetryPolicy& policy, int attempt) {
+  std::chrono::milliseconds pause = policy.pause;
+  for (int k = 2; k < attempt && pause < policy.maxPause; ++k) pause *= 2;
+  return jittered(std::min(pause, std::max(policy.pause, policy.maxPause)));
+}
+
 }  // namespace
+
+std::chrono::milliseconds parseRetryAfter(std::string_view value) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!value.empty() && std::all_of(value.begin(), value.end(), isDigit)) {
+    long long secondsValue = 0;
+    for (char c : value) {
+      secondsValue = std::min<long long>(secondsValue * 10 + (c - '0'), kLongestRetryAfter.count());
+    }
+    return std::chrono::seconds(secondsValue);
+  }
+  std::tm parts{};
+  const std::string text(value);
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+  if (end == nullptr || *end != '\0') return std::chrono::milliseconds(-1);
+  const std::time_t when = timegm(&parts);
+  const std::time_t now = std::time(nullptr);
+  const long long wait = std::clamp<long long>(static_cast<long long>(when) - static_cast<long long>(now), 0,
+                                               kLongestRetryAfter.count());
+  return std::chrono::seconds(wait);
+}
 
 SiteReply requestSitePage(const SiteRequest& request) {
   SiteReply reply;
@@ -44,15 +144,32 @@ SiteReply requestSitePage(const SiteRequest& request) {
   exchange.url = textToUtf8(request.url);
   exchange.verb = "GET";
   // What a browser sends, as the request routine would; the site serves its pages to browsers.
-  exchange.headerLines = defaultGetHeaderLines();
+  exchange.headerLines = siteHeaderLines();
   if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + textToUtf8(request.referer));
+  exchange.acceptEncoding = std::string(kSiteAcceptEncoding);
   exchange.followRedirects = false;
   const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;
   exchange.timeoutMs = static_cast<long>(timeoutSeconds) * kMillisecondsPerSecond;
   exchange.cancel = request.cancel;
   exchange.bodyLimit = request.bodyLimit;
+  exchange.bounds = request.bounds;
+  exchange.proxy = request.proxy.proxyFor(exchange.url);
+  if (request.traffic != nullptr && !request.traffic->begin(exchange.url, request.cancel)) {
+    reply.failure = "stopped";
+    return reply;
+  }
   HttpExchangeResult result = HttpClient::forThisThread().perform(exchange);
   reply.status = static_cast<int>(result.statusCode);
+  const bool whole = result.outcome == ExchangeOutcome::complete;
+  reply.ok = whole && reply.status >= kFirstSuccessStatus && reply.status <= kLastSuccessStatus;
+  reply.pushback = whole && (reply.status == kTooManyRequests || reply.status == kServiceUnavailable);
+  if (reply.pushback) reply.retryAfter = parseRetryAfter(headerValueOf(result.headerBlock, "Retry-After"));
+  if (request.traffic != nullptr) {
+    request.traffic->end(exchange.url, reply.ok         ? AnswerKind::healthy
+                                       : reply.pushback ? AnswerKind::pushback
+                                                        : AnswerKind::other);
+  }
+  const std::string bound = boundFailure(result, request);
   switch (result.outcome) {
     case ExchangeOutcome::badUrl:
       reply.failure = "not an http(s) URL: " + exchange.url;
@@ -61,16 +178,15 @@ SiteReply requestSitePage(const SiteRequest& request) {
       reply.failure = "no connection: refused, unreachable, TLS failure or send failure";
       return reply;
     case ExchangeOutcome::noResponse:
-      reply.failure = "no response: timed out or the connection closed";
+      reply.failure = bound.empty() ? "no response: timed out or the connection closed" : "no response: " + bound;
       return reply;
     case ExchangeOutcome::readFailed:
       // A body cut short or too long is nothing usable.
-      reply.failure = "body cut short after HTTP " + std::to_string(reply.status);
+      reply.failure = (bound.empty() ? "body cut short" : bound) + " after HTTP " + std::to_string(reply.status);
       return reply;
     case ExchangeOutcome::complete:
       break;
   }
-  reply.ok = reply.status >= kFirstSuccessStatus && reply.status <= kLastSuccessStatus;
   if (!reply.ok) reply.failure = "HTTP " + std::to_string(reply.status);
   reply.body = ByteSet(std::move(result.body));
   return reply;
@@ -78,11 +194,18 @@ SiteReply requestSitePage(const SiteRequest& request) {
 
 SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPolicy& policy) {
   SiteReply reply;
+  std::chrono::milliseconds asked{0};  // the pause the last answer asked for
   for (int attempt = 1; attempt <= std::max(1, policy.maxAttempts); ++attempt) {
-    if (attempt > 1) pauseUnlessCancelled(policy.pause, request.cancel);
+    if (attempt > 1) pauseUnlessCancelled(std::max(backoff(policy, attempt), asked), request.cancel);
     if (cancelled(request.cancel)) break;
     reply = requestSitePage(request);
     if (reply.ok) break;
+    asked = std::chrono::milliseconds(0);
+    if (reply.pushback && reply.retryAfter.count() >= 0) {
+      asked = std::min(reply.retryAfter, policy.maxRetryAfter);
+      // The whole host waits, not only this request.
+      if (request.traffic != nullptr) request.traffic->hold(textToUtf8(request.url), asked);
+    }
   }
   return reply;
 }

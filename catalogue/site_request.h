@@ -1,9 +1,13 @@
 // One GET request to the novel site, as the crawl and the download job make it.
 //
 // The request goes straight to the HTTP exchange (numeric status, typed outcome): the browser's
-// usual request headers, an optional referer, no redirects, no cookies, no charset decoding of
-// the reply. The cancel token aborts a request in flight. Safe from any thread; each call is
-// self-contained (the thread's connections are reused underneath).
+// usual request headers, except that gzip and brotli answers are asked for and decoded (the
+// page limit counts the decoded bytes, so a compression bomb fails like any page too large);
+// an optional referer, no redirects, no cookies, no charset decoding of the reply. Each request
+// is held to its TransferBounds, goes through the proxy its ProxyConfig names for the URL, and
+// takes its turn from the SiteTraffic, when one is given. The cancel token aborts a request in
+// flight. Safe from any thread; each call is self-contained (the thread's connections are
+// reused underneath).
 #pragma once
 
 #include <atomic>
@@ -11,42 +15,65 @@
 #include <cstddef>
 #include <string>
 
+#include "catalogue/site_traffic.h"
 #include "text/text.h"
+#include "web/proxy_config.h"
+#include "web/transfer_bounds.h"
 
 namespace nc {
 
 // Listing, index and chapter pages are a few kilobytes to a few megabytes; a page far beyond
 // that is an attack or a fault, and reading it whole would cost memory for nothing.
 inline constexpr std::size_t kDefaultPageLimitBytes = 16u * 1024u * 1024u;
+// The content codings asked for.
+inline constexpr std::string_view kSiteAcceptEncoding = "gzip, br";
 
 struct SiteReply {
   bool ok = false;  // a response with a success status (2xx) arrived whole
   int status = 0;   // HTTP status, 0 when no response arrived
-  ByteSet body;     // the body as received (empty on failure)
+  ByteSet body;     // the body as received, decoded (empty on failure)
   // Why the reply is not ok, in UTF-8 ("HTTP 503", "no response: timed out or the connection
   // closed"); empty when ok.
   std::string failure;
+  bool pushback = false;  // 429 or 503: the site asks for fewer requests
+  // The pause the answer's Retry-After asks for (seconds, or a date); negative when none.
+  std::chrono::milliseconds retryAfter{-1};
 };
 
 struct SiteRequest {
   Text url;
   Text referer;            // sent as the Referer header when not empty
-  int timeoutSeconds = 0;  // 0 = the request routine's default
+  int timeoutSeconds = 0;  // longest silence; 0 = the request routine's default
   // A longer body is not read on: the reply fails. The pages of the site are far smaller.
   std::size_t bodyLimit = kDefaultPageLimitBytes;
+  TransferBounds bounds;
+  ProxyConfig proxy;                 // direct unless it names a proxy for the URL
+  SiteTraffic* traffic = nullptr;    // spacing, holds and concurrency; null = none
   const std::atomic<bool>* cancel = nullptr;
 };
 
 SiteReply requestSitePage(const SiteRequest& request);
 
-// How often a failed page request is tried in all, and the pause between tries.
+inline constexpr std::chrono::milliseconds kDefaultMaxRetryPause{10000};
+inline constexpr std::chrono::milliseconds kDefaultMaxRetryAfter{60000};
+
+// How often a failed page request is tried in all, and the pauses between tries: `pause` before
+// the second, doubled before each later one up to `maxPause`, each drawn at random between half
+// and one and a half of that (so that threads refused together do not come back together). A
+// pushback's Retry-After, up to `maxRetryAfter`, lengthens the pause and holds the whole host.
 struct RetryPolicy {
   int maxAttempts = 3;
   std::chrono::milliseconds pause{300};
+  std::chrono::milliseconds maxPause = kDefaultMaxRetryPause;
+  std::chrono::milliseconds maxRetryAfter = kDefaultMaxRetryAfter;
 };
 
 // requestSitePage, tried again after a pause while the reply is not ok, up to the policy's
 // number of attempts; the pause ends early and no further try is made once the cancel token is set.
 SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPolicy& policy);
+
+// The pause a Retry-After value asks for: delay-seconds, or an HTTP date (0 when past); negative
+// when the value is neither.
+std::chrono::milliseconds parseRetryAfter(std::string_view value);
 
 }  // namespace nc

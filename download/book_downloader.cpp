@@ -18,6 +18,7 @@
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
+#include "web/site_url.h"
 
 namespace nc {
 namespace {
@@ -70,10 +71,13 @@ struct BookDownloader::Book {
   std::filesystem::path directory;
   Status directoryStatus;
   bool indexFailed = false;
+  std::size_t linksRefused = 0;
   Text chapterTotal;
   std::size_t newChapters = 0;
-  // The index's chapters, each link once, in index order; fixed once the book has started.
+  // The index's chapters, each link once, in index order, and the URL each is fetched from;
+  // fixed once the book has started.
   std::vector<Text> links;
+  std::vector<Text> urls;
   std::vector<LibraryChapter> chapters;
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
@@ -118,7 +122,9 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       options_(std::move(options)),
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
-      library_(options_.library) {
+      library_(options_.library),
+      traffic_(options_.traffic != nullptr ? options_.traffic : &ownTraffic_),
+      origin_(textToUtf8(options_.origin)) {
   if (library_ == nullptr) {
     ownLibrary_ = BookLibrary::openInMemory(ownLibraryFailure_);
     library_ = ownLibrary_.get();
@@ -158,6 +164,11 @@ DownloadSummary BookDownloader::run() {
   }
   while (!inFlight.empty()) finishFront();
   summary.stopped = cancelled();
+  const TrafficCounts traffic = traffic_->counts();
+  summary.pushbacks = traffic.pushbacks;
+  summary.retryAfterHolds = traffic.holds;
+  summary.concurrencyDecreases = traffic.decreases;
+  summary.lowestConcurrency = traffic.lowestLimit;
   return summary;
 }
 
@@ -165,8 +176,14 @@ SiteReply BookDownloader::fetch(const Text& url) const {
   SiteRequest request;
   request.url = url;
   request.timeoutSeconds = options_.requestTimeoutSeconds;
+  request.bounds = options_.bounds;
+  request.proxy = options_.proxy;
+  request.traffic = traffic_;
   request.cancel = options_.cancel;
-  return requestSitePageWithRetries(request, RetryPolicy{options_.maxAttempts, options_.retryPause});
+  RetryPolicy retry;
+  retry.maxAttempts = options_.maxAttempts;
+  retry.pause = options_.retryPause;
+  return requestSitePageWithRetries(request, retry);
 }
 
 std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row) {
@@ -191,10 +208,19 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   source.chapterTotal = textToUtf8(index.chapterTotal);
   if (!indexReply.ok) source.indexFailure = indexReply.failure;
   std::set<std::string_view> listed;
+  std::size_t linksRefused = 0;
+  std::string refusal;
   for (const Text& link : index.chapterLinks) {
     if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
+    std::string linkUtf8 = textToUtf8(link);
+    const SiteUrl url = joinSiteUrl(origin_, linkUtf8);
+    if (!url.ok()) {
+      if (linksRefused++ == 0) refusal = url.refused;
+      continue;
+    }
     book->links.push_back(link);
-    source.chapterUrls.push_back(textToUtf8(link));
+    book->urls.push_back(utf8ToText(url.url));
+    source.chapterUrls.push_back(std::move(linkUtf8));
   }
 
   MergedBook merged;
@@ -229,6 +255,9 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row)
   started.newChapters = book->newChapters;
   started.alreadyThere = book->alreadyThere;
   started.indexFailed = book->indexFailed;
+  started.linksRefused = linksRefused;
+  started.refusal = refusal;
+  book->linksRefused = linksRefused;
   if (!indexReply.ok) started.failure = indexReply.failure;
   if (!book->directoryStatus.isOk()) started.failure = book->directoryStatus.reason();
   observer_.bookStarted(started);
@@ -318,6 +347,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   summary.chaptersKept += book.counts.kept;
   if (finished.directoryFailed) ++summary.booksFailed;
   if (book.indexFailed) ++summary.indexPagesFailed;
+  summary.linksRefused += book.linksRefused;
 }
 
 void BookDownloader::Book::writeMergedFile(BookLibrary& library, FileSystem& fileSystem, DownloadProgress* progress,
@@ -391,7 +421,7 @@ void BookDownloader::waitForChapters(Book& book) {
 
 void BookDownloader::downloadChapter(Book& book, std::size_t index) {
   if (cancelled()) return;
-  const SiteReply reply = fetch(options_.origin + book.links[index]);
+  const SiteReply reply = fetch(book.urls[index]);
   if (cancelled()) return;  // an aborted chapter is neither written nor counted
   ChapterText page;
   if (reply.ok) page = readChapterPageUtf8(reply.body.view());

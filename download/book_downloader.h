@@ -14,8 +14,9 @@
 // its position; a name once recorded never changes on a rerun and is never given to another
 // chapter. Within one run, a chapter earlier in reading order takes the plain name back from a
 // later one named in the same run (pooled mode finishes chapters out of order). A book
-// directory that is a symbolic link is refused. A chapter request is tried up to kMaxAttempts
-// times. With the merge option the chapters are kept in the library, and once every chapter of
+// directory that is a symbolic link is refused. A chapter link that, glued to the origin, would
+// lead off the site is skipped (not a chapter of the book), counted and reported with its
+// reason. A chapter request is tried up to kMaxAttempts times. With the merge option the chapters are kept in the library, and once every chapter of
 // the book has been tried the merged file book directory + "/" + directory name + ".txt" is
 // rendered from the library; after a stop the next run completes it without fetching again.
 //
@@ -43,6 +44,7 @@
 
 #include "catalogue/book_list.h"
 #include "catalogue/site_request.h"
+#include "catalogue/site_traffic.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
@@ -64,6 +66,9 @@ struct DownloadJobOptions {
   int maxAttempts = kMaxAttempts;
   std::chrono::milliseconds retryPause = kRetryPause;
   int requestTimeoutSeconds = 0;              // 0 = the request routine's default
+  TransferBounds bounds;                      // least rate and deadline of each request
+  ProxyConfig proxy;                          // direct unless it names a proxy
+  SiteTraffic* traffic = nullptr;             // pacing and concurrency; null = none but counting
   const std::atomic<bool>* cancel = nullptr;  // stop request; may be null
   DownloadProgress* progress = nullptr;       // updated as the job goes; may be null
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
@@ -94,6 +99,8 @@ class BookDownloader {
   SiteReply fetch(const Text& url) const;
   bool cancelled() const;
 
+  SiteTraffic ownTraffic_;  // when no traffic was given: no limits, counts only
+
   const BookList& books_;
   const std::filesystem::path directory_;
   const bool mergeChapters_;
@@ -105,6 +112,8 @@ class BookDownloader {
   std::unique_ptr<BookLibrary> ownLibrary_;  // when no library was given
   Status ownLibraryFailure_;
   BookLibrary* library_;
+  SiteTraffic* traffic_;
+  const std::string origin_;  // UTF-8
 };
 
 }  // namespace nc

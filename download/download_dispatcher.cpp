@@ -24,6 +24,10 @@ DownloadDispatcher::~DownloadDispatcher() {
 
 DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   if (request.mode == ThreadMode::none) return DownloadStart::noThreadMode;
+  if (request.mode == ThreadMode::pooled &&
+      (request.minThreads > DownloadRequest::kMaxThreads || request.maxThreads > DownloadRequest::kMaxThreads)) {
+    return DownloadStart::tooManyThreads;
+  }
   if (isRunning()) return DownloadStart::alreadyRunning;
   if (request.directory.empty()) return DownloadStart::noDirectory;
   // A directory that cannot be made or locked is not refused here: its books fail with reasons.
@@ -63,13 +67,25 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   job.observer = options_.observer;
   job.fileSystem = options_.fileSystem;
   job.library = hold->library.get();
+  job.bounds = options_.bounds;
+  job.proxy = options_.proxy;
+  TrafficOptions traffic;
+  traffic.delay = options_.delay;
+  traffic.maxRequestsPerSecond = options_.maxRequestsPerSecond;
   if (request.mode == ThreadMode::pooled) {
-    // A pool made by an earlier download keeps its permanent workers; only its maximum follows
-    // the request (never below the minimum it was made with).
-    if (!pool_.create(request.minThreads, request.maxThreads)) {
-      pool_.setMaxThreads(std::max(request.minThreads, request.maxThreads));
+    // Both counts follow the request: a pool made by an earlier download with another minimum
+    // is made again (between downloads it runs nothing); otherwise only its maximum changes.
+    const int minimum = std::max(1, request.minThreads);
+    const int maximum = std::max(minimum, request.maxThreads);
+    if (pool_.state() == ThreadPool::kRunning && poolMinThreads_ != minimum) (void)pool_.shutdown(0);
+    if (pool_.create(minimum, maximum)) {
+      poolMinThreads_ = minimum;
+    } else {
+      pool_.setMaxThreads(maximum);
     }
     job.pool = &pool_;
+    traffic.maxConcurrency = maximum;
+    traffic.adaptive = options_.adaptiveConcurrency;
   }
 
   MutexLock lock(mutex_);
@@ -78,7 +94,9 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   progress_.reset();
   running_ = true;
   // The thread holds the directory's lock and library until the download has ended.
-  thread_ = std::thread([this, job, request, hold = std::move(hold)]() mutable {
+  thread_ = std::thread([this, job, request, traffic, hold = std::move(hold)]() mutable {
+    SiteTraffic siteTraffic(traffic);
+    job.traffic = &siteTraffic;
     const DownloadSummary summary = BookDownloader(books_, request, job).run();
     hold.reset();
     if (options_.onFinished) options_.onFinished(summary);

@@ -19,11 +19,14 @@
 
 #include "base/mutex.h"
 #include "catalogue/book_list.h"
+#include "catalogue/site_traffic.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/file_system.h"
 #include "text/text.h"
+#include "web/proxy_config.h"
+#include "web/transfer_bounds.h"
 
 namespace nc {
 
@@ -34,6 +37,15 @@ struct DispatcherOptions {
   int requestTimeoutSeconds = 0;  // 0 = the request routine's default
   int maxAttempts = 3;
   std::chrono::milliseconds retryPause{300};
+  TransferBounds bounds;  // least rate and deadline of each request
+  ProxyConfig proxy;      // direct unless it names a proxy
+  // Least time between two request starts, and most requests a second (0 = no limit).
+  std::chrono::milliseconds delay{0};
+  double maxRequestsPerSecond = 0;
+  // Pooled mode: the requests in flight follow the site's pushback (halved on 429/503, raised
+  // again on healthy answers) between 1 and the request's maximum thread count; false = as many
+  // as the pool runs.
+  bool adaptiveConcurrency = true;
   DownloadObserver* observer = nullptr;  // told of every book and chapter; may be null
   FileSystem* fileSystem = nullptr;      // null = the real one
   // Runs on the download's thread when it has ended (also after a stop).
@@ -48,6 +60,7 @@ enum class DownloadStart {
   noDirectory,     // no download directory chosen
   directoryInUse,  // another download (of this or another process) writes into the directory
   libraryUnavailable,  // the directory cannot be locked or its library opened (see startFailure())
+  tooManyThreads,      // pooled mode with more than DownloadRequest::kMaxThreads threads
 };
 
 class DownloadDispatcher {
@@ -60,13 +73,15 @@ class DownloadDispatcher {
   DownloadDispatcher(const DownloadDispatcher&) = delete;
   DownloadDispatcher& operator=(const DownloadDispatcher&) = delete;
 
-  // "开始下载": refuses a request without a thread mode, while a download runs, without a
-  // directory, while another writer holds the directory's lock, or when the directory's library
-  // cannot be opened, in that order (nothing started). Otherwise makes the directory, takes its
-  // lock for the whole download (removing temporary files a killed writer left there), opens its
-  // library and starts the download in single-thread mode,
-  // or in pooled mode after creating the pool from the request's thread counts. A directory
-  // that cannot be made is not refused here: its books fail, each with the reason.
+  // "开始下载": refuses a request without a thread mode, with more threads than
+  // DownloadRequest::kMaxThreads in pooled mode, while a download runs, without a directory,
+  // while another writer holds the directory's lock, or when the directory's library cannot be
+  // opened, in that order (nothing started). Otherwise makes the directory, takes its lock for
+  // the whole download (removing temporary files a killed writer left there), opens its library
+  // and starts the download in single-thread mode, or in pooled mode with the pool made from the
+  // request's thread counts (a pool made for an earlier download with another minimum is made
+  // again). A directory that cannot be made is not refused here: its books fail, each with the
+  // reason.
   DownloadStart start(const DownloadRequest& request);
 
   // "停止下载": aborts the requests in flight, stops the download and waits (up to kStopWait) for
@@ -102,6 +117,7 @@ class DownloadDispatcher {
   std::thread thread_ GUARDED_BY(mutex_);
   std::optional<DownloadSummary> lastSummary_ GUARDED_BY(mutex_);
   std::string startFailure_ GUARDED_BY(mutex_);
+  int poolMinThreads_ = 0;  // the minimum the pool was made with (start() only)
 };
 
 }  // namespace nc

@@ -28,6 +28,8 @@ struct BookStartedEvent {
   std::size_t alreadyThere = 0;  // of them, chapters written by an earlier run and still intact
   bool indexFailed = false;  // the index page could not be loaded at all
   std::string failure;       // why the index page or the book's directory failed (UTF-8); empty if neither
+  std::size_t linksRefused = 0;  // index links skipped because they lead off the site (not in `chapters`)
+  std::string refusal;           // why the first of them was skipped (UTF-8)
 };
 
 struct ChapterFinishedEvent {

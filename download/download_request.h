@@ -19,6 +19,8 @@ enum class ThreadMode {
 struct DownloadRequest {
   static constexpr int kDefaultMinThreads = 5;
   static constexpr int kDefaultMaxThreads = 10;
+  // More threads than this are refused: they would only queue at the site and cost memory.
+  static constexpr int kMaxThreads = 64;
 
   // Where the book directories go, exactly as chosen (never converted to code page 936); a
   // relative one is taken against the working directory when the download starts. Empty = none
@@ -34,7 +36,8 @@ struct DownloadRequest {
 };
 
 // An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;
-// text that is not a number gives 0; values beyond the int range are clamped.
+// text that is not a number gives 0; values beyond the int range are clamped (and then refused
+// by the download as more than DownloadRequest::kMaxThreads).
 int parseThreadCount(const Text& text);
 
 }  // namespace nc

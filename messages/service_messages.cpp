@@ -40,6 +40,9 @@ std::optional<std::string> downloadStartMessage(DownloadStart result, const std:
       return std::string(texts::kDirectoryInUse);
     case DownloadStart::libraryUnavailable:
       return std::string(texts::kLibraryUnavailable) + failure;
+    case DownloadStart::tooManyThreads:
+      return std::string(texts::kThreadCountPrefix) + std::to_string(DownloadRequest::kMaxThreads) +
+             std::string(texts::kThreadCountSuffix);
     case DownloadStart::started:
       break;
   }
@@ -50,8 +53,31 @@ void showInformation(Notifier& notifier, std::optional<std::string_view> message
   if (message) notifier.showMessage(utf8ToText(*message), MessageIcon::information);
 }
 
+std::string crawlNotes(const CrawlResult& result) {
+  std::string notes;
+  auto addLine = [&notes](const std::string& line) { notes += (notes.empty() ? "" : "\n") + line; };
+  if (result.pagesCut > 0) {
+    addLine(std::string(texts::kPagesCutPrefix) + std::to_string(result.pagesCut) + std::string(texts::kPagesCutMiddle) +
+            std::to_string(result.maxRowsPerPage) + std::string(texts::kPagesCutSuffix));
+  }
+  if (result.rowBoundReached) {
+    addLine(std::string(texts::kRowBoundPrefix) + std::to_string(result.maxRows) + std::string(texts::kRowBoundSuffix));
+  }
+  if (result.linksRefused > 0) {
+    addLine(std::string(texts::kLinksRefusedPrefix) + std::to_string(result.linksRefused) +
+            std::string(texts::kLinksRefusedMiddle) + result.refusal);
+  }
+  return notes;
+}
+
 void showCrawlEnd(Notifier& notifier, const CrawlResult& result) {
-  showInformation(notifier, crawlEndMessage(result.end));
+  const std::optional<std::string_view> ending = crawlEndMessage(result.end);
+  const std::string notes = crawlNotes(result);
+  if (notes.empty()) {
+    showInformation(notifier, ending);
+  } else {
+    showInformation(notifier, ending ? std::string(*ending) + "\n" + notes : notes);
+  }
 }
 
 }  // namespace nc

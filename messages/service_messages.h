@@ -21,11 +21,16 @@ std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
 // Why "开始下载" did nothing; `failure` is the dispatcher's startFailure() (the library's reason).
 std::optional<std::string> downloadStartMessage(DownloadStart result, const std::string& failure = {});
 
+// The notes on what a crawl left out (pages cut at their bound, the crawl's row bound, links
+// off the site), one per line; empty when it left out nothing.
+std::string crawlNotes(const CrawlResult& result);
+
 // Shows `message`, if there is one, with the information icon; returns once it is closed.
 void showInformation(Notifier& notifier, std::optional<std::string_view> message);
 
-// Shows the closing message of a crawl that ended as `result` says, if it calls for one (on
-// the calling thread, normally the crawl's own, which waits until the message is closed).
+// Shows the closing message of a crawl that ended as `result` says, followed by its notes, if
+// either is there (on the calling thread, normally the crawl's own, which waits until the
+// message is closed).
 void showCrawlEnd(Notifier& notifier, const CrawlResult& result);
 
 }  // namespace nc

@@ -18,6 +18,17 @@ inline constexpr std::string_view kCrawlFailed = "获取失败！该网站可能
 inline constexpr std::string_view kCrawlComplete = "已经全部获取完毕！";
 inline constexpr std::string_view kCrawlStopped = "已销毁获取线程";
 inline constexpr std::string_view kCrawlStopFailed = "销毁线程未能成功！";
+// Notes after a crawl's closing message, each with its numbers between the pieces.
+// kPagesCutPrefix + pages + kPagesCutMiddle + bound + kPagesCutSuffix
+inline constexpr std::string_view kPagesCutPrefix = "有 ";
+inline constexpr std::string_view kPagesCutMiddle = " 页列出的书超过每页上限 ";
+inline constexpr std::string_view kPagesCutSuffix = " 本，超出的部分已略过。";
+// kRowBoundPrefix + bound + kRowBoundSuffix
+inline constexpr std::string_view kRowBoundPrefix = "已达到单次获取的上限 ";
+inline constexpr std::string_view kRowBoundSuffix = " 本，获取到此为止。";
+// kLinksRefusedPrefix + count + kLinksRefusedMiddle + first reason
+inline constexpr std::string_view kLinksRefusedPrefix = "已略过 ";
+inline constexpr std::string_view kLinksRefusedMiddle = " 本链接不在本站的书：";
 
 // Download dispatch.
 inline constexpr std::string_view kChooseThreadMode = "请前往【多线程设置】进行设置线程模式后重试";
@@ -26,6 +37,9 @@ inline constexpr std::string_view kDownloadAlreadyRunning = "当前已有下载�
 inline constexpr std::string_view kDirectoryInUse = "另一个下载正在写入这个保存路径，请等它结束后再试！";
 // Followed by the reason.
 inline constexpr std::string_view kLibraryUnavailable = "无法打开保存路径中的下载记录：";
+// kThreadCountPrefix + most + kThreadCountSuffix
+inline constexpr std::string_view kThreadCountPrefix = "线程数不能超过 ";
+inline constexpr std::string_view kThreadCountSuffix = "，请在【多线程设置】中改小后重试";
 
 // Book download status cell: kProgressPrefix + j + kProgressMiddle + total + kProgressSuffix.
 inline constexpr std::string_view kProgressPrefix = "当前下载：";

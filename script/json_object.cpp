@@ -630,6 +630,33 @@ Text JsonObject::getElementText(int index, TextRef path, bool asJson) const {
   return element.value->is_string() ? utf8ToText(element.value->get_string()) : Text();
 }
 
+namespace {
+
+// The script language's boolean conversion of a value, which the mutators answer with once the
+// value is stored: false for null, false, 0, NaN and the empty string; true for anything else.
+bool truthy(const json::value& value) {
+  switch (value.kind()) {
+    case json::kind::null:
+      return false;
+    case json::kind::bool_:
+      return value.get_bool();
+    case json::kind::int64:
+      return value.get_int64() != 0;
+    case json::kind::uint64:
+      return value.get_uint64() != 0;
+    case json::kind::double_:
+      return value.get_double() != 0 && !std::isnan(value.get_double());
+    case json::kind::string:
+      return !value.get_string().empty();
+    case json::kind::array:
+    case json::kind::object:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool JsonObject::setText(TextRef path, const Text& value, bool valueIsJson) {
   std::optional<json::value> parsed =
       valueFrom(valueIsJson && value.empty() ? Text("{}") : value, valueIsJson);
@@ -637,12 +664,12 @@ bool JsonObject::setText(TextRef path, const Text& value, bool valueIsJson) {
   Found found = state_->find(path);
   if (valueIsJson && found.kind == Found::kValue && found.value->is_object()) {
     extend(*found.value, *parsed, 0);
-    return true;
+    return true;  // the merged object
   }
   json::value* target = state_->slot(path);
   if (target == nullptr) return false;
   *target = std::move(*parsed);
-  return true;
+  return truthy(*target);
 }
 
 bool JsonObject::setJson(TextRef path, const Text& jsonText) {
@@ -651,7 +678,7 @@ bool JsonObject::setJson(TextRef path, const Text& jsonText) {
   json::value* target = state_->slot(path);
   if (target == nullptr) return false;
   *target = std::move(*parsed);
-  return true;
+  return truthy(*target);
 }
 
 bool JsonObject::append(const Text& value, TextRef path, bool valueIsJson, bool atFront) {
@@ -677,14 +704,15 @@ bool JsonObject::setElement(int index, TextRef path, const Text& value, bool val
   json::value& container = *found.value;
   auto position = static_cast<std::size_t>(index);
   if (container.is_object()) {
-    container.get_object()[std::to_string(position)] = std::move(*parsed);
-    return true;
+    json::value& element = container.get_object()[std::to_string(position)];
+    element = std::move(*parsed);
+    return truthy(element);
   }
   if (!container.is_array() || position > container.get_array().size() + kMaxPadding) return false;
   json::array& array = container.get_array();
   if (position >= array.size()) array.resize(position + 1);
   array[position] = std::move(*parsed);
-  return true;
+  return truthy(array[position]);
 }
 
 bool JsonObject::removeElement(int index, TextRef path) {
@@ -717,7 +745,7 @@ bool JsonObject::setNumber(TextRef path, double number) {
   json::value* target = state_->slot(path);
   if (target == nullptr) return false;
   *target = number;
-  return true;
+  return truthy(*target);
 }
 
 }  // namespace nc

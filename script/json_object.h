@@ -80,8 +80,11 @@ class JsonObject {
   // An element's text when it is a string (or its JSON text with `asJson`).
   Text getElementText(int index = 0, TextRef path = {}, bool asJson = false) const;
 
-  // Mutators: true on success, false when the path cannot take the value or the JSON is bad.
-  // With valueIsJson false the value is stored as a string, exactly as given.
+  // Mutators: false when the path cannot take the value or the JSON is bad. Otherwise setText,
+  // setJson, setElement and setNumber answer the stored value's truth as the script language
+  // sees it (0, NaN, "", false and null are false: the value is stored all the same); setText
+  // merging into an object and the others answer true. With valueIsJson false the value is
+  // stored as a string, exactly as given.
   bool setText(TextRef path = {}, const Text& value = {}, bool valueIsJson = false);
   bool setJson(TextRef path = {}, const Text& json = {});
   bool append(const Text& value = {}, TextRef path = {}, bool valueIsJson = false,

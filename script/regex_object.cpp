@@ -157,25 +157,63 @@ Text RegexObject::pattern() const {
 
 Text RegexObject::replace(const Text& replacement) const {
   if (!state_ || !state_->code) return {};
-  std::string replacementUtf8 = textToUtf8(replacement);
-  std::uint32_t options = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_NO_UTF_CHECK;
-  if (state_->global) options |= PCRE2_SUBSTITUTE_GLOBAL;
-  std::string output(state_->subjectUtf8.size() + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    PCRE2_SIZE outputLength = output.size();
-    int result =
-        pcre2_substitute(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(state_->subjectUtf8.data()),
-                         state_->subjectUtf8.size(), 0, options, nullptr, pcre::threadMatchContext(),
-                         reinterpret_cast<PCRE2_SPTR>(replacementUtf8.data()), replacementUtf8.size(),
-                         reinterpret_cast<PCRE2_UCHAR*>(output.data()), &outputLength);
-    if (result >= 0) {
-      output.resize(outputLength);
-      return utf8ToText(output);
+  const std::string with = textToUtf8(replacement);
+  const std::string& subject = state_->subjectUtf8;
+  const std::size_t groups = state_->groupCount;
+  std::string output;
+  output.reserve(subject.size());
+  std::size_t copied = 0;  // the subject up to here is in the output
+  for (std::size_t match = 0; match < state_->matchCount(); ++match) {
+    const auto [start, end] = state_->span(match, 0);
+    output.append(subject, copied, start - copied);
+    // The replacement's references, as a script's replace reads them: $$ a dollar sign, $& the
+    // match, $` the text before it, $' the text after it, $n and $nn a group (empty when it took
+    // no part). Anything else, a group number beyond the pattern's included, stays as written.
+    for (std::size_t at = 0; at < with.size(); ++at) {
+      const char c = with[at];
+      const char next = at + 1 < with.size() ? with[at + 1] : '\0';
+      if (c != '$' || next == '\0') {
+        output += c;
+        continue;
+      }
+      auto isDigit = [](char d) { return d >= '0' && d <= '9'; };
+      if (next == '$') {
+        output += '$';
+      } else if (next == '&') {
+        output.append(subject, start, end - start);
+      } else if (next == '`') {
+        output.append(subject, 0, start);
+      } else if (next == '\'') {
+        output.append(subject, end, std::string::npos);
+      } else if (isDigit(next)) {
+        std::size_t group = static_cast<std::size_t>(next - '0');
+        std::size_t used = 2;
+        const char third = at + 2 < with.size() ? with[at + 2] : '\0';
+        if (isDigit(third)) {
+          const std::size_t twoDigits = group * 10 + static_cast<std::size_t>(third - '0');
+          if (twoDigits >= 1 && twoDigits <= groups) {
+            group = twoDigits;
+            used = 3;
+          }
+        }
+        if (group < 1 || group > groups) {
+          output += c;
+          continue;
+        }
+        const auto [groupStart, groupEnd] = state_->span(match, group);
+        if (groupStart != kNoOffset && groupEnd >= groupStart) output.append(subject, groupStart, groupEnd - groupStart);
+        at += used - 1;
+        continue;
+      } else {
+        output += c;
+        continue;
+      }
+      ++at;
     }
-    if (result != PCRE2_ERROR_NOMEMORY) return {};
-    output.assign(outputLength, '\0');
+    copied = end;
   }
-  return {};
+  output.append(subject, copied, std::string::npos);
+  return utf8ToText(output);
 }
 
 int RegexObject::matchCount() const {

@@ -33,8 +33,10 @@ class RegexObject {
   // The pattern of the last execute (after quote substitution); empty before the first.
   Text pattern() const;
 
-  // The subject with every match (the first only, without global) replaced; "$1" in the
-  // replacement stands for capture group 1.
+  // The subject with every match (the first only, without global) replaced. In the
+  // replacement "$1".."$99" stand for a capture group (empty when it took no part), "$&" for the
+  // match, "$`" and "$'" for the text before and after it, "$$" for "$"; a reference to a group
+  // the pattern lacks stays as written.
   Text replace(const Text& replacement = {}) const;
 
   int matchCount() const;

@@ -47,6 +47,13 @@ class RequestHeaders {
     entries_.emplace_back(name, value);
   }
 
+  bool has(std::string_view name) const {
+    for (const auto& entry : entries_) {
+      if (equalIgnoreCase(entry.first, name)) return true;
+    }
+    return false;
+  }
+
   // Fills the request's header lines; Proxy-Authorization is for the proxy's eyes only.
   void toWire(HttpExchangeRequest& request) const {
     for (const auto& [name, value] : entries_) {
@@ -125,6 +132,7 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
   request.followRedirects = !call.disableRedirects;
   request.cancel = call.cancel;
   request.bodyLimit = call.bodyLimit;
+  request.bounds = call.bounds;
 
   Text headerText = buildHeaderText(call, method);
   RequestHeaders headers;
@@ -157,6 +165,11 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
     }
   }
   headers.toWire(request);
+  // Only the headers named here go out: the transport adds no Accept of its own, nor a form
+  // Content-Type for a body.
+  for (std::string_view name : {"Accept", "Content-Type"}) {
+    if (!headers.has(name)) request.headerLines.push_back(std::string(name) + ":");
+  }
   request.body = call.bodyBytes.empty() ? call.bodyText.str() : call.bodyBytes.str();
 
   HttpExchangeResult result = client.perform(request);

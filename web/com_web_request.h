@@ -50,6 +50,7 @@ struct ComWebRequestCall {
   // Additions of this program.
   const std::atomic<bool>* cancel = nullptr;
   std::size_t bodyLimit = kDefaultBodyLimitBytes;
+  TransferBounds bounds;  // least rate and overall deadline; past them the exchange has failed
 };
 
 ByteSet ComWebRequest(ComWebRequestCall& call);

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
 #include "web/curl_handles.h"
+#include "web/url_parts.h"
 
 namespace nc {
 namespace {
@@ -24,6 +26,7 @@ struct TransferState {
   HttpExchangeResult* result = nullptr;
   bool headersComplete = false;  // the blank line after the current response's headers arrived
   bool headersTooLarge = false;
+  bool bodyTooLarge = false;
   std::size_t bytesReceived = 0;  // header and body bytes of every response so far
 };
 
@@ -61,6 +64,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   std::size_t limit = state->request->bodyLimit;
   std::size_t room = limit > body.size() ? limit - body.size() : 0;
   if (bytes > room) {
+    state->bodyTooLarge = true;
     body.append(data, room);
     return 0;  // aborts the transfer with CURLE_WRITE_ERROR; what fitted stays
   }
@@ -80,46 +84,6 @@ CurlSlistPtr makeList(const std::vector<std::string>& lines) {
     list.reset(grown);
   }
   return list;
-}
-
-// Parsed URL parts; empty when the URL is not an absolute http(s) URL with a host.
-struct UrlParts {
-  std::string scheme;
-  std::string host;
-  std::string port;
-  std::string withoutUserInfo;  // the URL with any user name and password taken out
-};
-
-UrlParts parseUrl(const std::string& url) {
-  UrlParts parts;
-  if (!globalInitOk()) return parts;
-  const CurlUrlPtr handle(curl_url());
-  CURLU* parsed = handle.get();
-  if (parsed == nullptr) return parts;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    auto take = [parsed](CURLUPart part, unsigned flags) {
-      char* value = nullptr;
-      const bool got = curl_url_get(parsed, part, &value, flags) == CURLUE_OK;
-      const CurlStringPtr text(value);
-      return got && text ? std::string(text.get()) : std::string();
-    };
-    std::string scheme = take(CURLUPART_SCHEME, 0);
-    std::string host = take(CURLUPART_HOST, 0);
-    if ((scheme == "http" || scheme == "https") && !host.empty()) {
-      // Credentials travel only through the request's own fields, never inside the URL.
-      curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
-      curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
-      parts.scheme = scheme;
-      parts.host = host;
-      parts.port = take(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-      parts.withoutUserInfo = take(CURLUPART_URL, 0);
-    }
-  }
-  return parts;
-}
-
-bool sameOrigin(const UrlParts& a, const UrlParts& b) {
-  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
 ExchangeOutcome classifyFailure(CURLcode code, bool headersComplete, bool requestSent, bool cancelled) {
@@ -178,14 +142,14 @@ bool httpServiceAvailable() {
 }
 
 bool isHttpUrl(const std::string& url) {
-  return !parseUrl(url).scheme.empty();
+  return parseHttpUrl(url).valid();
 }
 
 HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
   HttpExchangeResult result;
   if (!valid()) return result;
-  UrlParts first = parseUrl(request.url);
-  if (first.scheme.empty()) {
+  const UrlParts first = parseHttpUrl(request.url);
+  if (!first.valid()) {
     result.outcome = ExchangeOutcome::badUrl;
     return result;
   }
@@ -193,16 +157,20 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
   std::string verb = request.verb;
   std::string body = request.body;
   bool withCredentials = true;
+  // No deadline is a deadline that never comes.
+  const auto deadline = request.bounds.deadlineMs > 0
+                            ? std::chrono::steady_clock::now() + std::chrono::milliseconds(request.bounds.deadlineMs)
+                            : std::chrono::steady_clock::time_point::max();
   for (int hop = 0;; ++hop) {
-    result = performHop(request, url, verb, body, withCredentials);
+    result = performHop(request, url, verb, body, withCredentials, deadline);
     if (result.outcome != ExchangeOutcome::complete || !request.followRedirects) return result;
     if (hop >= kMaxRedirectHops || !isFollowedRedirect(result.statusCode)) return result;
     char* target = nullptr;
     if (curl_easy_getinfo(handles_->easy.get(), CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) {
       return result;
     }
-    UrlParts next = parseUrl(target);
-    if (next.scheme.empty()) return result;  // not an http(s) target: the redirect is the answer
+    const UrlParts next = parseHttpUrl(target);
+    if (!next.valid()) return result;  // not an http(s) target: the redirect is the answer
     if (request.cancel != nullptr && request.cancel->load()) return result;
     bool toGet = (result.statusCode == 303 && verb != "HEAD") ||
                  ((result.statusCode == 301 || result.statusCode == 302) && verb == "POST");
@@ -210,14 +178,14 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
       verb = "GET";
       body.clear();
     }
-    withCredentials = withCredentials && sameOrigin(first, next);
+    withCredentials = withCredentials && first.sameOrigin(next);
     url = next.withoutUserInfo;
   }
 }
 
 HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, const std::string& url,
                                           const std::string& verb, const std::string& body,
-                                          bool withCredentials) {
+                                          bool withCredentials, std::chrono::steady_clock::time_point deadline) {
   HttpExchangeResult result;
   CURL* easy = handles_->easy.get();
   curl_easy_reset(easy);  // keeps the connection cache, forgets every option
@@ -243,6 +211,9 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());  // "" = direct, never the environment's
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  if (!request.acceptEncoding.empty()) {
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.acceptEncoding.c_str());
+  }
   if (!request.proxy.empty() && !request.proxyUserName.empty() && !request.proxyPassword.empty()) {
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUserName.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
@@ -280,14 +251,23 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   CURLM* multi = handles_->multi.get();
   CURLcode code = CURLE_FAILED_INIT;
   bool cancelled = false;
-  bool silent = false;
+  ExchangeLimit limit = ExchangeLimit::none;
   if (const CurlMultiAttachment attachment(multi, easy); attachment.attached()) {
     using Clock = std::chrono::steady_clock;
-    const auto limit = std::chrono::milliseconds(timeoutMs);
+    const auto silenceLimit = std::chrono::milliseconds(timeoutMs);
+    const TransferBounds& bounds = request.bounds;
+    const bool rateChecked = bounds.minBytesPerSecond > 0 && bounds.rateWindowMs > 0;
+    const auto rateWindow = std::chrono::milliseconds(std::max(1L, bounds.rateWindowMs));
+    const auto leastPerWindow = static_cast<std::size_t>(bounds.minBytesPerSecond) *
+                                static_cast<std::size_t>(std::max(1L, bounds.rateWindowMs)) / 1000u;
     auto lastActivity = Clock::now();
     std::size_t lastReceived = 0;
     curl_off_t lastSent = 0;
     curl_off_t lastPretransfer = 0;
+    // The rate is measured in windows from the answer's first byte on.
+    bool answerBegun = false;
+    auto windowStart = lastActivity;
+    std::size_t windowStartBytes = 0;
     int running = 1;
     while (running > 0) {
       if (curl_multi_perform(multi, &running) != CURLM_OK) break;
@@ -300,17 +280,35 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
       curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      auto now = Clock::now();
+      const auto now = Clock::now();
+      if (now >= deadline) {
+        limit = ExchangeLimit::deadline;
+        break;
+      }
       if (state.bytesReceived != lastReceived || sent != lastSent || pretransfer != lastPretransfer) {
         lastReceived = state.bytesReceived;
         lastSent = sent;
         lastPretransfer = pretransfer;
         lastActivity = now;
-      } else if (pretransfer > 0 && now - lastActivity > limit) {
-        silent = true;  // connected, but nothing moved for the whole limit
+      } else if (pretransfer > 0 && now - lastActivity > silenceLimit) {
+        limit = ExchangeLimit::silence;  // connected, but nothing moved for the whole limit
         break;
       }
-      curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+      if (rateChecked && !answerBegun && state.bytesReceived > 0) {
+        answerBegun = true;
+        windowStart = now;
+        windowStartBytes = state.bytesReceived;
+      } else if (rateChecked && answerBegun && now - windowStart >= rateWindow) {
+        if (state.bytesReceived - windowStartBytes < leastPerWindow) {
+          limit = ExchangeLimit::rate;
+          break;
+        }
+        windowStart = now;
+        windowStartBytes = state.bytesReceived;
+      }
+      const auto untilDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      const int slice = static_cast<int>(std::clamp<long long>(untilDeadline, 1, kPollSliceMs));
+      curl_multi_poll(multi, nullptr, 0, slice, nullptr);
     }
     int pending = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
@@ -318,7 +316,9 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
     }
   }  // the easy handle leaves the multi handle here
   if (cancelled) code = CURLE_ABORTED_BY_CALLBACK;
-  if (silent) code = CURLE_OPERATION_TIMEDOUT;
+  if (limit != ExchangeLimit::none) code = CURLE_OPERATION_TIMEDOUT;
+  if (state.bodyTooLarge) limit = ExchangeLimit::size;
+  result.limit = limit;
 
   long requestSize = 0;
   curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);

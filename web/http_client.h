@@ -10,13 +10,20 @@
 // turn a POST into a GET without body (303 every method but HEAD), 307 and 308 repeat the
 // request; server credentials go only to the first origin; a Location that is missing or not
 // http(s) ends the chain, and so does the hop limit, each with the last response as the result.
+//
+// Besides the time limit of silence, each exchange is held to its TransferBounds (a least rate
+// once the answer has begun, an overall deadline), and the body to its byte limit, counted on
+// the decoded bytes when a compressed answer was asked for.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "web/transfer_bounds.h"
 
 namespace nc {
 
@@ -37,7 +44,7 @@ struct HttpExchangeRequest {
   std::vector<std::string> proxyHeaderLines;
   std::string body;  // sent when not empty, whatever the verb
   bool followRedirects = true;
-  std::string proxy;  // host:port; empty = direct connection (environment proxies ignored)
+  std::string proxy;  // host:port or a proxy URL; empty = direct connection (environment proxies ignored)
   std::string proxyUserName;
   std::string proxyPassword;  // Basic proxy credentials when both are non-empty
   std::string userName;
@@ -45,7 +52,20 @@ struct HttpExchangeRequest {
   long timeoutMs = 0;                         // connect time and longest silence while waiting or reading;
                                               // 0 or less = the client's own limit
   const std::atomic<bool>* cancel = nullptr;  // set by the caller to abort the exchange
-  std::size_t bodyLimit = kDefaultBodyLimitBytes;
+  std::size_t bodyLimit = kDefaultBodyLimitBytes;  // of the body as handed out (decoded)
+  TransferBounds bounds;
+  // Content codings to ask for ("gzip, br"); the body is handed out decoded. Empty = none: the
+  // request names no coding and the body comes as sent.
+  std::string acceptEncoding;
+};
+
+// Which bound ended an exchange early.
+enum class ExchangeLimit {
+  none,
+  silence,   // nothing moved for the time limit
+  rate,      // less than the least rate arrived in a window
+  deadline,  // the overall deadline passed
+  size,      // the body passed its byte limit
 };
 
 enum class ExchangeOutcome {
@@ -61,6 +81,7 @@ struct HttpExchangeResult {
   std::string headerBlock;  // the final response's raw header block, status line first, CRLF lines
   std::string body;         // the final response's body bytes, as far as they arrived
   long statusCode = 0;      // 0 when no response arrived
+  ExchangeLimit limit = ExchangeLimit::none;
 };
 
 class HttpClient {
@@ -87,7 +108,8 @@ class HttpClient {
  private:
   struct Handles;
   HttpExchangeResult performHop(const HttpExchangeRequest& request, const std::string& url,
-                                const std::string& verb, const std::string& body, bool withCredentials);
+                                const std::string& verb, const std::string& body, bool withCredentials,
+                                std::chrono::steady_clock::time_point deadline);
 
   std::unique_ptr<Handles> handles_;
   long ownTimeoutMs_ = kClientDefaultTimeoutMs;

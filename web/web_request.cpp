@@ -209,6 +209,7 @@ Text WebRequest(WebRequestCall& call) {
   request.timeoutMs = static_cast<long>(timeoutSeconds) * 1000;
   request.cancel = call.cancel;
   request.bodyLimit = call.bodyLimit;
+  request.bounds = call.bounds;
 
   HttpExchangeResult result = client.perform(request);
   switch (result.outcome) {

@@ -71,6 +71,7 @@ struct WebRequestCall {
   std::size_t bodyLimit = kDefaultBodyLimitBytes;  // a longer body fails as a cut-short read
   bool bodyComplete = false;                       // out: true only when a whole response body arrived
   HttpClient* client = nullptr;                    // null = the calling thread's own client
+  TransferBounds bounds;                           // least rate and overall deadline (713 or 712 past them)
 };
 
 // Runs the exchange; returns the page text (empty after any failure).

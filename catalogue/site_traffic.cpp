@@ -1,0 +1,109 @@
+#include "catalogue/site_traffic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "web/url_parts.h"
+
+namespace nc {
+namespace {
+
+constexpr std::chrono::milliseconds kCancelCheck{20};
+constexpr double kDecreaseFactor = 0.5;
+
+std::string hostKey(const std::string& url) {
+  const UrlParts parts = parseHttpUrl(url);
+  return parts.valid() ? parts.scheme + "://" + parts.host + ":" + parts.port : std::string();
+}
+
+std::chrono::steady_clock::duration spacingOf(const TrafficOptions& options) {
+  std::chrono::steady_clock::duration spacing = options.delay;
+  if (options.maxRequestsPerSecond > 0) {
+    const auto perRequest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / options.maxRequestsPerSecond));
+    spacing = std::max(spacing, perRequest);
+  }
+  return spacing;
+}
+
+}  // namespace
+
+SiteTraffic::SiteTraffic(TrafficOptions options) : options_(options), spacing_(spacingOf(options)) {}
+
+SiteTraffic::Host& SiteTraffic::hostLocked(const std::string& url) {
+  auto [host, added] = hosts_.try_emplace(hostKey(url));
+  if (added && options_.maxConcurrency > 0) {
+    host->second.limit = options_.maxConcurrency;
+    if (counts_.lowestLimit == 0 || options_.maxConcurrency < counts_.lowestLimit) {
+      counts_.lowestLimit = options_.maxConcurrency;
+    }
+  }
+  return host->second;
+}
+
+bool SiteTraffic::begin(const std::string& url, const std::atomic<bool>* cancel) {
+  MutexLock lock(mutex_);
+  Host& host = hostLocked(url);
+  for (;;) {
+    if (cancel != nullptr && cancel->load()) return false;
+    const auto now = Clock::now();
+    const bool slotFree = host.limit <= 0 || host.inFlight < std::max(1, static_cast<int>(host.limit));
+    const auto turn = std::max(host.nextStart, host.heldUntil);
+    if (slotFree && now >= turn) {
+      ++host.inFlight;
+      host.nextStart = now + spacing_;
+      return true;
+    }
+    // A freed slot wakes the wait; the turn and the cancel token are looked at in slices.
+    const auto wake = slotFree ? std::min(turn, now + kCancelCheck) : now + kCancelCheck;
+    (void)changed_.waitUntil(mutex_, wake);
+  }
+}
+
+void SiteTraffic::end(const std::string& url, AnswerKind answer) {
+  {
+    MutexLock lock(mutex_);
+    Host& host = hostLocked(url);
+    if (host.inFlight > 0) --host.inFlight;
+    if (answer == AnswerKind::pushback) ++counts_.pushbacks;
+    if (options_.adaptive && host.limit > 0) {
+      ++host.answersSinceDecrease;
+      if (answer == AnswerKind::pushback) {
+        // Answers to requests sent before the last decrease tell nothing new.
+        if (host.answersSinceDecrease >= static_cast<std::size_t>(host.limit)) {
+          host.limit = std::max(1.0, host.limit * kDecreaseFactor);
+          host.answersSinceDecrease = 0;
+          ++counts_.decreases;
+          counts_.lowestLimit = std::min(counts_.lowestLimit, static_cast<int>(host.limit));
+        }
+      } else if (answer == AnswerKind::healthy) {
+        host.limit = std::min<double>(options_.maxConcurrency, host.limit + 1.0 / host.limit);
+      }
+    }
+  }
+  changed_.notifyAll();
+}
+
+void SiteTraffic::hold(const std::string& url, std::chrono::milliseconds pause) {
+  {
+    MutexLock lock(mutex_);
+    Host& host = hostLocked(url);
+    host.heldUntil = std::max(host.heldUntil, Clock::now() + pause);
+    ++counts_.holds;
+  }
+  changed_.notifyAll();
+}
+
+TrafficCounts SiteTraffic::counts() const {
+  MutexLock lock(mutex_);
+  return counts_;
+}
+
+int SiteTraffic::limitOf(const std::string& url) const {
+  MutexLock lock(mutex_);
+  const auto found = hosts_.find(hostKey(url));
+  if (found == hosts_.end()) return options_.maxConcurrency;
+  return static_cast<int>(found->second.limit);
+}
+
+}  // namespace nc

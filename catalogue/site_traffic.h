@@ -1,0 +1,81 @@
+// How the program's requests share one site politely: spacing between request starts, holds
+// while the site has asked for a pause, and a concurrency limit per host that follows the site's
+// pushback (additive increase, multiplicative decrease).
+//
+// Every request to the site goes begin() ... end(). begin() waits for the host's turn: its
+// in-flight requests below the current limit, the least spacing since the previous start (the
+// larger of `delay` and 1 / `maxRequestsPerSecond`) passed, and no hold in force. end() tells how
+// the answer went: with `adaptive`, a pushback (429, 503) halves the host's limit, at most once
+// per limit's worth of answers (so one burst of refusals counts once), and every healthy answer
+// raises it by 1/limit, so a full window of healthy answers adds one request, up to
+// `maxConcurrency`. Counters say how often the site pushed back and how low the limit went.
+// Thread-safe; one object is shared by every thread of a crawl or download.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "base/mutex.h"
+
+namespace nc {
+
+struct TrafficOptions {
+  std::chrono::milliseconds delay{0};  // least time between two request starts on one host
+  double maxRequestsPerSecond = 0;     // per host; 0 = no limit
+  int maxConcurrency = 0;              // requests in flight per host; 0 = no limit
+  bool adaptive = false;               // the limit follows pushback (needs maxConcurrency)
+};
+
+enum class AnswerKind {
+  healthy,   // a whole 2xx answer
+  pushback,  // 429 or 503: the site asks for less
+  other,     // anything else (failures, other statuses): the limit stays
+};
+
+struct TrafficCounts {
+  std::size_t pushbacks = 0;         // 429 and 503 answers
+  std::size_t holds = 0;             // Retry-After pauses the host kept
+  std::size_t decreases = 0;         // times a host's limit was halved
+  int lowestLimit = 0;               // the lowest limit any host had (0: no limit in force)
+};
+
+class SiteTraffic {
+ public:
+  explicit SiteTraffic(TrafficOptions options = {});
+  SiteTraffic(const SiteTraffic&) = delete;
+  SiteTraffic& operator=(const SiteTraffic&) = delete;
+
+  // Waits for the turn of `url`'s host. False (and no turn taken) when `cancel` was set first.
+  bool begin(const std::string& url, const std::atomic<bool>* cancel) EXCLUDES(mutex_);
+  // Ends a turn that begin() gave.
+  void end(const std::string& url, AnswerKind answer) EXCLUDES(mutex_);
+  // No request to `url`'s host starts for `pause` from now (a Retry-After the site sent).
+  void hold(const std::string& url, std::chrono::milliseconds pause) EXCLUDES(mutex_);
+
+  TrafficCounts counts() const EXCLUDES(mutex_);
+  // The current concurrency limit of `url`'s host (0: none).
+  int limitOf(const std::string& url) const EXCLUDES(mutex_);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Host {
+    int inFlight = 0;
+    double limit = 0;  // 0 = none
+    std::size_t answersSinceDecrease = 0;
+    Clock::time_point nextStart{};
+    Clock::time_point heldUntil{};
+  };
+  Host& hostLocked(const std::string& url) REQUIRES(mutex_);
+
+  const TrafficOptions options_;
+  const Clock::duration spacing_;
+  mutable Mutex mutex_;
+  CondVar changed_;
+  std::map<std::string, Host> hosts_ GUARDED_BY(mutex_);
+  TrafficCounts counts_ GUARDED_BY(mutex_);
+};
+
+}  // namespace nc
