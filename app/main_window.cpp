@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <QWindow>
 
 #include "app/book_table_model.h"
+#include "app/corner_smoother.h"
+#include "app/drawn_labels.h"
 #include "app/gui_notifier.h"
 #include "app/picture_box.h"
 #include "app/program.h"
@@ -46,6 +49,10 @@ constexpr int kButtonCorner = 13;
 
 const char* const kPageNames[kPageCount] = {"爬虫区域", "多线程区域", "路径操作区域", "下载区域", "关于帮助"};
 
+// The window background's gradient.
+const QColor kBackgroundTop(0xB9, 0xE1, 0xF7);
+const QColor kBackgroundBottom(0xE4, 0xF8, 0xEC);
+
 const QString kNavigationButtonStyle = QStringLiteral(
     "QPushButton { color: white; font-weight: bold; font-size: 15px; border: none;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3fb6c9, stop:1 #1f7f9f); }"
@@ -72,9 +79,10 @@ T* place(QWidget* parent, const char* name, int left, int top, int width, int he
   return control;
 }
 
-QLabel* label(QWidget* parent, const char* name, QRect geometry, const QString& text, bool wrap = false) {
+template <typename Label = QLabel>
+Label* label(QWidget* parent, const char* name, QRect geometry, const QString& text, bool wrap = false) {
   auto* control =
-      place<QLabel>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+      place<Label>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
   control->setText(text);
   control->setFont(paintFont(kLabelFontHeight, false, false, false));
   control->setWordWrap(wrap);
@@ -115,7 +123,7 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
   setFont(paintFont(kLabelFontHeight, false, false, false));
 
   background_ =
-      panel(this, "图片框_窗口UI", {-5, 0, 1160, 591}, QColor(0xB9, 0xE1, 0xF7), QColor(0xE4, 0xF8, 0xEC));
+      panel(this, "图片框_窗口UI", {-5, 0, 1160, 591}, kBackgroundTop, kBackgroundBottom);
   buildSidePanel();
   buildPages();
   connectCore();
@@ -217,7 +225,7 @@ void MainWindow::buildThreadPage(PictureBox* page) {
   maxThreads_->setText(QStringLiteral("10"));
   label(page, "透明标签1", {336, 24, 360, 24},
         QString::fromUtf8("注意：最小线程数建议默认即可，最大线程数建议不要超过20"));
-  label(page, "透明标签6", {0, 56, 832, 24}, separatorText());
+  label<SeparatorLabel>(page, "透明标签6", {0, 56, 832, 24}, separatorText());
   pooledBox_ = place<QCheckBox>(page, "选择框1", 16, 88, 176, 24);
   pooledBox_->setText(QString::fromUtf8("   是否启用多线程模式"));
   singleBox_ = place<QCheckBox>(page, "选择框2", 224, 88, 112, 24);
@@ -229,7 +237,7 @@ void MainWindow::buildThreadPage(PictureBox* page) {
 void MainWindow::buildDirectoryPage(PictureBox* page) {
   PictureBox* holder =
       panel(page, "图片框_目录", {16, 16, 216, 192}, QColor(0xD8, 0xF1, 0xFA), QColor(0xB8, 0xE6, 0xD8));
-  directoryLabel_ = label(holder, "透明标签_目录", {16, 24, 184, 136}, QString(), true);
+  directoryLabel_ = label<WrappedPathLabel>(holder, "透明标签_目录", {16, 24, 184, 136}, QString(), true);
   chooseLabel_ = label(holder, "透明标签3", {24, 168, 64, 16}, QString::fromUtf8("选择目录"));
   openLabel_ = label(holder, "透明标签4", {128, 168, 64, 16}, QString::fromUtf8("前往目录"));
   for (QLabel* link : {chooseLabel_, openLabel_}) {
@@ -244,7 +252,7 @@ void MainWindow::buildDownloadPage(PictureBox* page) {
   for (std::string_view entry : texts::kCategoryEntries) categories_->addItem(fromUtf8(entry));
   categories_->setCurrentIndex(-1);
   label(page, "透明标签10", {168, 34, 301, 16}, QString::fromUtf8("注意：后期将会添加更多小说源，供您下载"));
-  label(page, "透明标签7", {0, 64, 832, 24}, separatorText());
+  label<SeparatorLabel>(page, "透明标签7", {0, 64, 832, 24}, separatorText());
   mergeBox_ = place<QCheckBox>(page, "选择框3", 24, 104, 280, 16);
   mergeBox_->setText(QString::fromUtf8("  是否需要把全部文章结合在一个文本里面"));
   label(page, "透明标签8", {315, 104, 301, 16},
@@ -323,6 +331,11 @@ bool MainWindow::create() {
   ApplyRoundedRegion(minimiseBox_, kDiscCorner, kDiscCorner);
   ApplyRoundedRegion(closeBox_, kDiscCorner, kDiscCorner);
   ApplyRoundedRegion(pages_, kPanelCorner, kPanelCorner);
+  QLinearGradient behindPages(0, -pages_->y(), 0, background_->height() - pages_->y());
+  behindPages.setColorAt(0, kBackgroundTop);
+  behindPages.setColorAt(1, kBackgroundBottom);
+  auto* smoother = new CornerSmoother(pages_, kPanelCorner, kPanelCorner, QBrush(behindPages));
+  connect(pages_, &QStackedWidget::currentChanged, smoother, [smoother] { smoother->raise(); });
   for (const char* name :
        {"超级按钮_爬虫", "超级按钮_多线程", "超级按钮_目录设置", "超级按钮_下载设置", "超级按钮_关于",
         "超级按钮_爬虫开始", "超级按钮_停止获取", "超级按钮_下载", "超级按钮_停止下载", "图片框_目录",

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "app/book_table_model.h"
+#include "app/drawn_labels.h"
 #include "app/window_texts.h"
 #include "catalogue/app_state.h"
 #include "tests/app/window_fixture.h"
@@ -285,6 +286,63 @@ TEST_F(WindowTest, OnlyTheFreeBackgroundMovesTheWindow) {
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(60, 40));
     EXPECT_EQ(window_->pos(), start);
   }
+}
+
+TEST_F(WindowTest, SeparatorsSpanTheirLabels) {
+  ASSERT_TRUE(window_->create());
+  for (const char* name : {"透明标签6", "透明标签7"}) {
+    SCOPED_TRACE(name);
+    auto* separator = control<QLabel>(name);
+    const QImage picture = separator->grab().toImage();
+    int lastInk = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = picture.width() - 1; x > lastInk; --x) {
+        if (qGray(picture.pixel(x, y)) < 128) lastInk = x;
+      }
+    }
+    EXPECT_GE(lastInk, picture.width() * 95 / 100);
+  }
+}
+
+TEST_F(WindowTest, ALongDirectoryKeepsItsEndAndShowsWholeInItsTooltip) {
+  ASSERT_TRUE(window_->create());
+  auto* label = qobject_cast<WrappedPathLabel*>(control<QLabel>("透明标签_目录"));
+  ASSERT_NE(label, nullptr);
+  QString path = QStringLiteral("/home/读者");
+  for (int level = 0; level < 40; ++level) path += QStringLiteral("/第%1层目录").arg(level);
+  path += QStringLiteral("/最后的目录");
+  label->setText(path);
+  const QString shown = label->shownText();
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/读者")));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/最后的目录")));
+  EXPECT_EQ(label->text(), path);
+  QHelpEvent tip(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+  QApplication::sendEvent(label, &tip);
+  EXPECT_EQ(label->toolTip(), path);
+
+  label->setText(QStringLiteral("/srv/短"));
+  EXPECT_EQ(label->shownText(), QStringLiteral("/srv/短"));
+}
+
+// The pages' rounded corner over the book list's header: pixels where the curve crosses blend the
+// (bluish) background with the (grey) header, instead of taking one of them whole.
+TEST_F(WindowTest, ThePagesCornerIsAntialiased) {
+  ASSERT_TRUE(window_->create());
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QImage picture = window_->grab().toImage();
+  const QPoint corner = window_->pages()->geometry().topLeft();
+  const QColor background = picture.pixelColor(corner);
+  int blended = 0;
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 25; ++x) {
+      const QColor pixel = picture.pixelColor(corner + QPoint(x, y));
+      const bool grey = pixel.red() == pixel.green() && pixel.green() == pixel.blue();
+      if (!grey && pixel.red() > background.red() + 8) ++blended;
+    }
+  }
+  EXPECT_GE(blended, 3);
 }
 
 TEST_F(WindowTest, RoundedRegionsAreMasks) {
