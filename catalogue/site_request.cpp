@@ -74,7 +74,8 @@ std::string headerValueOf(const std::string& block, std::string_view name) {
   return {};
 }
 
-std::string seconds(long milliseconds) {
+std::string duration(long milliseconds) {
+  if (milliseconds % kMillisecondsPerSecond != 0) return std::to_string(milliseconds) + " ms";
   return std::to_string(milliseconds / kMillisecondsPerSecond) + " s";
 }
 
@@ -83,9 +84,9 @@ std::string boundFailure(const HttpExchangeResult& result, const SiteRequest& re
   switch (result.limit) {
     case ExchangeLimit::rate:
       return "too slow: less than " + std::to_string(request.bounds.minBytesPerSecond) + " bytes/s over " +
-             seconds(request.bounds.rateWindowMs);
+             duration(request.bounds.rateWindowMs);
     case ExchangeLimit::deadline:
-      return "not done within the deadline of " + seconds(request.bounds.deadlineMs);
+      return "not done within the deadline of " + duration(request.bounds.deadlineMs);
     case ExchangeLimit::size:
       return "page larger than " + std::to_string(request.bodyLimit) + " bytes";
     case ExchangeLimit::silence:

@@ -45,6 +45,11 @@ Serves a generated web-novel site (listings, index and chapter pages, the notice
   --hostile              listings 1-8 attack the client: 100,000 books, JSON nested 100,000 deep,
                          invalid UTF-8, a redirect loop, no answer at all, titles that try to leave
                          the directory, an index of 100,000 links, a 50 MB chapter page
+  --hostile-network      listings 1-4 attack the client's network handling: a listing that
+                         trickles one byte a second, 20 pages of "[{},{},...]" (3 MB each),
+                         links that lead to another host once glued to the origin, a chapter
+                         that trickles (takes precedence over --hostile for those listings)
+  --other-host-port N    the port the links of --hostile-network lead to (default 9)
   --latency MS           delay of every answer in milliseconds (default 0)
   --threads N            server threads (default 64)
   --fault-reset P        probability of a dropped connection after the headers
@@ -52,6 +57,8 @@ Serves a generated web-novel site (listings, index and chapter pages, the notice
   --fault-truncate P     probability of a body cut in half
   --fault-stall P        probability of a stalled, then cut body
   --stall-ms MS          length of a stall (default 2000)
+  --fault-429 P          probability of a "429 Too Many Requests" answer
+  --retry-after S        the Retry-After seconds a 429 names (default: none sent)
   --fault-seed N         seed of the fault draw (default 1)
   --faults-on-pages-only faults only on index and chapter pages
   --notice-version TEXT  release named by the notice (default v1.1)
@@ -134,7 +141,7 @@ bool takesValue(std::string_view flag) {
       "--latency",        "--threads",     "--fault-reset", "--fault-500",       "--fault-truncate",
       "--fault-stall",    "--stall-ms",    "--fault-seed",  "--notice-version",  "--picture-on",
       "--debug",          "--information", "--update-text", "--download-link",   "--picture-1",
-      "--picture-2",      "--notice-raw"};
+      "--picture-2",      "--notice-raw",  "--fault-429",   "--retry-after",     "--other-host-port"};
   for (std::string_view known : kValueFlags) {
     if (flag == known) return true;
   }
@@ -164,6 +171,8 @@ int main(int argc, char** argv) {
       quiet = true;
     } else if (flag == "--hostile") {
       options.hostile = true;
+    } else if (flag == "--hostile-network") {
+      options.hostileNetwork = true;
     } else if (flag == "--plain-titles") {
       options.content.hostileTitles = false;
     } else if (flag == "--faults-on-pages-only") {
@@ -214,6 +223,12 @@ int main(int argc, char** argv) {
       probability(options.faults.truncateProbability);
     } else if (flag == "--fault-stall") {
       probability(options.faults.stallProbability);
+    } else if (flag == "--fault-429") {
+      probability(options.faults.tooManyProbability);
+    } else if (flag == "--retry-after") {
+      count(0, 86400, options.faults.retryAfterSeconds);
+    } else if (flag == "--other-host-port") {
+      count(1, 65535, options.otherHostPort);
     } else if (flag == "--stall-ms") {
       count(0, 600000, options.faults.stallMs);
     } else if (flag == "--fault-seed") {
@@ -247,7 +262,7 @@ int main(int argc, char** argv) {
   }
   const nc::demo::FaultOptions& faults = options.faults;
   if (faults.resetProbability + faults.errorProbability + faults.truncateProbability +
-          faults.stallProbability >
+          faults.stallProbability + faults.tooManyProbability >
       1) {
     std::cerr << "novel-demo-site: the fault probabilities add up to more than 1\n";
     return 2;

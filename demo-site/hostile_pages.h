@@ -29,6 +29,7 @@ struct HostileReply {
   std::string contentType = "text/html; charset=utf-8";
   std::string location;      // set for a redirect
   bool neverAnswer = false;  // hold the request until the server stops
+  bool trickle = false;      // send the body one byte a second
 };
 
 // The hostile answer to a listing request ("[]" past page 1), or nothing for category 9.

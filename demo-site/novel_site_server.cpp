@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "demo-site/hostile_pages.h"
+#include "demo-site/network_hostile_pages.h"
 #include "demo-site/self_signed_certificate.h"
 
 namespace nc::demo {
@@ -22,8 +23,9 @@ namespace {
 
 constexpr std::array<const char*, static_cast<int>(RequestKind::count)> kKindNames = {
     "category pages", "listings", "index pages", "chapter pages", "notices", "pictures", "other"};
-constexpr std::array<const char*, static_cast<int>(FaultKind::count)> kFaultNames = {"resets", "500 answers",
-                                                                                     "truncated", "stalled"};
+constexpr std::array<const char*, static_cast<int>(FaultKind::count)> kFaultNames = {
+    "resets", "500 answers", "truncated", "stalled", "429 answers"};
+constexpr std::chrono::seconds kTrickleStep{1};
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr std::size_t kKeepAliveRequests = 1000;
 constexpr int kPictureSize = 96;
@@ -201,6 +203,7 @@ struct NovelSiteServer::Impl {
     if (draw < (limit += options.errorProbability)) return FaultKind::error;
     if (draw < (limit += options.truncateProbability)) return FaultKind::truncate;
     if (draw < (limit += options.stallProbability)) return FaultKind::stall;
+    if (draw < (limit += options.tooManyProbability)) return FaultKind::tooMany;
     return std::nullopt;
   }
 };
@@ -262,7 +265,10 @@ bool NovelSiteServer::start() {
       const std::string referer = request.get_header_value("Referer");
       const bool refererNamesCategory = !categoryPath.empty() && urlPath(referer) == categoryPath;
       std::optional<HostileReply> hostile;
-      if (options_.hostile && refererNamesCategory) {
+      if (options_.hostileNetwork && refererNamesCategory) {
+        hostile = networkListing(sortId, page, options_.otherHostPort);
+      }
+      if (!hostile && options_.hostile && refererNamesCategory) {
         hostile = hostileListing(sortId, page, origin() + request.target);
       }
       if (!refererNamesCategory) {
@@ -280,7 +286,11 @@ bool NovelSiteServer::start() {
         response.status = hostile->status;
         if (!hostile->location.empty()) response.set_header("Location", hostile->location);
         impl.bytes += hostile->body.size();
-        response.set_content(std::move(hostile->body), hostile->contentType.c_str());
+        if (hostile->trickle) {
+          trickle(response, std::move(hostile->body), hostile->contentType);
+        } else {
+          response.set_content(std::move(hostile->body), hostile->contentType.c_str());
+        }
         return;
       } else {
         body = content_.listingJson(sortId, page);
@@ -292,7 +302,13 @@ bool NovelSiteServer::start() {
     } else if (parseBookPath(request.path, bookId, chapter)) {
       kind = chapter == 0 ? RequestKind::index : RequestKind::chapter;
       std::optional<HostileReply> hostile;
-      if (options_.hostile) hostile = hostileBookPage(bookId, chapter);
+      if (options_.hostileNetwork) hostile = networkBookPage(bookId, chapter, options_.otherHostPort);
+      if (!hostile && options_.hostile) hostile = hostileBookPage(bookId, chapter);
+      if (hostile && hostile->trickle) {
+        ++impl.requests[static_cast<int>(kind)];
+        trickle(response, std::move(hostile->body), hostile->contentType);
+        return;
+      }
       if (hostile) {
         body = std::move(hostile->body);
       } else {
@@ -341,6 +357,14 @@ bool NovelSiteServer::start() {
       response.set_content("internal error (injected)", "text/plain");
       return;
     }
+    if (fault == FaultKind::tooMany) {
+      response.status = 429;
+      if (options_.faults.retryAfterSeconds >= 0) {
+        response.set_header("Retry-After", std::to_string(options_.faults.retryAfterSeconds));
+      }
+      response.set_content("too many requests (injected)", "text/plain");
+      return;
+    }
     response.status = status;
     if (!fault) {
       impl.bytes += body.size();
@@ -386,6 +410,18 @@ bool NovelSiteServer::start() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return server.is_running();
+}
+
+void NovelSiteServer::trickle(httplib::Response& response, std::string body, const std::string& type) const {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  Impl& impl = *impl_;
+  response.set_content_provider(shared->size(), type.c_str(),
+                                [shared, &impl](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  if (offset >= shared->size()) return true;
+                                  if (!sink.write(shared->data() + offset, 1)) return false;
+                                  // Stopping ends the trickle with the body cut short.
+                                  return impl.waitUntil(std::chrono::steady_clock::now() + kTrickleStep);
+                                });
 }
 
 void NovelSiteServer::dropOwnConnection(const httplib::Request& request) const {

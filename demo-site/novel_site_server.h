@@ -2,7 +2,7 @@
 // and its pictures, over HTTPS (a certificate made at start) or plain HTTP, on loopback.
 //
 // Options add a per-request latency (requests still run in parallel) and faults injected with a
-// fixed seed: dropped connections, 500 answers, truncated and stalled bodies. Counters of what was
+// fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies. Counters of what was
 // served are kept for the summary. start, stop and the destructor are called from one thread;
 // stats() from any thread; handlers run on the server's own worker threads, which never receive
 // SIGPIPE, so a client that goes away cannot end the process hosting the site.
@@ -19,6 +19,7 @@
 
 namespace httplib {
 struct Request;
+struct Response;
 }
 
 namespace nc::demo {
@@ -31,6 +32,8 @@ struct FaultOptions {
   double truncateProbability = 0;  // half the body, then the connection closes
   double stallProbability = 0;     // half the body, a pause of stallMs, then the connection closes
   int stallMs = 2000;
+  double tooManyProbability = 0;   // "429 Too Many Requests"
+  int retryAfterSeconds = -1;      // the Retry-After of a 429; negative = none sent
   std::uint32_t seed = 1;
   bool onlyChapters = false;  // faults only on chapter and index pages
 };
@@ -42,6 +45,8 @@ struct SiteOptions {
   int latencyMs = 0;
   int threads = 64;
   bool hostile = false;  // listings 1-8 and their books carry the hostile pages
+  bool hostileNetwork = false;  // listings 1-4 and their books carry the network attacks
+  int otherHostPort = 9;        // the port that links "to another host" name
 
   ContentOptions content;
   NoticeOptions notice;
@@ -49,7 +54,7 @@ struct SiteOptions {
 };
 
 enum class RequestKind : int { category, listing, index, chapter, notice, picture, other, count };
-enum class FaultKind : int { reset, error, truncate, stall, count };
+enum class FaultKind : int { reset, error, truncate, stall, tooMany, count };
 
 struct SiteStats {
   std::array<std::uint64_t, static_cast<int>(RequestKind::count)> requests{};
@@ -86,6 +91,8 @@ class NovelSiteServer {
   struct Impl;
 
  private:
+  // Answers with `body` one byte a second, until it is all sent or the server stops.
+  void trickle(httplib::Response& response, std::string body, const std::string& type) const;
   // Drops the connection that carried `request`, so the client gets no answer at all.
   void dropOwnConnection(const httplib::Request& request) const;
 

@@ -243,5 +243,117 @@ TEST_F(CatalogueCrawlerTest, SeveralCrawlsAtOnce) {
     EXPECT_EQ(books_.cell(row, 0), decimalText(row));
 }
 
+// A listing page of `count` empty elements, "[{},{},...]".
+std::string denseListing(std::size_t count) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < count; ++i) json += i == 0 ? "{}" : ",{}";
+  return json + "]";
+}
+
+TEST_F(CatalogueCrawlerTest, RowsAreBoundedPerPageAndPerCrawlWithAMessageNamingTheBound) {
+  constexpr std::size_t kDense = 1000000;  // 3 MB
+  site_.setPage("/dense", denseListing(kDense), "application/json");
+  state_.setCategoryUrls({Text(site_.origin() + "/dense"), Text(site_.origin() + "/x/")});  // every page dense
+  struct Case {
+    std::size_t maxRows;
+    std::size_t rows;
+    bool rowBound;
+    std::string message;
+  };
+  const Case cases[] = {
+      // Two pages, each cut at the page bound; then the crawl's own bound on the second page.
+      {CrawlerOptions::kMaxRows, 2 * CrawlerOptions::kMaxRowsPerPage, false,
+       "有 2 页列出的书超过每页上限 1000 本，超出的部分已略过。"},
+      {1500, 1500, true,
+       "有 2 页列出的书超过每页上限 1000 本，超出的部分已略过。\n已达到单次获取的上限 1500 本，获取到此为止。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxRows);
+    BookList books;
+    testing::RecordingNotifier notifier;
+    CrawlerOptions bounded = options(&notifier);
+    bounded.maxPages = 2;
+    bounded.maxRows = c.maxRows;
+    CrawlResult result;
+    bounded.onFinished = [&notifier, &result](const CrawlResult& ended) {
+      result = ended;
+      showCrawlEnd(notifier, ended);
+    };
+    {
+      CatalogueCrawler crawler(books, bounded);
+      ASSERT_EQ(crawler.start(), CrawlStart::started);
+      ASSERT_TRUE(crawler.waitAll(kWait));
+    }
+    EXPECT_EQ(books.rowCount(), c.rows);
+    EXPECT_EQ(result.pagesCut, 2u);
+    EXPECT_EQ(result.rowBoundReached, c.rowBound);
+    EXPECT_EQ(result.end, CrawlEnd::pageLimitReached);
+    EXPECT_EQ(notifier.texts(), std::vector<std::string>{c.message});
+  }
+}
+
+TEST_F(CatalogueCrawlerTest, LinksThatLeaveTheSiteAreSkippedCountedAndReported) {
+  testing::FakeSite elsewhere;  // what a glued "@host:port" link would reach
+  const std::string otherPort = elsewhere.origin().substr(elsewhere.origin().rfind(':') + 1);
+  site_.setPage("/list/1",
+                "[{\"url_list\":\"/book/1/\",\"articlename\":\"a\"},"
+                "{\"url_list\":\"@127.0.0.1:" + otherPort + "/book/2/\",\"articlename\":\"b\"},"
+                "{\"url_list\":\"/book/3 with space/\",\"articlename\":\"c\"},"
+                "{\"url_list\":\"@127.0.0.1:" + otherPort + "/book/4/\",\"articlename\":\"d\"}]");
+  site_.setPage("/list/2", "[]");
+  state_.setCategoryUrls({Text(site_.origin() + "/list/**"), Text(site_.origin() + "/x/")});
+  CrawlResult result;
+  CrawlerOptions crawlOptions = options();
+  crawlOptions.onFinished = [this, &result](const CrawlResult& ended) {
+    result = ended;
+    showCrawlEnd(notifier_, ended);
+  };
+  {
+    CatalogueCrawler crawler(books_, crawlOptions);
+    ASSERT_EQ(crawler.start(), CrawlStart::started);
+    ASSERT_TRUE(crawler.waitAll(kWait));
+  }
+  ASSERT_EQ(books_.rowCount(), 2u);
+  EXPECT_EQ(books_.cell(0, kColumnUrl), Text(site_.origin() + "/book/1/"));
+  EXPECT_EQ(books_.cell(1, kColumnUrl), Text(site_.origin() + "/book/3%20with%20space/"));
+  EXPECT_EQ(result.linksRefused, 2u);
+  EXPECT_NE(result.refusal.find("@127.0.0.1:" + otherPort + "/book/2/"), std::string::npos) << result.refusal;
+  ASSERT_EQ(notifier_.texts().size(), 1u);
+  EXPECT_EQ(notifier_.texts()[0], kComplete + "\n已略过 2 本链接不在本站的书：" + result.refusal);
+  EXPECT_TRUE(elsewhere.log().empty());
+}
+
+TEST_F(CatalogueCrawlerTest, OneBadStringCostsOnlyThatString) {
+  struct Case {
+    const char* name;
+    std::string badIntro;  // as it stands in the JSON text
+    std::string readAs;
+  };
+  const Case cases[] = {
+      {"lone surrogate escape", "half \\ud83d here", "half ? here"},
+      {"raw tab", "tab\there", "tab\there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookList books;
+    testing::RecordingNotifier notifier;
+    site_.setPage("/bad/1", "[{\"url_list\":\"/book/1/\",\"intro\":\"fine\"},"
+                            "{\"url_list\":\"/book/2/\",\"intro\":\"" + c.badIntro + "\"},"
+                            "{\"url_list\":\"/book/3/\",\"intro\":\"fine too\"}]");
+    site_.setPage("/bad/2", listing(10, 1));
+    site_.setPage("/bad/3", "[]");
+    state_.setCategoryUrls({Text(site_.origin() + "/bad/**"), Text(site_.origin() + "/x/")});
+    {
+      CatalogueCrawler crawler(books, options(&notifier));
+      ASSERT_EQ(crawler.start(), CrawlStart::started);
+      ASSERT_TRUE(crawler.waitAll(kWait));
+    }
+    ASSERT_EQ(books.rowCount(), 4u);
+    EXPECT_EQ(books.cell(1, kColumnIntro), utf8ToText(c.readAs));
+    EXPECT_EQ(books.cell(2, kColumnIntro), Text("fine too"));
+    EXPECT_EQ(notifier.texts(), std::vector<std::string>{kComplete});
+  }
+}
+
 }  // namespace
 }  // namespace nc

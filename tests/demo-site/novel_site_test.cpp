@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo-site/network_hostile_pages.h"
 #include "demo-site/novel_site_server.h"
 #include "demo-site/self_signed_certificate.h"
 #include "script/json_object.h"
@@ -353,6 +354,46 @@ TEST(NovelSiteFaultTest, FaultsOnPagesOnlySpareListingsAndTheNotice) {
   EXPECT_EQ(statusOf(origin + NovelSiteContent::bookPath(1)), "500 Internal Server Error");
   EXPECT_EQ(statusOf(origin + NovelSiteContent::chapterPath(1, 1)), "500 Internal Server Error");
   EXPECT_EQ(server.stats().totalFaults(), 2u);
+}
+
+TEST(NovelSiteFaultTest, TooManyRequestsAnswersNameTheirRetryAfter) {
+  for (const int retryAfter : {-1, 3}) {
+    SCOPED_TRACE(retryAfter);
+    SiteOptions options = smallSite();
+    options.https = false;
+    options.faults.tooManyProbability = 1;
+    options.faults.retryAfterSeconds = retryAfter;
+    NovelSiteServer server(options);
+    ASSERT_TRUE(server.start());
+    WebRequestCall call;
+    call.url = t(server.origin() + NovelSiteContent::chapterPath(1, 1));
+    WebRequest(call);
+    EXPECT_EQ(call.status, "429 Too Many Requests");
+    const bool named = call.responseHeaders.find("Retry-After: 3") != Text::npos;
+    EXPECT_EQ(named, retryAfter == 3);
+    EXPECT_EQ(server.stats().faults[static_cast<int>(FaultKind::tooMany)], 1u);
+  }
+}
+
+TEST(NovelSiteHostileTest, NetworkAttacksSitOnTheirListings) {
+  SiteOptions options = smallSite();
+  options.https = false;
+  options.hostileNetwork = true;
+  options.otherHostPort = 4321;
+  NovelSiteServer server(options);
+  ASSERT_TRUE(server.start());
+  const std::string origin = server.origin();
+  const std::string dense = fetchBytes(origin + "/json?sortid=2&page=20", origin + NovelSiteContent::categoryPath(2));
+  EXPECT_GE(dense.size(), kDenseListingBytes - 3);
+  EXPECT_EQ(dense.substr(0, 7), "[{},{},");
+  EXPECT_EQ(fetchBytes(origin + "/json?sortid=2&page=21", origin + NovelSiteContent::categoryPath(2)), "[]");
+  const std::string links = fetchBytes(origin + "/json?sortid=3&page=1", origin + NovelSiteContent::categoryPath(3));
+  EXPECT_NE(links.find("\"@127.0.0.1:4321/book/1/\""), std::string::npos);
+  EXPECT_NE(fetchBytes(origin + "/book/" + std::to_string(kFirstNetworkBook + 1) + "/").find("@127.0.0.1:4321/"),
+            std::string::npos);
+  // Listings 5-9 stay as they are.
+  EXPECT_EQ(fetchBytes(origin + "/json?sortid=5&page=1", origin + NovelSiteContent::categoryPath(5)),
+            server.content().listingJson(5, 1));
 }
 
 TEST(NovelSiteStopTest, StopCutsShortARequestWaitingInItsLatency) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -157,6 +158,66 @@ TEST_F(DownloadDispatcherTest, StopInPooledMode) {
   EXPECT_FALSE(dispatcher.isRunning());
   EXPECT_TRUE(dispatcher.lastSummary()->stopped);
   EXPECT_TRUE(listDirectory(dir_.path() + "/书").empty());
+}
+
+TEST_F(DownloadDispatcherTest, ThreadCountsAreBoundedAndBothFollowTheRequestOnALaterDownload) {
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  for (const auto& [minimum, maximum] : {std::pair{2000, 2000}, std::pair{5, INT_MAX}}) {
+    DownloadRequest tooMany = request(ThreadMode::pooled);
+    tooMany.minThreads = minimum;
+    tooMany.maxThreads = maximum;
+    EXPECT_EQ(dispatcher.start(tooMany), DownloadStart::tooManyThreads);
+  }
+  EXPECT_EQ(pool_.threadCount(), 0);
+  EXPECT_TRUE(site_.log().empty());
+  for (const int threads : {4, 2}) {
+    DownloadRequest pooled = request(ThreadMode::pooled);
+    pooled.minThreads = threads;
+    pooled.maxThreads = threads;
+    ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
+    ASSERT_TRUE(dispatcher.waitFinished(kWait));
+    EXPECT_EQ(pool_.threadCount(), threads);
+    EXPECT_EQ(pool_.maxThreads(), threads);
+  }
+}
+
+TEST_F(DownloadDispatcherTest, PushbackIsCountedAndLowersThePooledConcurrency) {
+  for (int i = 1; i <= 3; ++i) site_.failFirst("/b/" + std::to_string(i), 2);  // 503 twice each
+  DownloadRequest pooled = request(ThreadMode::pooled);
+  pooled.minThreads = 4;
+  pooled.maxThreads = 4;
+  DownloadDispatcher dispatcher(books_, pool_, options());
+  ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
+  ASSERT_TRUE(dispatcher.waitFinished(kWait));
+  const DownloadSummary summary = *dispatcher.lastSummary();
+  EXPECT_EQ(summary.chaptersWritten, 3u);
+  EXPECT_EQ(summary.pushbacks, 6u);
+  EXPECT_GE(summary.concurrencyDecreases, 1u);
+  EXPECT_LT(summary.lowestConcurrency, 4);
+  EXPECT_GE(summary.lowestConcurrency, 1);
+}
+
+TEST_F(DownloadDispatcherTest, ChapterLinksOffTheSiteAreSkippedCountedAndReported) {
+  testing::FakeSite elsewhere;
+  const std::string otherPort = elsewhere.origin().substr(elsewhere.origin().rfind(':') + 1);
+  elsewhere.setPage("/x", chapterPage("not the site's", {"planted"}));
+  site_.setPage("/b/", indexPage("3", {"/b/1", "@127.0.0.1:" + otherPort + "/x", "/b/3"}));
+  struct Observer : DownloadObserver {
+    void bookStarted(const BookStartedEvent& event) override { started = event; }
+    BookStartedEvent started;
+  } observer;
+  DispatcherOptions withObserver = options();
+  withObserver.observer = &observer;
+  DownloadDispatcher dispatcher(books_, pool_, withObserver);
+  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_TRUE(dispatcher.waitFinished(kWait));
+  EXPECT_TRUE(elsewhere.log().empty());
+  EXPECT_EQ(listDirectory(dir_.path() + "/书"), (std::vector<std::string>{"1.txt", "3.txt"}));
+  EXPECT_EQ(observer.started.chapters, 2u);
+  EXPECT_EQ(observer.started.linksRefused, 1u);
+  EXPECT_NE(observer.started.refusal.find("@127.0.0.1:" + otherPort + "/x"), std::string::npos);
+  EXPECT_EQ(dispatcher.lastSummary()->linksRefused, 1u);
+  EXPECT_FALSE(dispatcher.lastSummary()->anyFailure());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -253,6 +255,34 @@ TEST(JsonEdit, ArraysGrowShrinkAndRemove) {
   EXPECT_FALSE(json.remove("a.b.c"));
   EXPECT_TRUE(json.clear());
   EXPECT_EQ(json.toJson(), "{}");
+}
+
+TEST(JsonMutators, AnswerTheStoredValuesTruthAndStoreItAllTheSame) {
+  struct Case {
+    const char* name;
+    std::function<bool(JsonObject&)> mutate;
+    bool answer;
+    const char* stored;  // JSON of "v" afterwards
+  };
+  const Case cases[] = {
+      {"setNumber 0", [](JsonObject& j) { return j.setNumber("v", 0); }, false, "0"},
+      {"setNumber 2", [](JsonObject& j) { return j.setNumber("v", 2); }, true, "2"},
+      {"setText empty", [](JsonObject& j) { return j.setText("v", Text("")); }, false, R"("")"},
+      {"setText x", [](JsonObject& j) { return j.setText("v", Text("x")); }, true, R"("x")"},
+      {"setText JSON false", [](JsonObject& j) { return j.setText("v", Text("false"), true); }, false, "false"},
+      {"setJson null", [](JsonObject& j) { return j.setJson("v", Text("null")); }, false, "null"},
+      {"setJson []", [](JsonObject& j) { return j.setJson("v", Text("[]")); }, true, "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonObject json;
+    EXPECT_EQ(c.mutate(json), c.answer);
+    EXPECT_EQ(json.getJson("v"), c.stored);
+  }
+  JsonObject list;
+  ASSERT_TRUE(list.parse(Text("{\"l\":[1]}")));
+  EXPECT_FALSE(list.setElement(0, "l", Text("0"), true));
+  EXPECT_EQ(list.getJson("l"), "[0]");
 }
 
 TEST(JsonCollections, NamesValuesAndCopies) {

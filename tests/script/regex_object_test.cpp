@@ -117,6 +117,30 @@ TEST(RegexObjectTest, ReplaceUsesGroupReferences) {
   EXPECT_EQ(regex.replace(Text("$1")), "a<b>b</b>");
 }
 
+TEST(RegexObjectTest, ReplaceReadsEveryReferenceAsAScriptDoes) {
+  struct Case {
+    const char* pattern;
+    const char* replacement;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"b(\\d)", "[$&]", "a[b1]c[b2]"},
+      {"b(\\d)", "$2", "a$2c$2"},           // no group 2: stays as written
+      {"b(\\d)", "$0|$$|$1", "a$0|$|1c$0|$|2"},
+      {"b(\\d)", "<$`>", "a<a>c<ab1c>"},
+      {"b(\\d)", "<$'>", "a<cb2>c<>"},
+      {"b(\\d)", "$10", "a10c20"},          // one group: $1 then "0"
+      {"b(x)?(\\d)", "($1$2)", "a(1)c(2)"},  // a group that took no part is empty
+      {"b(\\d)", "$", "a$c$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement);
+    RegexObject regex;
+    ASSERT_TRUE(regex.execute(Text(c.pattern), Text("ab1cb2")));
+    EXPECT_EQ(regex.replace(Text(c.replacement)), Text(c.result));
+  }
+}
+
 TEST(RegexObjectTest, PositionsAreByteOffsetsInTheSubject) {
   RegexObject regex;
   ASSERT_TRUE(regex.execute("(b+)", t("中文abbb中b")));

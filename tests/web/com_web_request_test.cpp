@@ -52,6 +52,28 @@ TEST_F(ComWebRequestTest, UrlOnlyFetchesBytesWithDefaultHeaders) {
   EXPECT_EQ(call.returnedCookies, "seen=1");
 }
 
+TEST_F(ComWebRequestTest, WithoutCompletedHeadersOnlyTheNamedOnesGoOut) {
+  struct Case {
+    int method;
+    const char* extraHeaders;
+  };
+  for (const Case& c : {Case{0, ""}, Case{1, ""}, Case{1, "X-Only: 1"}}) {
+    SCOPED_TRACE(std::to_string(c.method) + " " + c.extraHeaders);
+    ComWebRequestCall call;
+    call.url = Text(server_.origin() + "/picture.png");
+    call.method = c.method;
+    call.bodyText = Text(c.method == 1 ? "a=1" : "");
+    call.extraHeaders = Text(c.extraHeaders);
+    call.completeHeaders = false;
+    (void)ComWebRequest(call);
+    const TestRequest request = lastRequest();
+    EXPECT_FALSE(request.hasHeader("Accept"));
+    EXPECT_FALSE(request.hasHeader("Content-Type"));
+    EXPECT_FALSE(request.hasHeader("User-Agent"));
+    EXPECT_EQ(request.hasHeader("X-Only"), std::string(c.extraHeaders).size() > 0);
+  }
+}
+
 TEST_F(ComWebRequestTest, HeadersCookiesAndMethods) {
   ComWebRequestCall call;
   call.url = Text(server_.origin() + "/picture.png");

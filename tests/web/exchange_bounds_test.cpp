@@ -1,0 +1,152 @@
+// The bounds every exchange is held to, whatever the peer does: the least rate once the answer
+// has begun, the overall deadline, and the body limit counted on decoded bytes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "tests/support/loopback_server.h"
+#include "web/http_client.h"
+
+namespace nc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawServer;
+
+constexpr auto kStep = 100ms;
+constexpr int kMostSteps = 300;  // a peer's loop ends within 30 s whatever the client does
+
+// Answers every request with `head`, then `body` one piece of `piece` bytes each step.
+RawServer::ConnectionHandler trickle(std::string head, std::string body, std::size_t piece) {
+  return [head = std::move(head), body = std::move(body), piece](int socket) {
+    RawServer::readRequestHead(socket);
+    RawServer::writeAll(socket, head);
+    for (std::size_t at = 0, step = 0; at < body.size() && step < kMostSteps; at += piece, ++step) {
+      const std::string next = body.substr(at, piece);
+      // Ends as soon as the client has gone.
+      if (::send(socket, next.data(), next.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(next.size())) return;
+      testing::sleepFor(kStep);
+    }
+  };
+}
+
+std::string okHead(std::size_t length, const std::string& extra = {}) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n" + extra + "\r\n";
+}
+
+HttpExchangeResult get(const std::string& url, const TransferBounds& bounds, const std::string& encoding = {},
+                       std::size_t bodyLimit = kDefaultBodyLimitBytes) {
+  HttpExchangeRequest request;
+  request.url = url;
+  request.verb = "GET";
+  request.bounds = bounds;
+  request.acceptEncoding = encoding;
+  request.bodyLimit = bodyLimit;
+  HttpClient client;
+  return client.perform(request);
+}
+
+TEST(ExchangeBoundsTest, EachBoundEndsWhatTheTimeLimitAloneLetsRun) {
+  const std::string body(200, 'x');
+  struct Case {
+    const char* name;
+    std::size_t piece;  // bytes a step
+    bool answers;       // false: the peer never answers at all
+    TransferBounds bounds;
+    ExchangeOutcome outcome;
+    ExchangeLimit limit;
+  };
+  const Case cases[] = {
+      // One byte a step is never silent; 10 bytes/s is far below the least rate.
+      {"trickle", 1, true, TransferBounds{1000, 500, 0}, ExchangeOutcome::readFailed, ExchangeLimit::rate},
+      // Fast enough for the rate, too slow for the deadline.
+      {"steady", 2, true, TransferBounds{1, 500, 1000}, ExchangeOutcome::readFailed, ExchangeLimit::deadline},
+      {"silent", 0, false, TransferBounds{0, 500, 1000}, ExchangeOutcome::noResponse, ExchangeLimit::deadline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> release{false};
+    RawServer server(c.answers ? trickle(okHead(body.size()), body, c.piece) : [&release](int socket) {
+      RawServer::readRequestHead(socket);
+      for (int step = 0; step < kMostSteps && !release; ++step) testing::sleepFor(kStep);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const HttpExchangeResult result = get(server.origin() + "/", c.bounds);
+    release = true;
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.limit, c.limit);
+    // Without the bound each runs 20 s or more; the margin is wide for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  }
+}
+
+TEST(ExchangeBoundsTest, TheDefaultsLetASlowButRealPageThrough) {
+  const std::string page(3000, 'p');
+  RawServer server(trickle(okHead(page.size()), page, 1000));  // 10 kB/s, with pauses between
+  const HttpExchangeResult result = get(server.origin() + "/", TransferBounds{});
+  EXPECT_EQ(result.outcome, ExchangeOutcome::complete);
+  EXPECT_EQ(result.body, page);
+}
+
+std::string gzipped(const std::string& bytes) {
+  z_stream stream{};
+  constexpr int kGzipWindowBits = 15 + 16;
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Made with the brotli encoder: "<html>brotli page</html>", and 20 MiB of "a" in 40 bytes.
+const std::string kBrotliPage(
+    "\x8b\x0b\x80\x3c\x68\x74\x6d\x6c\x3e\x62\x72\x6f\x74\x6c\x69\x20\x70\x61\x67\x65\x3c\x2f\x68\x74\x6d\x6c\x3e\x03",
+    28);
+const std::string kBrotliBomb(
+    "\xcb\xff\xff\x3f\xf8\x25\xc2\xe2\xb1\x40\x20\xf7\xfe\x8f\xff\xff\x7f\xf0\x4b\x00\xc4\x61\x11\x80\xee\xfd\x5f"
+    "\xfe\xff\xff\xe0\x97\x00\x88\xc3\x02\x00\xdd\xfb\x1f",
+    40);
+
+TEST(ExchangeBoundsTest, CompressedAnswersAreDecodedAndTheLimitCountsDecodedBytes) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  const std::string page = "<html>gzip page</html>";
+  struct Case {
+    const char* name;
+    std::string coding;
+    std::string sent;
+    bool complete;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"gzip", "gzip", gzipped(page), true, page},
+      {"brotli", "br", kBrotliPage, true, "<html>brotli page</html>"},
+      {"gzip bomb", "gzip", gzipped(std::string(20 * kLimit, '\0')), false, {}},
+      {"brotli bomb", "br", kBrotliBomb, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingRawServer server(okHead(c.sent.size(), "Content-Encoding: " + c.coding + "\r\n") + c.sent);
+    const HttpExchangeResult result = get(server.origin() + "/", TransferBounds{}, "gzip, br", kLimit);
+    EXPECT_NE(server.lastHead().find("Accept-Encoding: gzip, br\r\n"), std::string::npos);
+    if (c.complete) {
+      EXPECT_EQ(result.outcome, ExchangeOutcome::complete);
+      EXPECT_EQ(result.body, c.body);
+    } else {
+      EXPECT_EQ(result.outcome, ExchangeOutcome::readFailed);
+      EXPECT_EQ(result.limit, ExchangeLimit::size);
+      EXPECT_LE(result.body.size(), kLimit);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nc
