@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -55,8 +56,11 @@ class TransparentPainter : public QObject {
       else if (auto* button = qobject_cast<QAbstractButton*>(control_))
         checked = button->isChecked();
       const QRect cell = glyphCell(radio, checked, !control_->isEnabled());
-      const QPoint at(0, (h - kGlyphCellSize) / 2);
-      painter.drawPixmap(at, radio ? glyphSheetKeyed() : glyphSheet(), cell);
+      const QRect target(QPoint(0, (h - kGlyphCellSize) / 2), cell.size());
+      // On a screen of two device pixels per pixel the double-size sheet keeps the glyph sharp.
+      const int scale = painter.paintEngine()->paintDevice()->devicePixelRatioF() > 1.5 && !glyphSheet(2).isNull() ? 2 : 1;
+      const QPixmap& sheet = radio ? glyphSheetKeyed(scale) : glyphSheet(scale);
+      painter.drawPixmap(target, sheet, QRect(cell.topLeft() * scale, cell.size() * scale));
       textRect.setLeft(kGlyphTextLeft);
       flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     }

@@ -125,6 +125,26 @@ TEST_F(TransparentPainterTest, CheckBoxDrawsTheCellOfItsState) {
   }
 }
 
+// On a screen of two device pixels per pixel the glyph comes from the double-size sheet, pixel
+// for pixel, instead of the small one enlarged.
+TEST_F(TransparentPainterTest, TwoDevicePixelsPerPixelDrawTheDoubleSizeGlyph) {
+  ASSERT_FALSE(glyphSheet(2).isNull());
+  QCheckBox box(QStringLiteral("text"), &parent_);
+  box.setGeometry(10, 10, 120, 24);
+  box.setCheckState(Qt::Checked);
+  ASSERT_TRUE(InstallTransparentPainting(&box));
+  QImage image(box.size() * 2, QImage::Format_RGB32);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::white);
+  box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRect cell = glyphCell(false, true, false);
+  const QImage doubled = glyphSheet(2).toImage().convertToFormat(QImage::Format_RGB32).copy(
+      QRect(cell.topLeft() * 2, cell.size() * 2));
+  QImage drawn = image.copy(0, 10, 26, 26);
+  drawn.setDevicePixelRatio(1);
+  EXPECT_EQ(drawn, doubled);
+}
+
 TEST_F(TransparentPainterTest, RadioButtonDrawsItsCellWithMagentaTransparent) {
   QRadioButton radio(QString(), &parent_);
   radio.setGeometry(0, 0, 60, 20);
