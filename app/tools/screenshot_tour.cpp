@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QToolTip>
 
 #include "app/chinese_translations.h"
 #include "app/glyph_sheet.h"
@@ -59,12 +60,13 @@ class TourServices : public nc::WindowServices {
   }
 
   void showMessage(const QString& text, nc::MessageIcon icon) override {
-    QMessageBox box(icon == nc::MessageIcon::error ? QMessageBox::Critical : QMessageBox::Information,
-                    nc::fromUtf8(nc::texts::kMessageCaption), text, QMessageBox::Ok);
-    box.show();
+    const auto box =
+        nc::makeMessageBox(icon == nc::MessageIcon::error ? QMessageBox::Critical : QMessageBox::Information,
+                           nc::fromUtf8(nc::texts::kMessageCaption), text, QMessageBox::Ok);
+    box->show();
     settle(kSettleMs);
     shoot(QStringLiteral("message-%1").arg(++messages_));
-    box.close();
+    box->close();
   }
   bool confirm(const QString&, const QString&) override { return false; }
   void openUrl(const QUrl&) override {}
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
                            "超级按钮_关于"};
   for (int page = 0; page < 5; ++page) {
     control<QPushButton>(&window, buttons[page])->click();
-    if (page == 1) control<QCheckBox>(&window, "选择框2")->click();
+    if (page == 1) control<QCheckBox>(&window, "选择框1")->click();  // pooled
     if (page == 2) leftPress(control<QLabel>(&window, "透明标签3"));
     if (page == 3) control<QComboBox>(&window, "组合框1")->setCurrentIndex(1);
     settle(kSettleMs);
@@ -150,6 +152,27 @@ int main(int argc, char** argv) {
   control<QTableView>(&window, "超级列表框1")->scrollToBottom();
   settle(kSettleMs);
   services.shoot(QStringLiteral("download-stopped"));
+
+  // The rerun fetches what is missing; the site fails some pages, and a failed row says why.
+  control<QPushButton>(&window, "超级按钮_下载")->click();
+  settle(4000);
+  control<QPushButton>(&window, "超级按钮_停止下载")->click();
+  waitFor([&] { return !program.dispatcher().isRunning(); });
+  settle(kSettleMs);
+  auto* table = control<QTableView>(&window, "超级列表框1");
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
+    const QModelIndex status = table->model()->index(row, nc::kColumnStatus);
+    // A row whose tooltip holds more than its status names what failed.
+    if (status.data(Qt::ToolTipRole).toString() == status.data().toString()) continue;
+    table->scrollTo(status);
+    settle(kSettleMs);
+    const QRect cell = table->visualRect(status);
+    QToolTip::showText(table->viewport()->mapToGlobal(cell.center()), status.data(Qt::ToolTipRole).toString(),
+                       table->viewport());
+    settle(kSettleMs);
+    services.shoot(QStringLiteral("failed-row"));
+    break;
+  }
   program.exitRoutine();
   return 0;
 }
