@@ -6,6 +6,7 @@
 //                     [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]
 //                     [--retry-pause MS]
 //   novel-crawler-cli status --dir DIR
+//   novel-crawler-cli export --dir DIR --format FORMAT [--book TITLE]
 //
 // CATEGORY is an index 0-8 or an entry text ("武侠"). The origins come from the build settings
 // or the NOVEL_SITE_ORIGIN and NOTICE_SERVER_ORIGIN environment variables.
@@ -31,7 +32,9 @@
 #include "catalogue/category_table.h"
 #include "catalogue/origins.h"
 #include "cli/book_list_io.h"
+#include "cli/export_report.h"
 #include "cli/library_status.h"
+#include "download/book_export.h"
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
 #include "messages/book_status_writer.h"
@@ -110,6 +113,7 @@ int usage() {
       "                         [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]\n"
       "                         [--retry-pause MS]\n"
       "       novel-crawler-cli status --dir DIR\n"
+      "       novel-crawler-cli export --dir DIR --format txt-utf8|epub [--book TITLE]\n"
       "\n"
       "--numbered puts each chapter's position in front of its file name (\"0001 第一章 开始.txt\"), so that\n"
       "a plain listing sorts the files in reading order; a chapter keeps the name it was first given.\n"
@@ -121,7 +125,15 @@ int usage() {
       "<tab>POSITION<tab>URL<tab>LAST FAILURE (POSITION \"index\" for a book whose index page failed);\n"
       "then one line with the totals. A backslash, tab, line break or other control character in a\n"
       "field shows as \\\\, \\t, \\n, \\r or \\xHH. Exit status 0 when nothing failed, 1 when something\n"
-      "did or DIR holds no library.\n",
+      "did or DIR holds no library.\n"
+      "\n"
+      "export writes each book of DIR's library (or those titled TITLE) in a reader format, from what\n"
+      "the library keeps, without any request: txt-utf8 (one UTF-8 text, a heading line per chapter)\n"
+      "or epub (EPUB 3), as <book directory>/<name>.utf8.txt or .epub. It prints one line per book:\n"
+      "TITLE<tab>FILE<tab>N chapters, and below it each chapter left out (failed or not fetched yet)\n"
+      "as <tab>POSITION<tab>URL<tab>REASON. download --format FORMAT (repeatable) exports the books\n"
+      "it downloaded the same way when it ends. Exit status 0 when every book was exported whole,\n"
+      "1 when a book failed or chapters were left out.\n",
       stderr);
   return kExitUsage;
 }
@@ -341,6 +353,38 @@ int status(const std::vector<std::string>& args) {
   return report.anyFailure() ? kExitFailures : kExitOk;
 }
 
+int exportBooks(const std::vector<std::string>& args) {
+  std::string dir;
+  std::optional<ExportFormat> format;
+  std::optional<std::string> title;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--dir" && hasValue) {
+      dir = args[++i];
+    } else if (args[i] == "--format" && hasValue) {
+      format = exportFormatNamed(args[++i]);
+      if (!format) {
+        std::fprintf(stderr, "unknown format %s: use txt-utf8 or epub\n", args[i].c_str());
+        return kExitUsage;
+      }
+    } else if (args[i] == "--book" && hasValue) {
+      title = args[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (dir.empty() || !format) return usage();
+  std::vector<LibraryBookExport> exports;
+  if (const Status exported = exportLibrary(dir, *format, title, exports); !exported.isOk()) {
+    std::fprintf(stderr, "cannot export from %s: %s\n", dir.c_str(), exported.reason().c_str());
+    return kExitFailures;
+  }
+  cli::ExportReport report;
+  cli::describeExports(exports, report);
+  std::fputs(report.text.c_str(), stdout);
+  return report.complete() ? kExitOk : kExitFailures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +403,8 @@ int main(int argc, char** argv) {
     code = download(args);
   } else if (command == "status") {
     code = status(args);
+  } else if (command == "export") {
+    code = exportBooks(args);
   } else {
     code = usage();
   }
