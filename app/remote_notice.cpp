@@ -29,6 +29,17 @@ constexpr std::string_view kSecondPicturePath = "date.Attributes['Picture_output
 constexpr std::string_view kDebugPath = "date.debug";
 constexpr std::string_view kTrue = "true";
 
+// Start-up, About and exit wait for these fetches: each is over within a few seconds whatever
+// the server does (no answer, or an answer that trickles).
+constexpr int kFetchSilenceSeconds = 3;
+constexpr long kFetchDeadlineMs = 4000;
+
+TransferBounds fetchBounds() {
+  TransferBounds bounds;
+  bounds.deadlineMs = kFetchDeadlineMs;
+  return bounds;
+}
+
 Text valueAt(JsonObject& json, std::string_view path) {
   return json.getText(Text(path));
 }
@@ -38,6 +49,8 @@ ByteSet fetchPicture(const Text& url) {
   runKeepingWindowPainted([&] {
     ComWebRequestCall call;
     call.url = url;
+    call.timeoutSeconds = kFetchSilenceSeconds;
+    call.bounds = fetchBounds();
     bytes = ComWebRequest(call);
   });
   return bytes;
@@ -78,6 +91,8 @@ void RemoteNotice::fetch(JsonObject& json) const {
   runKeepingWindowPainted([&] {
     WebRequestCall call;
     call.url = url;
+    call.timeoutSeconds = kFetchSilenceSeconds;
+    call.bounds = fetchBounds();
     (void)WebRequest(call);
     body = std::move(call.responseBody);
   });

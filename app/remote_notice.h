@@ -6,7 +6,8 @@
 // the download link and ends the program. On the About page "Picture_on" = "true" shows the two
 // pictures it names; at exit "debug" = "true" opens the server's home page after the user has
 // confirmed. Only http:// and https:// URLs from the notice are ever opened. Each moment fetches
-// the notice anew; the window keeps painting while a fetch runs. Window thread only.
+// the notice anew; the window keeps painting while a fetch runs, and every fetch (the notice, each
+// picture) is over within a few seconds, whatever the server does. Window thread only.
 #pragma once
 
 #include <functional>
