@@ -4,7 +4,7 @@
 //   novel-crawler-cli crawl CATEGORY [--pages N] [--json]
 //   novel-crawler-cli download --dir DIR [--list FILE | --url URL [--title TITLE]]
 //                     [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]
-//                     [--retry-pause MS]
+//                     [--retry-pause MS] [--format FORMAT ...]
 //   novel-crawler-cli status --dir DIR
 //   novel-crawler-cli export --dir DIR --format FORMAT [--book TITLE]
 //
@@ -111,7 +111,7 @@ int usage() {
       "       novel-crawler-cli crawl CATEGORY [--pages N] [--json]\n"
       "       novel-crawler-cli download --dir DIR [--list FILE|- | --url URL [--title TITLE]]\n"
       "                         [--single | --threads MIN:MAX] [--merge] [--numbered] [--timeout S]\n"
-      "                         [--retry-pause MS]\n"
+      "                         [--retry-pause MS] [--format txt-utf8|epub ...]\n"
       "       novel-crawler-cli status --dir DIR\n"
       "       novel-crawler-cli export --dir DIR --format txt-utf8|epub [--book TITLE]\n"
       "\n"
@@ -220,6 +220,7 @@ void printProgress(const DownloadProgress::Snapshot& progress, double seconds) {
 
 int download(const std::vector<std::string>& args) {
   std::string dir, listPath, url, title;
+  std::vector<ExportFormat> formats;
   DownloadRequest request;
   request.mode = ThreadMode::single;
   DispatcherOptions options;
@@ -248,6 +249,13 @@ int download(const std::vector<std::string>& args) {
       request.mergeChapters = true;
     } else if (arg == "--numbered") {
       request.numberChapterFiles = true;
+    } else if (arg == "--format" && hasValue) {
+      const std::optional<ExportFormat> format = exportFormatNamed(args[++i]);
+      if (!format) {
+        std::fprintf(stderr, "unknown format %s: use txt-utf8 or epub\n", args[i].c_str());
+        return kExitUsage;
+      }
+      formats.push_back(*format);
     } else if (arg == "--timeout" && hasValue && toInt(args[i + 1])) {
       options.requestTimeoutSeconds = *toInt(args[++i]);
     } else if (arg == "--retry-pause" && hasValue && toInt(args[i + 1])) {
@@ -329,7 +337,23 @@ int download(const std::vector<std::string>& args) {
                summary->chaptersEmpty, summary->chaptersKept,
                summary->indexPagesFailed, summary->booksFailed, summary->stopped ? ", stopped" : "", seconds,
                seconds > 0 ? static_cast<double>(finished) / seconds : 0.0, usage.ru_maxrss);
-  return summary->anyFailure() || summary->stopped ? kExitFailures : kExitOk;
+  bool exportsComplete = true;
+  if (!formats.empty() && !summary->stopped) {
+    std::vector<std::string> sourceUrls;
+    for (std::size_t row = 0; row < books.rowCount(); ++row) sourceUrls.push_back(textToUtf8(books.cell(row, kColumnUrl)));
+    for (const ExportFormat format : formats) {
+      std::vector<LibraryBookExport> exports;
+      cli::ExportReport report;
+      if (const Status exported = exportBooks(request.directory, format, sourceUrls, exports); !exported.isOk()) {
+        std::fprintf(stderr, "cannot export from %s: %s\n", dir.c_str(), exported.reason().c_str());
+        report.failed = 1;
+      }
+      cli::describeExports(exports, report);
+      std::fputs(report.text.c_str(), stdout);
+      exportsComplete = exportsComplete && report.complete();
+    }
+  }
+  return summary->anyFailure() || summary->stopped || !exportsComplete ? kExitFailures : kExitOk;
 }
 
 int status(const std::vector<std::string>& args) {

@@ -67,9 +67,13 @@ Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat fo
   return Status::ok();
 }
 
-Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
-                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
-                     FileSystem& fileSystem) {
+namespace {
+
+// Exports the books of the library of `downloadDirectory` that `wanted` takes, under the
+// directory's writer lock.
+template <typename Wanted>
+Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat format, Wanted wanted,
+                    std::vector<LibraryBookExport>& exports, FileSystem& fileSystem) {
   exports.clear();
   bool inUse = false;
   Status failure;
@@ -83,15 +87,35 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
   std::vector<LibraryBook> books;
   if (Status read = library->books(books); !read.isOk()) return read;
   for (LibraryBook& book : books) {
-    if (title && book.title != *title) continue;
+    if (!wanted(book)) continue;
     LibraryBookExport& entry = exports.emplace_back();
     entry.book = std::move(book);
     entry.status = exportBook(*library, entry.book, format, downloadDirectory, entry.exported, fileSystem);
   }
-  if (title && exports.empty()) {
+  return Status::ok();
+}
+
+}  // namespace
+
+Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
+                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
+                     FileSystem& fileSystem) {
+  const Status done = exportWanted(
+      downloadDirectory, format, [&title](const LibraryBook& book) { return !title || book.title == *title; },
+      exports, fileSystem);
+  if (done.isOk() && title && exports.empty()) {
     return Status::failure("no book titled " + *title + " in the library of " + downloadDirectory.string());
   }
-  return Status::ok();
+  return done;
+}
+
+Status exportBooks(const std::filesystem::path& downloadDirectory, ExportFormat format,
+                   const std::vector<std::string>& sourceUrls, std::vector<LibraryBookExport>& exports,
+                   FileSystem& fileSystem) {
+  const std::set<std::string, std::less<>> wanted(sourceUrls.begin(), sourceUrls.end());
+  return exportWanted(
+      downloadDirectory, format, [&wanted](const LibraryBook& book) { return wanted.contains(book.sourceUrl); },
+      exports, fileSystem);
 }
 
 }  // namespace nc

@@ -55,4 +55,10 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
                      const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
                      FileSystem& fileSystem = realFileSystem());
 
+// The same for the books whose index URL is one of `sourceUrls` (those the library does not know
+// are left out).
+Status exportBooks(const std::filesystem::path& downloadDirectory, ExportFormat format,
+                   const std::vector<std::string>& sourceUrls, std::vector<LibraryBookExport>& exports,
+                   FileSystem& fileSystem = realFileSystem());
+
 }  // namespace nc
