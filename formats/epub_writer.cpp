@@ -42,6 +42,16 @@ void startDocument(pugi::xml_document& document, const char* doctype) {
   if (doctype != nullptr) document.append_child(pugi::node_doctype).set_value(doctype);
 }
 
+// A document whose root element `name` has its namespace and version; returns the root.
+pugi::xml_node startRoot(pugi::xml_document& document, const char* name, const char* xmlNamespace,
+                         const char* version) {
+  startDocument(document, nullptr);
+  pugi::xml_node root = document.append_child(name);
+  root.append_attribute("xmlns") = xmlNamespace;
+  root.append_attribute("version") = version;
+  return root;
+}
+
 std::string serialized(const pugi::xml_document& document) {
   std::string out;
   StringWriter writer(out);
@@ -123,10 +133,7 @@ std::string navigationPage(const std::vector<ContentsEntry>& contents) {
 
 std::string ncx(const ExportBook& book, const std::string& identifier, const std::vector<ContentsEntry>& contents) {
   pugi::xml_document document;
-  startDocument(document, nullptr);
-  pugi::xml_node root = document.append_child("ncx");
-  root.append_attribute("xmlns") = "http://www.daisy.org/z3986/2005/ncx/";
-  root.append_attribute("version") = "2005-1";
+  pugi::xml_node root = startRoot(document, "ncx", "http://www.daisy.org/z3986/2005/ncx/", "2005-1");
   root.append_attribute("xml:lang") = kLanguage;
   pugi::xml_node head = root.append_child("head");
   auto meta = [&head](const char* name, const std::string& content) {
@@ -168,10 +175,7 @@ std::string itemId(const std::string& file) { return file.substr(0, file.find('.
 std::string packageDocument(const ExportBook& book, const std::string& identifier,
                             const std::vector<ContentsEntry>& contents) {
   pugi::xml_document document;
-  startDocument(document, nullptr);
-  pugi::xml_node package = document.append_child("package");
-  package.append_attribute("xmlns") = "http://www.idpf.org/2007/opf";
-  package.append_attribute("version") = "3.0";
+  pugi::xml_node package = startRoot(document, "package", "http://www.idpf.org/2007/opf", "3.0");
   package.append_attribute("unique-identifier") = kIdentifierId;
   package.append_attribute("xml:lang") = kLanguage;
 
@@ -210,10 +214,8 @@ std::string packageDocument(const ExportBook& book, const std::string& identifie
 
 std::string containerDocument() {
   pugi::xml_document document;
-  startDocument(document, nullptr);
-  pugi::xml_node container = document.append_child("container");
-  container.append_attribute("version") = "1.0";
-  container.append_attribute("xmlns") = "urn:oasis:names:tc:opendocument:xmlns:container";
+  pugi::xml_node container =
+      startRoot(document, "container", "urn:oasis:names:tc:opendocument:xmlns:container", "1.0");
   pugi::xml_node rootfile = container.append_child("rootfiles").append_child("rootfile");
   rootfile.append_attribute("full-path") = (std::string(kPackageFolder) + kPackageFile).c_str();
   rootfile.append_attribute("media-type") = "application/oebps-package+xml";

@@ -18,8 +18,8 @@ bool isBlank(std::string_view text) {
 Status readExportBook(BookLibrary& library, const LibraryBook& book, ExportBook& exported) {
   exported = ExportBook{};
   exported.title = !isBlank(book.title) ? book.title : book.directoryName;
-  exported.author = book.author;
-  exported.intro = book.intro;
+  if (!isBlank(book.author)) exported.author = book.author;
+  if (!isBlank(book.intro)) exported.intro = book.intro;
   exported.sourceUrl = book.sourceUrl;
 
   std::vector<LibraryChapter> chapters;

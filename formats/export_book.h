@@ -32,8 +32,8 @@ struct LeftOutChapter {
 
 struct ExportBook {
   std::string title;  // never empty: the directory name when the book has no title
-  std::string author;
-  std::string intro;
+  std::string author;  // empty when the book has none (or only spaces)
+  std::string intro;   // likewise
   std::string sourceUrl;
   std::int64_t modified = 0;  // seconds since 1970 of the latest fetch of a chapter in the book
   std::vector<ExportChapter> chapters;  // in reading order
