@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -31,7 +32,9 @@
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "download/download_dispatcher.h"
+#include "download/book_export.h"
 #include "messages/failure_notes.h"
+#include "text/code_page.h"
 #include "script/json_object.h"
 
 namespace nc {
@@ -131,6 +134,7 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
 
 MainWindow::~MainWindow() {
   program_.onDownloadEnded({});
+  if (exporter_.joinable()) exporter_.join();
 }
 
 void MainWindow::buildSidePanel() {
@@ -207,6 +211,8 @@ void MainWindow::buildCrawlerPage(PictureBox* page) {
   bookView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   bookView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   bookView_->setWordWrap(false);
+  bookView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(bookView_, &QTableView::customContextMenuRequested, this, &MainWindow::showBookMenu);
   for (int column = 0; column < kBookColumnCount; ++column) {
     bookView_->setColumnWidth(column, BookTableModel::kColumnWidths[column]);
   }
@@ -304,15 +310,63 @@ void MainWindow::connectCore() {
   connect(download, &QPushButton::clicked, this, [this] { program_.startDownload(); });
   connect(stopDownload, &QPushButton::clicked, this, [this] { program_.stopDownload(); });
   // The library now knows what failed; the window reads it on its own thread.
-  program_.onDownloadEnded([this] { QMetaObject::invokeMethod(this, [this] { showFailures(); }, Qt::QueuedConnection); });
+  program_.onDownloadEnded([this] { QMetaObject::invokeMethod(this, [this] { showLibraryNotes(); }, Qt::QueuedConnection); });
 }
 
-void MainWindow::showFailures() {
-  std::map<std::string, std::string> notes;
-  if (const Status read = readFailureNotes(program_.state().downloadDir(), notes); !read.isOk()) {
-    std::fprintf(stderr, "the failed chapters could not be read: %s\n", read.reason().c_str());
+void MainWindow::showLibraryNotes() {
+  LibraryNotes notes;
+  if (const Status read = readLibraryNotes(program_.state().downloadDir(), notes); !read.isOk()) {
+    std::fprintf(stderr, "the library could not be read: %s\n", read.reason().c_str());
   }
-  model_->setFailureNotes(std::move(notes));
+  model_->setFailureNotes(std::move(notes.failures));
+  downloadedBooks_ = std::move(notes.downloaded);
+}
+
+void MainWindow::showBookMenu(const QPoint& at) {
+  const QModelIndex index = bookView_->indexAt(at);
+  if (!index.isValid()) return;
+  const std::string url = textToUtf8(program_.books().cell(static_cast<std::size_t>(index.row()), kColumnUrl));
+  if (!downloadedBooks_.contains(url)) return;
+  QMenu menu(this);
+  QAction* epub = menu.addAction(fromUtf8(texts::kExportEpub));
+  menu.addAction(fromUtf8(texts::kExportUtf8Text));
+  QAction* chosen = menu.exec(bookView_->viewport()->mapToGlobal(at));
+  if (chosen != nullptr) exportBook(url, chosen == epub ? ExportFormat::epub : ExportFormat::txtUtf8);
+}
+
+void MainWindow::exportBook(const std::string& sourceUrl, ExportFormat format) {
+  if (exporting_) {
+    services_.showMessage(fromUtf8(texts::kExportBusy), MessageIcon::information);
+    return;
+  }
+  if (exporter_.joinable()) exporter_.join();
+  exporting_ = true;
+  // Rendering a long book takes a moment: off the window thread, the message when it is done.
+  exporter_ = std::thread([this, directory = program_.state().downloadDir(), sourceUrl, format] {
+    std::vector<LibraryBookExport> exports;
+    Status done = exportBooks(directory, format, {sourceUrl}, exports);
+    if (done.isOk() && exports.empty()) done = Status::failure("the book is not in the library of " + directory.string());
+    if (done.isOk()) done = exports.front().status;
+    QString message;
+    if (done.isOk()) {
+      const BookExport& exported = exports.front().exported;
+      message = fromUtf8(texts::kExportDone) + QString::fromStdString(exported.file.string());
+      if (!exported.leftOut.empty()) {
+        message += fromUtf8(texts::kExportLeftOutPrefix) + QString::number(exported.leftOut.size()) +
+                   fromUtf8(texts::kExportLeftOutSuffix);
+      }
+    } else {
+      message = fromUtf8(texts::kExportFailed) + QString::fromStdString(done.reason());
+    }
+    const MessageIcon icon = done.isOk() ? MessageIcon::information : MessageIcon::error;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, icon] {
+          exporting_ = false;
+          services_.showMessage(message, icon);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 bool MainWindow::create() {
@@ -322,7 +376,7 @@ bool MainWindow::create() {
   if (const std::filesystem::path dir = directory_.load(); !dir.empty()) {
     directoryLabel_->setText(directoryLabelText(dir));
     program_.restoreLastCatalogue(dir);
-    showFailures();
+    showLibraryNotes();
   }
   TransparentOptions bold;
   bold.bold = true;
@@ -352,7 +406,7 @@ void MainWindow::showPage(int index) {
 void MainWindow::chooseDirectory() {
   if (const auto browsed = directory_.choose(this)) {
     directoryLabel_->setText(directoryLabelText(*browsed));
-    showFailures();
+    showLibraryNotes();
   }
 }
 

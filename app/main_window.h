@@ -9,13 +9,17 @@
 // Window thread only.
 #pragma once
 
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
 
 #include <QPoint>
 #include <QWidget>
 
 #include "app/directory_setting.h"
 #include "app/remote_notice.h"
+#include "formats/export_format.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,8 +74,12 @@ class MainWindow : public QWidget {
   void showPage(int index);
   void chooseDirectory();
   void confirmExit();
-  // Puts what the library says failed beside each book's status.
-  void showFailures();
+  // Puts what the library says failed beside each book's status, and learns which books it
+  // can export.
+  void showLibraryNotes();
+  // The book list's context menu: the exports of a downloaded book.
+  void showBookMenu(const QPoint& at);
+  void exportBook(const std::string& sourceUrl, ExportFormat format);
   void startDrag(QMouseEvent* event);
 
   Program& program_;
@@ -97,6 +105,10 @@ class MainWindow : public QWidget {
   PictureBox* closeBox_ = nullptr;
   PictureBox* aboutPicture1_ = nullptr;
   PictureBox* aboutPicture2_ = nullptr;
+
+  std::set<std::string> downloadedBooks_;  // index URLs of the books the library can export
+  std::thread exporter_;                   // the last export's thread
+  std::atomic<bool> exporting_{false};
 
   // Dragging by hand where the platform cannot move the window itself.
   bool dragging_ = false;

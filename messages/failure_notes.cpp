@@ -22,8 +22,8 @@ std::string failureNote(const BookTally& tally) {
   return note;
 }
 
-Status readFailureNotes(const std::filesystem::path& downloadDirectory, std::map<std::string, std::string>& notes) {
-  notes.clear();
+Status readLibraryNotes(const std::filesystem::path& downloadDirectory, LibraryNotes& notes) {
+  notes = LibraryNotes();
   std::error_code error;
   if (downloadDirectory.empty() || !std::filesystem::exists(downloadDirectory / BookLibrary::kFileName, error)) {
     return Status::ok();
@@ -34,7 +34,8 @@ Status readFailureNotes(const std::filesystem::path& downloadDirectory, std::map
   std::vector<BookTally> tallies;
   if (Status read = library->tallies(tallies); !read.isOk()) return read;
   for (const BookTally& tally : tallies) {
-    if (std::string note = failureNote(tally); !note.empty()) notes[tally.book.sourceUrl] = std::move(note);
+    if (std::string note = failureNote(tally); !note.empty()) notes.failures[tally.book.sourceUrl] = std::move(note);
+    if (tally.written > 0) notes.downloaded.insert(tally.book.sourceUrl);
   }
   return Status::ok();
 }

@@ -1,5 +1,6 @@
-// What failed in each book of a download directory, as the window shows it beside the book's
-// status: the index page's failure and every failed chapter with its reason, from the library.
+// What the library of a download directory tells the window of its books: what failed in each
+// (shown beside the book's status: the index page's failure and every failed chapter with its
+// reason) and which books have chapters to export.
 //
 // Stateless; safe from any thread (each call opens the library to read it only).
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "base/status.h"
@@ -21,8 +23,13 @@ inline constexpr std::size_t kNotedChapters = 20;
 // nothing failed.
 std::string failureNote(const BookTally& tally);
 
-// The notes of every book of the library of `downloadDirectory` that has one, by the book's
-// index URL. Ok and none when the directory holds no library.
-Status readFailureNotes(const std::filesystem::path& downloadDirectory, std::map<std::string, std::string>& notes);
+struct LibraryNotes {
+  std::map<std::string, std::string> failures;  // by index URL: the note of each book with one
+  std::set<std::string> downloaded;             // index URLs of the books with a fetched chapter
+};
+
+// Reads the notes of the library of `downloadDirectory`. Ok and none when the directory holds no
+// library.
+Status readLibraryNotes(const std::filesystem::path& downloadDirectory, LibraryNotes& notes);
 
 }  // namespace nc

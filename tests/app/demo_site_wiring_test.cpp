@@ -3,10 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 
 #include "app/book_table_model.h"
 #include "app/window_texts.h"
@@ -233,6 +238,56 @@ TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChap
   EXPECT_EQ(cell(1, 3), QStringLiteral("书二"));
   EXPECT_EQ(cell(0, 5, Qt::ToolTipRole), QString());
   EXPECT_EQ(cell(1, 5, Qt::ToolTipRole), QStringLiteral("第2章 /book/2/2：HTTP 503"));
+}
+
+// Opens the book list's context menu on `row`; `choose` runs while the menu is open (it is null
+// when no menu opened).
+void openBookMenu(QTableView* view, int row, const std::function<void(QMenu*)>& choose) {
+  const QPoint at = view->visualRect(view->model()->index(row, 3)).center();
+  bool chosen = false;
+  QTimer::singleShot(300, [&] {
+    if (!chosen) choose(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    chosen = true;
+  });
+  emit view->customContextMenuRequested(at);
+  if (!chosen) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, kWaitMs));
+  }
+}
+
+TEST_F(DemoSiteWiringTest, ADownloadedBookExportsFromItsContextMenu) {
+  open();
+  chooseCategory(0);
+  press("超级按钮_爬虫开始");
+  ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
+  auto* view = control<QTableView>("超级列表框1");
+  openBookMenu(view, 0, [](QMenu* menu) { EXPECT_EQ(menu, nullptr) << "not downloaded yet: no menu"; });
+
+  chooseDirectory(downloads_.path());
+  control<QCheckBox>("选择框1")->click();
+  press("超级按钮_下载");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !program_->dispatcher().isRunning(); }, kWaitMs));
+  services_.messages.clear();
+  for (const int choice : {0, 1}) {
+    // The menu opens once the window has read the library after the download.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      openBookMenu(view, 0, [&](QMenu* menu) {
+        if (menu == nullptr) return;
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[0]->text(), fromUtf8(texts::kExportEpub));
+        EXPECT_EQ(menu->actions()[1]->text(), fromUtf8(texts::kExportUtf8Text));
+        for (int down = 0; down <= choice; ++down) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+      });
+      return QTest::qWaitFor([&] { return !services_.messages.empty(); }, 2000);
+    }, kWaitMs));
+    const QString message = services_.messages.back().text;
+    EXPECT_TRUE(message.startsWith(fromUtf8(texts::kExportDone))) << message.toStdString();
+    const std::string file = message.mid(static_cast<int>(fromUtf8(texts::kExportDone).size())).toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_TRUE(file.ends_with(choice == 0 ? ".epub" : ".utf8.txt")) << file;
+    services_.messages.clear();
+  }
 }
 
 TEST_F(DemoSiteWiringTest, StopKeepsTheRowsAndSaysSo) {
