@@ -79,9 +79,10 @@ enum class CrawlStop {
 
 struct CrawlerOptions {
   static constexpr int kMaxPages = 100;
-  // Real listings carry tens of books a page and a few thousand a category.
+  // Real listings carry tens of books a page and a few thousand a category; a crawl may still
+  // list 100,000 books (every page full), a few tens of megabytes.
   static constexpr std::size_t kMaxRowsPerPage = 1000;
-  static constexpr std::size_t kMaxRows = 20000;
+  static constexpr std::size_t kMaxRows = kMaxPages * kMaxRowsPerPage;
 
   Text origin;                    // prefix of the listed url_list values (no trailing slash)
   int maxPages = kMaxPages;       // pages 1..maxPages at most (clamped to 1..kMaxPages)

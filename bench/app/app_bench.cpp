@@ -4,8 +4,11 @@
 // A probe thread posts a stamped call to the window thread every few milliseconds; the delay
 // until it runs is the time an input event would wait. Meanwhile the book view scrolls, so rows
 // are painted as they arrive. Prints the delays (median, 99th percentile, maximum) and what the
-// core got done. Usage: app_bench [seconds] (default 10). Runs on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise.
+// core got done. Usage: app_bench [seconds] (default 10).
+//
+// app_bench fill: a crawl of a 100,000-book listing (100 pages of 1,000) alone: the time until
+// the view holds every row, the delays while it fills, and the process's peak memory.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,8 +17,11 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +51,9 @@ constexpr int kProbeIntervalMs = 5;
 constexpr int kScrollIntervalMs = 50;
 constexpr int kDownloadStartMs = 1500;
 constexpr double kGoalMs = 100.0;
+constexpr int kFillPages = 100;
+constexpr int kFillBooksPerPage = 1000;
+constexpr int kFillPollMs = 20;
 
 class QuietServices : public nc::WindowServices {
  public:
@@ -71,7 +80,8 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const bool fill = argc > 1 && std::string(argv[1]) == "fill";
+  const int seconds = !fill && argc > 1 ? std::max(1, std::atoi(argv[1])) : fill ? 300 : 10;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   nc::loadGlyphSheet();
@@ -79,8 +89,8 @@ int main(int argc, char** argv) {
   nc::demo::SiteOptions site;
   site.port = 0;
   site.latencyMs = 2;
-  site.content.pagesPerCategory = 50;
-  site.content.booksPerPage = 100;  // 5,000 books
+  site.content.pagesPerCategory = fill ? kFillPages : 50;
+  site.content.booksPerPage = fill ? kFillBooksPerPage : 100;  // 100,000 or 5,000 books
   site.content.chaptersPerBook = 20;
   site.content.paragraphsPerChapter = 4;
   nc::demo::NovelSiteServer server(site);
@@ -133,12 +143,25 @@ int main(int argc, char** argv) {
   });
   scroller.start(kScrollIntervalMs);
 
-  QTimer::singleShot(kDownloadStartMs, [&] {
-    control<QCheckBox>(&window, "选择框1")->click();  // pooled mode, "5" and "10" threads
-    control<QPushButton>(&window, "超级按钮_下载")->click();
-  });
-  QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+  // The fill ends when the view shows every row (or the crawl ended short of them).
   QElapsedTimer wall;
+  QTimer filled;
+  double fillSeconds = 0;
+  if (fill) {
+    QObject::connect(&filled, &QTimer::timeout, [&] {
+      if (window.bookModel()->rowCount() >= kFillPages * kFillBooksPerPage || program.crawler().runningCount() == 0) {
+        fillSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
+        QCoreApplication::quit();
+      }
+    });
+    filled.start(kFillPollMs);
+  } else {
+    QTimer::singleShot(kDownloadStartMs, [&] {
+      control<QCheckBox>(&window, "选择框1")->click();  // pooled mode, "5" and "10" threads
+      control<QPushButton>(&window, "超级按钮_下载")->click();
+    });
+  }
+  QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
   wall.start();
   application.exec();
   const double runSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
@@ -156,6 +179,19 @@ int main(int argc, char** argv) {
 
   std::lock_guard lock(samplesMutex);
   const double worst = delaysMs.empty() ? 0 : *std::max_element(delaysMs.begin(), delaysMs.end());
+  if (fill) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("window filling with a %d-book listing (%zu probes)\n", kFillPages * kFillBooksPerPage,
+                delaysMs.size());
+    std::printf("  rows in the view %d after %.2f s%s\n", rows, fillSeconds,
+                fillSeconds > 0 ? "" : " (not all: the run's time ran out)");
+    std::printf("  event-loop latency: median %.2f ms   p99 %.2f ms   max %.2f ms   (goal < %.0f ms: %s)\n",
+                percentile(delaysMs, 0.5), percentile(delaysMs, 0.99), worst, kGoalMs,
+                worst < kGoalMs ? "met" : "MISSED");
+    std::printf("  peak memory of the process (window, core and demo site) %ld MiB\n", usage.ru_maxrss / 1024);
+    return 0;
+  }
   std::printf("window event-loop latency during crawl + pooled download (%.1f s, %zu probes)\n", runSeconds,
               delaysMs.size());
   std::printf("  median %.2f ms   p99 %.2f ms   max %.2f ms   (goal < %.0f ms: %s)\n",
