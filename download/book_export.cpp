@@ -1,5 +1,6 @@
 #include "download/book_export.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
