@@ -176,10 +176,19 @@ SiteReply requestSitePage(const SiteRequest& request) {
       reply.failure = "not an http(s) URL: " + exchange.url;
       return reply;
     case ExchangeOutcome::notSent:
-      reply.failure = "no connection: refused, unreachable, TLS failure or send failure";
+      reply.failure = "no connection: " + (result.transferFailure.empty()
+                                                 ? std::string("refused, unreachable, TLS failure or send failure")
+                                                 : result.transferFailure);
       return reply;
     case ExchangeOutcome::noResponse:
-      reply.failure = bound.empty() ? "no response: timed out or the connection closed" : "no response: " + bound;
+      if (result.limit == ExchangeLimit::silence) {
+        reply.failure = "no response: timed out after " + std::to_string(timeoutSeconds) + " s";
+      } else if (bound.empty()) {
+        reply.failure = "no response: " + (result.transferFailure.empty() ? std::string("the connection closed")
+                                                                          : result.transferFailure);
+      } else {
+        reply.failure = "no response: " + bound;
+      }
       return reply;
     case ExchangeOutcome::readFailed:
       // A body cut short or too long is nothing usable.

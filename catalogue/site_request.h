@@ -32,8 +32,9 @@ struct SiteReply {
   bool ok = false;  // a response with a success status (2xx) arrived whole
   int status = 0;   // HTTP status, 0 when no response arrived
   ByteSet body;     // the body as received, decoded (empty on failure)
-  // Why the reply is not ok, in UTF-8 ("HTTP 503", "no response: timed out or the connection
-  // closed"); empty when ok.
+  // Why the reply is not ok, in UTF-8, with the transfer library's own reason where it gave one
+  // ("HTTP 503", "no response: timed out after 30 s", "no connection: Failed to connect to
+  // 127.0.0.1 port 1 after 0 ms: Couldn't connect to server (Connection refused)"); empty when ok.
   std::string failure;
   bool pushback = false;  // 429 or 503: the site asks for fewer requests
   // The pause the answer's Retry-After asks for (seconds, or a date); negative when none.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 
 #include "web/curl_handles.h"
 #include "web/url_parts.h"
@@ -200,6 +201,8 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   const CurlSlistPtr headers = makeList(lines);
   const CurlSlistPtr proxyHeaders = makeList(request.proxyHeaderLines);
 
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -319,6 +322,15 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   if (limit != ExchangeLimit::none) code = CURLE_OPERATION_TIMEDOUT;
   if (state.bodyTooLarge) limit = ExchangeLimit::size;
   result.limit = limit;
+  if (code != CURLE_OK && !cancelled && limit == ExchangeLimit::none) {
+    result.transferFailure = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+    long systemError = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError != 0) {
+      const std::string reason = std::error_code(static_cast<int>(systemError), std::generic_category()).message();
+      if (result.transferFailure.find(reason) == std::string::npos) result.transferFailure += " (" + reason + ")";
+    }
+  }
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer ends with this hop
 
   long requestSize = 0;
   curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);

@@ -82,6 +82,10 @@ struct HttpExchangeResult {
   std::string body;         // the final response's body bytes, as far as they arrived
   long statusCode = 0;      // 0 when no response arrived
   ExchangeLimit limit = ExchangeLimit::none;
+  // What the transfer library said of a failed transfer, with the system's reason when it gave
+  // one ("Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server
+  // (Connection refused)"); empty when the transfer succeeded, was cancelled or hit a bound.
+  std::string transferFailure;
 };
 
 class HttpClient {
