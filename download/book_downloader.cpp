@@ -491,6 +491,7 @@ void BookDownloader::Book::finishChapter(std::size_t index, ChapterOutcome outco
   ChapterFinishedEvent event;
   event.row = row;
   event.number = index + 1;
+  if (index < urls.size()) event.url = textToUtf8(urls[index]);
   event.finished = finished;
   event.chapterTotal = chapterTotal;
   event.outcome = outcome;

@@ -35,6 +35,7 @@ struct BookStartedEvent {
 struct ChapterFinishedEvent {
   std::size_t row = 0;
   std::size_t number = 0;    // 1-based position in the index page
+  std::string url;           // the URL the chapter is fetched from (UTF-8)
   std::size_t finished = 0;  // chapters of this book done so far (already there, and this one included)
   Text chapterTotal;
   ChapterOutcome outcome = ChapterOutcome::written;
