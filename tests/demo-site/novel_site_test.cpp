@@ -333,7 +333,9 @@ TEST(NovelSiteFaultTest, FaultsFollowTheSeed) {
     // makes it send the request once more.
     EXPECT_EQ(resets, static_cast<std::uint64_t>(noAnswer) + (requests - kRequests));
     EXPECT_GT(noAnswer, 0);
-    for (std::uint64_t count : faults) EXPECT_GT(count, 0u);
+    for (FaultKind kind : {FaultKind::reset, FaultKind::error, FaultKind::truncate, FaultKind::stall}) {
+      EXPECT_GT(faults[static_cast<int>(kind)], 0u);
+    }
   }
   EXPECT_EQ(outcomes[0], outcomes[1]);
   EXPECT_EQ(stats[0].faults, stats[1].faults);
