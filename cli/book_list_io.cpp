@@ -91,7 +91,22 @@ std::optional<BookEntry> readJsonLine(const std::string& line) {
   return entry;
 }
 
+// A line that is nothing but an http(s) URL, blanks around it aside.
+std::optional<BookEntry> readUrlLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  const std::string url = first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') + 1 - first);
+  if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
+  if (url.find(' ') != std::string::npos) return std::nullopt;
+  return BookEntry{utf8ToText(url), {}, utf8ToText(titleFromIndexUrl(url)), {}};
+}
+
 }  // namespace
+
+std::string titleFromIndexUrl(const std::string& url) {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path.substr(path.rfind('/') + 1);
+}
 
 std::string formatBookRow(const BookRow& row, ListFormat format) {
   if (format == ListFormat::tsv) {
@@ -117,7 +132,9 @@ std::optional<std::vector<BookEntry>> readBookList(std::istream& in, std::size_t
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    const std::optional<BookEntry> entry = line[0] == '{' ? readJsonLine(line) : readTsvLine(line);
+    const std::optional<BookEntry> entry = line[0] == '{'                         ? readJsonLine(line)
+                                           : line.find(kTab) == std::string::npos ? readUrlLine(line)
+                                                                                  : readTsvLine(line);
     if (!entry) {
       badLine = number;
       return std::nullopt;

@@ -42,9 +42,23 @@ TEST(BookListIoTest, TsvLineHasFiveFieldsInUtf8) {
             "{\"index\":\"3\",\"url\":\"u\",\"author\":\"a\",\"title\":\"t\",\"intro\":\"i\"}");
 }
 
+TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
+  std::stringstream stream("https://s/book/12/\n  http://s:8080/b/书名  \r\n# a comment\nhttps://s/book/7?x=1\n");
+  std::size_t badLine = 0;
+  const auto books = readBookList(stream, badLine);
+  ASSERT_TRUE(books.has_value()) << badLine;
+  ASSERT_EQ(books->size(), 3u);
+  EXPECT_EQ((*books)[0].url, Text("https://s/book/12/"));
+  EXPECT_EQ((*books)[0].title, Text("12"));
+  EXPECT_EQ((*books)[1].url, utf8ToText("http://s:8080/b/书名"));
+  EXPECT_EQ((*books)[1].title, utf8ToText("书名"));
+  EXPECT_EQ((*books)[2].title, Text("7"));
+}
+
 TEST(BookListIoTest, UnreadableLinesAreReportedByNumber) {
   const char* inputs[] = {"0\tu\ta\tt\ti\n1\tonly-two\n", "0\tu\ta\tt\ti\n{\"url\":\n",
-                          "0\tu\ta\tt\ti\n{\"title\":\"x\"}\n"};
+                          "0\tu\ta\tt\ti\n{\"title\":\"x\"}\n", "https://s/1/\nftp://s/2/\n",
+                          "https://s/1/\nhttps://s/a b/\n", "https://s/1/\nnot a url\n"};
   for (const char* input : inputs) {
     std::stringstream stream(input);
     std::size_t badLine = 0;

@@ -1,0 +1,147 @@
+#include "cli/download_report.h"
+
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <map>
+
+#include "cli/terminal_field.h"
+#include "text/code_page.h"
+#include "web/site_url.h"
+
+namespace nc::cli {
+namespace {
+
+// The chapters a second of the whole run: those written or failed by a request of this run.
+double chaptersPerSecond(const DownloadSummary& summary, double seconds) {
+  const std::size_t finished = summary.chaptersWritten + summary.chaptersFailed;
+  return seconds > 0 ? static_cast<double>(finished) / seconds : 0.0;
+}
+
+std::string wholeUrl(const std::string& origin, const std::string& link) {
+  if (!link.starts_with("/") || link.starts_with("//") || origin.empty()) return link;
+  const SiteUrl joined = joinSiteUrl(origin, link);
+  return joined.ok() ? joined.url : link;
+}
+
+boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
+                               const std::map<std::string, const BookTally*>& tallies) {
+  const BookList& books = *end.books;
+  boost::json::object book;
+  const std::string url = textToUtf8(books.cell(row, kColumnUrl));
+  book["title"] = textToUtf8(books.cell(row, kColumnTitle));
+  book["url"] = url;
+  book["status"] = textToUtf8(books.cell(row, kColumnStatus));
+  const BookOutcome outcome = row < end.outcomes.size() ? end.outcomes[row] : BookOutcome();
+  book["started"] = outcome.started;
+  book["finished"] = outcome.finished;
+  book["written"] = outcome.counts.written;
+  book["alreadyThere"] = outcome.counts.alreadyThere;
+  book["failed"] = outcome.counts.failed;
+  book["withoutText"] = outcome.counts.withoutText;
+  book["kept"] = outcome.counts.kept;
+  book["indexFailure"] = outcome.indexFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.indexFailure);
+  book["fileFailure"] = outcome.fileFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.fileFailure);
+  boost::json::array failedChapters;
+  const auto found = tallies.find(url);
+  if (found != tallies.end()) {
+    const BookTally& tally = *found->second;
+    book["directory"] = tally.book.directoryName;
+    boost::json::object library;
+    library["written"] = tally.written;
+    library["failed"] = tally.failed;
+    library["total"] = tally.total;
+    book["library"] = library;
+    for (const LibraryChapter& chapter : tally.failedChapters) {
+      boost::json::object failed;
+      failed["position"] = chapter.position;
+      failed["url"] = wholeUrl(end.origin, chapter.url);
+      failed["reason"] = chapter.lastFailure;
+      failedChapters.push_back(failed);
+    }
+  } else {
+    book["directory"] = nullptr;
+    book["library"] = nullptr;
+  }
+  book["failedChapters"] = failedChapters;
+  return book;
+}
+
+boost::json::array exportsArray(const DownloadEnd& end) {
+  boost::json::array exports;
+  for (const FormatExport& run : end.exports) {
+    boost::json::object format;
+    format["format"] = std::string(exportFormatName(run.format));
+    format["failure"] = run.status.isOk() ? boost::json::value(nullptr) : boost::json::value(run.status.reason());
+    boost::json::array books;
+    for (const LibraryBookExport& entry : run.books) {
+      boost::json::object book;
+      book["title"] = entry.book.title;
+      book["failure"] = entry.status.isOk() ? boost::json::value(nullptr) : boost::json::value(entry.status.reason());
+      book["file"] = entry.status.isOk() ? boost::json::value(entry.exported.file.string()) : boost::json::value(nullptr);
+      book["chapters"] = entry.exported.chapters;
+      boost::json::array leftOut;
+      for (const LeftOutChapter& chapter : entry.exported.leftOut) {
+        leftOut.push_back({{"position", chapter.position}, {"url", wholeUrl(end.origin, chapter.url)},
+                           {"reason", chapter.reason}});
+      }
+      book["leftOut"] = leftOut;
+      books.push_back(book);
+    }
+    format["books"] = books;
+    exports.push_back(format);
+  }
+  return exports;
+}
+
+}  // namespace
+
+std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "%zu books, %zu chapters written, %zu already there, %zu failed, %zu without text, "
+                "%zu kept for a merged file, %zu index pages failed, "
+                "%zu books without a directory%s, %.2f s, %.1f chapters/s, peak RSS %ld KiB",
+                summary.books, summary.chaptersWritten, summary.chaptersAlreadyThere, summary.chaptersFailed,
+                summary.chaptersEmpty, summary.chaptersKept, summary.indexPagesFailed, summary.booksFailed,
+                summary.stopped ? ", stopped" : "", seconds, chaptersPerSecond(summary, seconds), peakRssKiB);
+  return line;
+}
+
+std::string downloadReportText(const DownloadEnd& end) {
+  std::string text;
+  for (std::size_t row = 0; row < end.books->rowCount(); ++row) {
+    text += escapeField(textToUtf8(end.books->cell(row, kColumnTitle))) + "\t" +
+            escapeField(textToUtf8(end.books->cell(row, kColumnStatus))) + "\n";
+  }
+  return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB) + "\n";
+}
+
+std::string downloadReportJson(const DownloadEnd& end) {
+  std::map<std::string, const BookTally*> tallies;
+  for (const BookTally& tally : end.tallies) tallies[tally.book.sourceUrl] = &tally;
+  boost::json::array books;
+  for (std::size_t row = 0; row < end.books->rowCount(); ++row) books.push_back(bookObject(end, row, tallies));
+  const DownloadSummary& summary = end.summary;
+  boost::json::object totals;
+  totals["books"] = summary.books;
+  totals["chaptersWritten"] = summary.chaptersWritten;
+  totals["chaptersAlreadyThere"] = summary.chaptersAlreadyThere;
+  totals["chaptersFailed"] = summary.chaptersFailed;
+  totals["chaptersWithoutText"] = summary.chaptersEmpty;
+  totals["chaptersKept"] = summary.chaptersKept;
+  totals["indexPagesFailed"] = summary.indexPagesFailed;
+  totals["booksWithoutDirectory"] = summary.booksFailed;
+  totals["linksRefused"] = summary.linksRefused;
+  totals["stopped"] = summary.stopped;
+  totals["seconds"] = end.seconds;
+  totals["chaptersPerSecond"] = chaptersPerSecond(summary, end.seconds);
+  totals["exitStatus"] = end.exitStatus;
+  boost::json::object document;
+  document["books"] = books;
+  document["exports"] = exportsArray(end);
+  document["summary"] = totals;
+  return boost::json::serialize(document) + "\n";
+}
+
+}  // namespace nc::cli

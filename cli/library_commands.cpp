@@ -1,0 +1,65 @@
+#include "cli/library_commands.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/category_table.h"
+#include "catalogue/origins.h"
+#include "cli/category_names.h"
+#include "cli/exit_status.h"
+#include "cli/export_report.h"
+#include "cli/library_status.h"
+#include "download/book_export.h"
+#include "library/book_library.h"
+#include "text/code_page.h"
+
+namespace nc::cli {
+
+int runCategories(Console& console) {
+  const CategoryTable table(novelSiteOrigin());
+  std::string text;
+  for (int index = 0; index < CategoryTable::kCategoryCount; ++index) {
+    const CategoryRow& row = table.row(index);
+    text += std::to_string(index) + "\t" + textToUtf8(row.entryText) + "\t" + std::string(kCategoryPinyin[index]) +
+            "\t" + textToUtf8(row.listingTemplate) + "\t" + textToUtf8(row.refererUrl) + "\n";
+  }
+  console.print(text);
+  return kExitOk;
+}
+
+int runStatus(const StatusCommand& command, Console& console) {
+  const std::filesystem::path dir(command.directory);
+  // Status only ever reads: it neither creates a library nor writes to one.
+  std::error_code error;
+  if (!std::filesystem::exists(dir / BookLibrary::kFileName, error)) {
+    console.report("no library in " + command.directory + ": nothing was downloaded there");
+    return kExitFailures;
+  }
+  Status failure;
+  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(dir, failure);
+  LibraryReport report;
+  if (library) failure = describeLibrary(*library, report);
+  if (!failure.isOk()) {
+    console.report("cannot read the library of " + command.directory + ": " + failure.reason());
+    return kExitFailures;
+  }
+  console.print(report.text);
+  return report.anyFailure() ? kExitFailures : kExitOk;
+}
+
+int runExport(const ExportCommand& command, Console& console) {
+  std::vector<LibraryBookExport> exports;
+  if (const Status exported = exportLibrary(command.directory, command.format, command.title, exports);
+      !exported.isOk()) {
+    console.report("cannot export from " + command.directory + ": " + exported.reason());
+    return kExitFailures;
+  }
+  ExportReport report;
+  describeExports(exports, report);
+  console.print(report.text);
+  return report.complete() ? kExitOk : kExitFailures;
+}
+
+}  // namespace nc::cli

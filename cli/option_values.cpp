@@ -1,0 +1,80 @@
+#include "cli/option_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace nc::cli {
+namespace {
+
+// The whole text as a decimal number without sign or blanks.
+std::optional<long> digitsOnly(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (failure != std::errc() || stop != end || text[0] == '-') return std::nullopt;
+  return value;
+}
+
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// "2.5" rather than "2.500000".
+std::string shortDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<ThreadRange> readThreadRange(const std::string& text, int most, std::string& error) {
+  const std::string accepted = "MIN:MAX with whole numbers 1 <= MIN <= MAX <= " + std::to_string(most);
+  const std::size_t colon = text.find(':');
+  const std::optional<long> least = digitsOnly(text.substr(0, colon));
+  const std::optional<long> greatest =
+      colon == std::string::npos ? std::optional<long>() : digitsOnly(text.substr(colon + 1));
+  if (colon == std::string::npos || !least || !greatest) {
+    error = quoted(text) + " is not " + accepted;
+    return std::nullopt;
+  }
+  if (*least < 1 || *greatest < 1 || *least > most || *greatest > most) {
+    error = quoted(text) + ": thread counts go from 1 to " + std::to_string(most) + " (" + accepted + ")";
+    return std::nullopt;
+  }
+  if (*least > *greatest) {
+    error = quoted(text) + ": the minimum is above the maximum (" + accepted + ")";
+    return std::nullopt;
+  }
+  return ThreadRange{static_cast<int>(*least), static_cast<int>(*greatest)};
+}
+
+std::optional<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit,
+                                    std::string& error) {
+  const std::optional<long> value = digitsOnly(text);
+  if (!value || *value < least || *value > most) {
+    error = quoted(text) + " is not a whole number of " + unit + " from " + std::to_string(least) + " to " +
+            std::to_string(most);
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> readRequestRate(const std::string& text, double most, std::string& error) {
+  std::string number = text;
+  if (number.size() > 2 && number.ends_with("/s")) number.resize(number.size() - 2);
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto [stop, failure] = std::from_chars(number.data(), end, value);
+  if (number.empty() || failure != std::errc() || stop != end || !std::isfinite(value) || value <= 0 ||
+      value > most) {
+    error = quoted(text) + " is not a rate of requests a second above 0 and at most " + shortDecimal(most) +
+            " (\"N\" or \"N/s\")";
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace nc::cli

@@ -1,0 +1,178 @@
+// The command line as a user types it: help and the version on standard output, every value
+// checked with a message naming the option and what it accepts, and the commands it reads.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/category_names.h"
+
+namespace nc::cli {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+struct RefusedCase {
+  Arguments arguments;
+  std::vector<std::string> errorParts;  // each must be in the message
+};
+
+std::string joined(const Arguments& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += argument + " ";
+  return text;
+}
+
+TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  const struct {
+    Arguments arguments;
+    std::string startsWith;  // what the output begins with
+    std::vector<std::string> parts;
+  } cases[] = {
+      {{"--help"}, "Crawls", {"Usage: novel-crawler-cli", "download", "Exit status", "130", "NOVEL_SITE_ORIGIN"}},
+      {{"-h"}, "Crawls", {"Exit status"}},
+      {{"help"}, "Crawls", {"Exit status", "categories"}},
+      {{"--version"}, "novel-crawler-cli ", {}},
+      {{"help", "download"}, "Download", {"--threads MIN:MAX", "--proxy", "--json"}},
+      {{"categories", "--help"}, "List", {}},
+      {{"crawl", "--help"}, "Crawl", {"CATEGORY", "--pages", "--max-rate", "Exit status 0"}},
+      {{"download", "--help"}, "Download", {"--dir", "--list", "--url", "--single", "--merge", "--numbered",
+                                            "--timeout", "--retry-pause", "--least-rate", "--deadline", "--delay",
+                                            "--format", "--quiet", "--verbose", "TITLE<tab>STATUS"}},
+      {{"download", "--dir", "d", "-h"}, "Download", {}},
+      {{"status", "--help"}, "Show", {"WRITTEN/FAILED/TOTAL"}},
+      {{"export", "--help"}, "Export", {"txt-utf8|epub", "--book"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    EXPECT_FALSE(parsed.command.has_value());
+    EXPECT_EQ(parsed.exitStatus, 0);
+    EXPECT_EQ(parsed.errors, "");
+    EXPECT_EQ(parsed.output.rfind(c.startsWith, 0), 0u) << parsed.output;
+    for (const std::string& part : c.parts) EXPECT_NE(parsed.output.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(parseCommandLine({"--version"}).output, versionText() + "\n");
+}
+
+TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
+  const RefusedCase cases[] = {
+      {{}, {"a command is required", "download"}},
+      {{"fetch"}, {"\"fetch\" is not a command"}},
+      {{"help", "fetch"}, {"\"fetch\" is not a command"}},
+      {{"crawl"}, {"CATEGORY is required"}},
+      {{"crawl", "shuku"}, {"\"shuku\" is not a category", "0 xuanhuan 玄幻", "8 paihangbang 排行榜"}},
+      {{"crawl", "9"}, {"\"9\" is not a category"}},
+      {{"crawl", "0", "--pages", "0"}, {"--pages", "\"0\"", "from 1 to 100"}},
+      {{"crawl", "0", "--pages", "101"}, {"--pages", "from 1 to 100"}},
+      {{"crawl", "0", "--pages", "many"}, {"--pages", "\"many\""}},
+      {{"crawl", "0", "--pages", "1", "--pages", "2"}, {"--pages was given 2 times"}},
+      {{"download", "--url", "u"}, {"--dir is required"}},
+      {{"download", "--dir", "d"}, {"--list FILE or --url URL"}},
+      {{"download", "--dir", "d", "--url", "A", "--url", "B"}, {"--url was given 2 times; it takes one value"}},
+      {{"download", "--dir", "d", "--dir", "e", "--url", "A"}, {"--dir was given 2 times"}},
+      {{"download", "--dir", "d", "--url", "A", "--list", "l"}, {"--list and --url exclude each other"}},
+      {{"download", "--dir", "d", "--list", "l", "--title", "t"}, {"--title"}},
+      {{"download", "--dir", "d", "--url", "A", "--single", "--threads", "2:4"}, {"--single and --threads"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "abc:def"}, {"--threads", "\"abc:def\"", "MIN:MAX", "64"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "5"}, {"--threads", "MIN:MAX"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "0:0"}, {"--threads", "from 1 to 64"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "10:5"}, {"--threads", "minimum is above the maximum"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "1:100000"}, {"--threads", "from 1 to 64"}},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "-1:4"}, {"--threads"}},
+      {{"download", "--dir", "d", "--url", "A", "--timeout", "0"}, {"--timeout", "seconds from 1 to"}},
+      {{"download", "--dir", "d", "--url", "A", "--timeout", "-5"}, {"--timeout", "\"-5\""}},
+      {{"download", "--dir", "d", "--url", "A", "--timeout", "1.5"}, {"--timeout", "whole number"}},
+      {{"download", "--dir", "d", "--url", "A", "--deadline", "0"}, {"--deadline", "seconds from 1 to"}},
+      {{"download", "--dir", "d", "--url", "A", "--retry-pause", "-1"}, {"--retry-pause", "milliseconds from 0 to"}},
+      {{"download", "--dir", "d", "--url", "A", "--delay", "x"}, {"--delay", "milliseconds"}},
+      {{"download", "--dir", "d", "--url", "A", "--least-rate", "-3"}, {"--least-rate", "bytes a second"}},
+      {{"download", "--dir", "d", "--url", "A", "--max-rate", "0"}, {"--max-rate", "above 0"}},
+      {{"download", "--dir", "d", "--url", "A", "--max-rate", "5/min"}, {"--max-rate", "\"N/s\""}},
+      {{"download", "--dir", "d", "--url", "A", "--proxy", "p", "--proxy", "q"}, {"--proxy was given 2 times"}},
+      {{"download", "--dir", "d", "--url", "A", "--format", "pdf"}, {"--format", "\"pdf\"", "txt-utf8|epub"}},
+      {{"download", "--dir", "d", "--url", "A", "--quiet", "--verbose"}, {"--quiet and --verbose"}},
+      {{"download", "--dir", "d", "--url", "A", "--bogus"}, {"--bogus"}},
+      {{"status"}, {"--dir is required"}},
+      {{"status", "--dir", "d", "--json"}, {"--json"}},
+      {{"export", "--dir", "d"}, {"--format is required"}},
+      {{"export", "--dir", "d", "--format", "pdf"}, {"--format", "\"pdf\""}},
+      {{"export", "--dir", "d", "--format", "epub", "--book", "a", "--book", "b"}, {"--book was given 2 times"}},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    EXPECT_FALSE(parsed.command.has_value());
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_EQ(parsed.output, "");
+    EXPECT_EQ(parsed.errors.rfind("novel-crawler-cli: ", 0), 0u) << parsed.errors;
+    EXPECT_NE(parsed.errors.find("--help"), std::string::npos) << parsed.errors;
+    for (const std::string& part : c.errorParts) EXPECT_NE(parsed.errors.find(part), std::string::npos) << parsed.errors;
+  }
+}
+
+TEST(CommandLineTest, CategoriesGoByIndexNameOrPinyin) {
+  for (int index = 0; index < CategoryTable::kCategoryCount; ++index) {
+    const std::string pinyin(kCategoryPinyin[index]);
+    for (const std::string& name : {std::to_string(index), pinyin}) {
+      const ParsedCommandLine parsed = parseCommandLine({"crawl", name});
+      ASSERT_TRUE(parsed.command.has_value()) << name << ": " << parsed.errors;
+      EXPECT_EQ(std::get<CrawlCommand>(*parsed.command).category, index) << name;
+    }
+  }
+  const struct {
+    const char* name;
+    int index;
+  } names[] = {{"玄幻", 0}, {"武侠", 1}, {"排行榜", 8}, {"WuXia", 1}, {"nvsheng", 6}, {"wanben", 7}};
+  for (const auto& name : names) EXPECT_EQ(categoryIndexNamed(name.name), name.index) << name.name;
+  for (const char* unknown : {"", "-1", "10", "wu xia", "玄", "mm"}) EXPECT_FALSE(categoryIndexNamed(unknown)) << unknown;
+}
+
+TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
+  const ParsedCommandLine crawl = parseCommandLine({"crawl", "lishi", "--pages", "100", "--json", "--delay", "250",
+                                                    "--max-rate", "2.5/s", "-q"});
+  ASSERT_TRUE(crawl.command.has_value()) << crawl.errors;
+  const CrawlCommand& crawlCommand = std::get<CrawlCommand>(*crawl.command);
+  EXPECT_EQ(crawlCommand.category, 3);
+  EXPECT_EQ(crawlCommand.pages, 100);
+  EXPECT_EQ(crawlCommand.format, ListFormat::jsonLines);
+  EXPECT_EQ(crawlCommand.network.delay, std::chrono::milliseconds(250));
+  EXPECT_EQ(crawlCommand.network.maxRequestsPerSecond, 2.5);
+  EXPECT_EQ(crawlCommand.verbosity, Verbosity::quiet);
+  EXPECT_FALSE(crawlCommand.network.proxy.has_value());
+
+  const ParsedCommandLine download = parseCommandLine(
+      {"download", "--dir", "书/d", "--list", "-", "--threads", "1:64", "--merge", "--numbered", "--format", "epub",
+       "--format", "txt-utf8", "--timeout", "5", "--retry-pause", "0", "--least-rate", "0", "--deadline", "60",
+       "--proxy", "", "--json", "--verbose"});
+  ASSERT_TRUE(download.command.has_value()) << download.errors;
+  const DownloadCommand& command = std::get<DownloadCommand>(*download.command);
+  EXPECT_EQ(command.directory, "书/d");
+  EXPECT_EQ(command.listPath, "-");
+  EXPECT_TRUE(command.pooled);
+  EXPECT_EQ(command.minThreads, 1);
+  EXPECT_EQ(command.maxThreads, 64);
+  EXPECT_TRUE(command.merge && command.numbered && command.json);
+  EXPECT_EQ(command.exports, (std::vector<ExportFormat>{ExportFormat::epub, ExportFormat::txtUtf8}));
+  EXPECT_EQ(command.network.timeoutSeconds, 5);
+  EXPECT_EQ(command.network.retryPause, std::chrono::milliseconds(0));
+  EXPECT_EQ(command.network.leastBytesPerSecond, 0);
+  EXPECT_EQ(command.network.deadlineSeconds, 60);
+  EXPECT_EQ(command.network.proxy, std::string());  // given empty: no proxy, whatever the environment says
+  EXPECT_EQ(command.verbosity, Verbosity::verbose);
+
+  const ParsedCommandLine single = parseCommandLine({"download", "--url", "https://s/book/1/", "--dir", "d"});
+  ASSERT_TRUE(single.command.has_value()) << single.errors;
+  EXPECT_FALSE(std::get<DownloadCommand>(*single.command).pooled);
+  EXPECT_FALSE(std::get<DownloadCommand>(*single.command).network.timeoutSeconds.has_value());
+
+  const ParsedCommandLine exported = parseCommandLine({"export", "--dir", "d", "--format", "txt-utf8", "--book", "书"});
+  ASSERT_TRUE(exported.command.has_value()) << exported.errors;
+  EXPECT_EQ(std::get<ExportCommand>(*exported.command).format, ExportFormat::txtUtf8);
+  EXPECT_EQ(std::get<ExportCommand>(*exported.command).title, "书");
+}
+
+}  // namespace
+}  // namespace nc::cli
