@@ -38,6 +38,8 @@ Program::Program(WindowServices& services)
       statusWriter_(std::make_unique<BookStatusWriter>(*books_)) {
   CrawlerOptions crawlerOptions;
   crawlerOptions.origin = novelSiteOrigin();
+  // The site traffic goes through the proxy the environment names, as other programs' does.
+  crawlerOptions.proxy = ProxyConfig::fromEnvironment();
   crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
   // Runs on the crawl thread; the notifier waits there until the message box is closed. The
   // list is kept in the download directory's library first, for the next start.
@@ -51,6 +53,7 @@ Program::Program(WindowServices& services)
   crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
   DispatcherOptions dispatcherOptions;
   dispatcherOptions.origin = novelSiteOrigin();
+  dispatcherOptions.proxy = crawlerOptions.proxy;
   dispatcherOptions.observer = statusWriter_.get();
   dispatcherOptions.onFinished = [this](const DownloadSummary&) {
     std::lock_guard lock(hookMutex_);

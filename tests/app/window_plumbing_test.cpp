@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "catalogue/app_state.h"
 #include "catalogue/book_list.h"
+#include "catalogue/category_table.h"
 #include "tests/app/app_test_support.h"
 #include "text/code_page.h"
 
@@ -103,6 +104,31 @@ TEST(GuiNotifierTest, CloseReleasesWaitingWorkersAndDropsLaterMessages) {
   notifier.showMessage(Text("later"), MessageIcon::information);
   QCoreApplication::processEvents();
   EXPECT_TRUE(services.messages.empty());
+}
+
+// The window's site traffic goes through the proxy the environment names.
+TEST(ProgramTest, CrawlsGoThroughTheEnvironmentsProxy) {
+  qtApp();
+  LoopbackServer proxy;
+  ASSERT_TRUE(proxy.start());
+  const std::string site = "http://127.0.0.1:9";  // never reached directly: the proxy answers 404
+  ::setenv("NOVEL_SITE_ORIGIN", site.c_str(), 1);
+  ::setenv("http_proxy", proxy.origin().c_str(), 1);
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  RecordingServices services;
+  {
+    Program program(services);
+    selectCategory(program.state(), program.categories(), 0);
+    program.startCrawl();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !proxy.requests().empty(); }, 10000));
+    program.stopCrawl();
+  }
+  ::unsetenv("http_proxy");
+  ::unsetenv("NOVEL_SITE_ORIGIN");
+  const std::vector<TestRequest> seen = proxy.requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().target.rfind(site + "/", 0), 0u) << seen.front().target;
 }
 
 TEST(ProgramTest, ExitRoutineRunsOnceAndReleasesTheState) {
