@@ -177,7 +177,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   }
   const bool interrupted = summary->stopped || console.interrupted();
   console.endProgress();
-  if (!quiet) console.report(downloadFinalLine(moment, interrupted ? "interrupted" : "done"));
+  if (progress) console.report(downloadFinalLine(moment, interrupted ? "interrupted" : "done"));
 
   DownloadEnd end;
   end.books = &books;

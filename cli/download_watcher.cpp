@@ -61,6 +61,7 @@ std::vector<BookOutcome> DownloadWatcher::outcomes() const {
 }
 
 void DownloadWatcher::tell(const LineSink& sink, const std::string& line) {
+  if (!sink) return;
   MutexLock lock(lines_);
   sink(line);
 }

@@ -33,7 +33,7 @@ class DownloadWatcher : public BookStatusWriter {
   using LineSink = std::function<void(const std::string&)>;
 
   // `failures` hears of each failed index page, chapter, directory and merged file; `bookEnds`
-  // (may be empty) of each book's end with its status text.
+  // of each book's end with its status text. Either may be empty: nobody hears.
   DownloadWatcher(BookList& books, LineSink failures, LineSink bookEnds);
 
   void bookStarted(const BookStartedEvent& event) override;

@@ -29,7 +29,7 @@ run_once() {  # build, directory
   local log=$work/run.log
   local TIMEFORMAT='%U %S'  # the shell's own timing of the child: user and system seconds
   { time NOVEL_SITE_ORIGIN=$origin "$1/cli/novel-crawler-cli" download --url "$origin/book/1/" --dir "$2" \
-      --threads 5:10 2>"$log" || true; } 2>"$work/time"
+      --threads 5:10 >"$log" 2>&1 || true; } 2>"$work/time"
   local rate written cpu
   rate=$(sed -n 's/.* \([0-9.]*\) chapters\/s.*/\1/p' "$log")
   written=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$log")

@@ -29,7 +29,7 @@ book_url="$origin/book/1/"
 # Chapters per second from the command line's summary line.
 cli_rate() { sed -n 's/.* \([0-9.]*\) chapters\/s.*/\1/p' "$1"; }
 
-"$cli" download --url "$book_url" --dir "$work/single" --single 2>"$work/single.log"
+"$cli" download --url "$book_url" --dir "$work/single" --single >"$work/single.log" 2>&1
 single=$(cli_rate "$work/single.log")
 
 # The median of three runs, the machine being shared.
@@ -37,7 +37,7 @@ median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 
 pooled_runs=()
 for run in 1 2 3; do
-  "$cli" download --url "$book_url" --dir "$work/pooled$run" --threads 5:10 2>"$work/pooled.log"
+  "$cli" download --url "$book_url" --dir "$work/pooled$run" --threads 5:10 >"$work/pooled.log" 2>&1
   pooled_runs+=("$(cli_rate "$work/pooled.log")")
 done
 pooled=$(median "${pooled_runs[@]}")
@@ -63,7 +63,7 @@ awk -v latency="$latency_ms" -v count="$url_count" -v single="$single" -v pooled
 }'
 
 "$cli" crawl 0 --pages 1 >"$work/list.tsv"
-"$cli" download --list "$work/list.tsv" --dir "$work/all" --threads 5:10 2>"$work/all.log"
+"$cli" download --list "$work/list.tsv" --dir "$work/all" --threads 5:10 >"$work/all.log" 2>&1
 written=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$work/all.log")
 rss_kib=$(sed -n 's/.*peak RSS \([0-9]*\) KiB.*/\1/p' "$work/all.log")
 awk -v written="$written" -v rate="$(cli_rate "$work/all.log")" -v rss="$rss_kib" 'BEGIN {

@@ -24,7 +24,7 @@ source bench/demo_site.sh
 start_site 0 --latency 0 --pages 1 --books 5 --chapters 200
 export NOVEL_SITE_ORIGIN=$origin
 "$cli" crawl 0 --pages 1 >"$work/list.tsv" 2>/dev/null
-"$cli" download --list "$work/list.tsv" --dir "$work/books" --threads 5:10 2>"$work/download.log" || true
+"$cli" download --list "$work/list.tsv" --dir "$work/books" --threads 5:10 >"$work/download.log" 2>&1 || true
 tail -n1 "$work/download.log"
 library=$work/books/.novel-library.sqlite
 chapter_files=$(find "$work/books" -name '*.txt' -printf '%s\n' | awk '{ s += $1 } END { print s }')

@@ -47,7 +47,7 @@ run_once() {  # build, mode, directory
   local mode_args=(--threads 5:10)
   [[ $2 == single ]] && mode_args=(--single)
   /usr/bin/time -f '%e %U %S' -o "$work/time" \
-    "$1/cli/novel-crawler-cli" download --list "$work/list.tsv" --dir "$3" "${mode_args[@]}" 2>"$work/run.log" || true
+    "$1/cli/novel-crawler-cli" download --list "$work/list.tsv" --dir "$3" "${mode_args[@]}" >"$work/run.log" 2>&1 || true
   local written there
   written=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$work/run.log" | tail -n1)
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' "$work/run.log" | tail -n1)

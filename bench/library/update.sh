@@ -55,7 +55,7 @@ run_once() {  # mode, directory
   local syn_before
   syn_before=$(syn_retransmits)
   NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%e %U %S' -o "$work/time" \
-    "$cli" download --url "$origin/book/1/" --dir "$2" "${mode_args[@]}" 2>"$work/run.log" || true
+    "$cli" download --url "$origin/book/1/" --dir "$2" "${mode_args[@]}" >"$work/run.log" 2>&1 || true
   local summary
   summary=$(grep 'chapters written' "$work/run.log" | tail -n1)
   [[ -n $summary ]] || { echo "no summary from the command line:" >&2; cat "$work/run.log" >&2; exit 1; }

@@ -79,6 +79,11 @@ class CliProcess {
     return false;
   }
 
+  // Asks it to stop, as Ctrl+C does.
+  void interrupt() {
+    if (!ended_ && pid_ > 0) ::kill(pid_, SIGINT);
+  }
+
   // Ends it at once, as a power cut or the OOM killer would, and reaps it.
   void killNow() {
     if (ended_ || pid_ <= 0) return;
@@ -136,16 +141,16 @@ inline CliRun runCli(const std::string& origin, const std::vector<std::string>& 
   return run;
 }
 
-// The counts of a download's summary line on standard error; all -1 when there is none.
+// The counts of a download's summary line (standard output); all -1 when there is none.
 struct DownloadCounts {
   long written = -1;
   long alreadyThere = -1;
   long failed = -1;
 };
 
-inline DownloadCounts summaryCounts(const std::string& errors) {
+inline DownloadCounts summaryCounts(const std::string& output) {
   DownloadCounts counts;
-  std::istringstream lines(errors);
+  std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     long books = 0;
     if (std::sscanf(line.c_str(), "%ld books, %ld chapters written, %ld already there, %ld failed", &books,

@@ -81,7 +81,7 @@ TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
   EXPECT_NE(refused.errors.find("another download is writing into " + dir), std::string::npos) << refused.errors;
 
   EXPECT_EQ(writer.wait(), 0) << writer.errors();
-  EXPECT_EQ(testing::summaryCounts(writer.errors()).written, 12);
+  EXPECT_EQ(testing::summaryCounts(writer.output()).written, 12);
   // Only the first book is there: the second download wrote nothing, in the library neither.
   EXPECT_EQ(testing::filesBelow(dir), testing::expectedFiles(*site, kSortId, 1, false));
   const CliRun after = runCli(site->origin(), {"status", "--dir", dir});
@@ -175,7 +175,7 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
 
   const CliRun last = runCli(site->origin(), downloadArguments(list, dir, mode.arguments));
   EXPECT_EQ(last.exitCode, 0) << last.errors;
-  const testing::DownloadCounts counts = testing::summaryCounts(last.errors);
+  const testing::DownloadCounts counts = testing::summaryCounts(last.output);
   EXPECT_EQ(counts.failed, 0);
   EXPECT_GT(counts.alreadyThere, 0);  // what the killed runs had written, or kept, stayed
   EXPECT_EQ(counts.written + counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook);

@@ -86,7 +86,7 @@ TEST_P(RerunE2eTest, AfterTheSiteGrewOnlyTheNewChaptersAreFetched) {
   const long added = static_cast<long>(kBooks) * kAdded + kGrown;
   EXPECT_EQ(chapterRequests(), static_cast<std::uint64_t>(added));
   EXPECT_EQ(site_->stats().requests[static_cast<int>(demo::RequestKind::index)], kBooks);
-  const testing::DownloadCounts counts = testing::summaryCounts(update.errors);
+  const testing::DownloadCounts counts = testing::summaryCounts(update.output);
   EXPECT_EQ(counts.written, added);
   EXPECT_EQ(counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook);
   EXPECT_EQ(testing::filesBelow(dir_), expected());
@@ -137,7 +137,7 @@ TEST_P(RerunE2eTest, DeletedOrEditedFilesComeBackByteForByte) {
   // A chapter file is fetched again; a merged file is made again from the library's texts.
   const long fetched = GetParam().merged ? 0 : static_cast<long>(damaged);
   EXPECT_EQ(chapterRequests() - requestsBefore, static_cast<std::uint64_t>(fetched));
-  const testing::DownloadCounts counts = testing::summaryCounts(rerun.errors);
+  const testing::DownloadCounts counts = testing::summaryCounts(rerun.output);
   EXPECT_EQ(counts.written, fetched);
   EXPECT_EQ(counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook - fetched);
 }
