@@ -1,4 +1,8 @@
 // The remote notice at start, on the About page and at exit.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QBuffer>
 #include <QImage>
 #include <QPushButton>
@@ -96,6 +100,31 @@ TEST_F(RemoteNoticeTest, UnreachableOrBrokenNoticeEndsWithAnEmptyMessage) {
   EXPECT_FALSE(unreachable.checkAtStart(json));
   EXPECT_EQ(services.endCodes, std::vector<int>{0});
   EXPECT_TRUE(services.opened.empty());
+}
+
+// A notice server that keeps the answer back does not hold the start-up: it ends as an
+// unreachable one does, within a few seconds (it took over 30). A trickling answer meets the same
+// overall bound; the request tests show that one.
+TEST_F(RemoteNoticeTest, ASilentNoticeServerHoldsTheStartForSecondsOnly) {
+  std::atomic<bool> released{false};
+  LoopbackServer silent;
+  silent.route("/wp-content/novel_crawler.json", [&](const TestRequest&) {
+    // Bounded: at most a minute, and released when the test ends.
+    for (int second = 0; second < 60 && !released; ++second) std::this_thread::sleep_for(std::chrono::seconds(1));
+    TestResponse response;
+    response.body = noticeJson("v1.1");
+    return response;
+  });
+  ASSERT_TRUE(trickling.start());
+  RecordingServices services;
+  RemoteNotice notice(services, utf8ToText(silent.origin()));
+  JsonObject json;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(notice.checkAtStart(json));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  released = true;
+  EXPECT_LT(waited, std::chrono::seconds(20));  // the bound is 4 s; the margin is for a loaded machine
+  EXPECT_EQ(services.endCodes, std::vector<int>{0});
 }
 
 TEST_F(RemoteNoticeTest, AboutShowsThePicturesOnlyWhenSwitchedOn) {
