@@ -115,7 +115,7 @@ TEST_F(RemoteNoticeTest, ASilentNoticeServerHoldsTheStartForSecondsOnly) {
     response.body = noticeJson("v1.1");
     return response;
   });
-  ASSERT_TRUE(trickling.start());
+  ASSERT_TRUE(silent.start());
   RecordingServices services;
   RemoteNotice notice(services, utf8ToText(silent.origin()));
   JsonObject json;
