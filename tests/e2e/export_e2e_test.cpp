@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/e2e/cli_process.h"
 #include "tests/e2e/demo_fixture.h"
@@ -17,13 +15,6 @@ using testing::runCli;
 
 constexpr int kSortId = 1;
 constexpr std::size_t kBooks = 2;
-
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 TEST(ExportE2eTest, ADownloadExportsItsBooksAndTheLibraryExportsWithoutTheSite) {
   demo::SiteOptions options = testing::smallSite();
@@ -51,7 +42,7 @@ TEST(ExportE2eTest, ADownloadExportsItsBooksAndTheLibraryExportsWithoutTheSite) 
   const CliRun exported =
       runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8", "--book", first});
   ASSERT_EQ(exported.exitCode, 0) << exported.errors;
-  const std::string text = readText(dir + "/" + first + "/" + first + ".utf8.txt");
+  const std::string text = testing::readFile(dir + "/" + first + "/" + first + ".utf8.txt");
   EXPECT_EQ(text.rfind(first, 0), 0u) << "the title comes first";
   EXPECT_FALSE(std::filesystem::exists(dir + "/" + entries[1].title + "/" + entries[1].title + ".utf8.txt"));
 
