@@ -13,6 +13,7 @@
 #include "base/mutex.h"
 #include "catalogue/site_request.h"
 #include "download/directory_creation.h"
+#include "download/index_look_ahead.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
 #include "library/book_library.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::string_view kTextFileExtension = ".txt";
 constexpr std::chrono::milliseconds kPoolCheckInterval{200};
-constexpr std::size_t kPooledBooksInFlight = 2;
 
 std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) {
   if (directory.empty() || directory.is_absolute()) return directory;
@@ -137,32 +137,34 @@ bool BookDownloader::cancelled() const {
   return options_.cancel != nullptr && options_.cancel->load();
 }
 
+// An index page asked for ahead of its book's turn. Whoever claims it (a worker, or the
+// coordinating thread when the pool stops running) fetches and reads it, then sets `done`; the
+// coordinating thread reads the rest only after that.
+struct BookDownloader::IndexFetch {
+  std::size_t row = 0;
+  Text url;
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> done{false};
+  SiteReply reply;  // without its body, once read
+  IndexPage page;
+};
+
 DownloadSummary BookDownloader::run() {
   DownloadSummary summary;
   const std::size_t rows = books_.rowCount();
   if (options_.progress != nullptr) options_.progress->booksTotal = rows;
-  // On a pool, the next book's index page is fetched and its chapters queued while the current
-  // book's last chapters are still running, so the workers never wait between books; books are
-  // finished (merged file, final counts) in list order. A book listed again waits for its
-  // earlier row to finish, so that it finds that row's chapters there.
-  const std::size_t booksInFlight = options_.pool == nullptr ? 1 : kPooledBooksInFlight;
-  std::deque<std::unique_ptr<Book>> inFlight;
-  auto finishFront = [&] {
-    finishBook(*inFlight.front(), summary);
-    inFlight.pop_front();
-  };
-  for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
-    const Text url = books_.cell(row, kColumnUrl);
-    for (const auto& book : inFlight) {
-      if (book->sourceUrl == url) {
-        while (!inFlight.empty()) finishFront();
-        break;
-      }
+  if (directory_.empty()) {
+    // Never written relative to the file system root: no book begins.
+  } else if (options_.pool != nullptr) {
+    runPooled(rows, summary);
+  } else {
+    for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
+      const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
+      const std::unique_ptr<Book> book =
+          startBook(row, indexReply, readIndexPage(utf8ToText(indexReply.body.view())));
+      finishBook(*book, summary);
     }
-    inFlight.push_back(startBook(row));
-    while (inFlight.size() >= booksInFlight) finishFront();
   }
-  while (!inFlight.empty()) finishFront();
   summary.stopped = cancelled();
   const TrafficCounts traffic = traffic_->counts();
   summary.pushbacks = traffic.pushbacks;
@@ -170,6 +172,115 @@ DownloadSummary BookDownloader::run() {
   summary.concurrencyDecreases = traffic.decreases;
   summary.lowestConcurrency = traffic.lowestLimit;
   return summary;
+}
+
+void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
+  ThreadPool& pool = *options_.pool;
+  IndexLookAhead lookAhead(static_cast<std::size_t>(std::max(1, pool.maxThreads())));
+  std::deque<std::unique_ptr<Book>> started;      // started, not finished, in list order
+  std::deque<std::shared_ptr<IndexFetch>> ahead;  // index pages asked for, books not started, in list order
+  // A book listed again waits for its earlier row to finish, so that it finds that row's chapters there.
+  auto listedEarlier = [&started](const Text& url) {
+    return std::any_of(started.begin(), started.end(), [&url](const auto& book) { return book->sourceUrl == url; });
+  };
+  std::size_t nextRow = 0;
+  for (;;) {
+    const std::uint64_t seen = progressSeen();
+    while (!started.empty() && chaptersDone(*started.front())) {
+      finishBook(*started.front(), summary);
+      started.pop_front();
+    }
+    if (cancelled()) break;  // the books asked for ahead never begin
+    while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) && !listedEarlier(ahead.front()->url)) {
+      const std::shared_ptr<IndexFetch> fetched = std::move(ahead.front());
+      ahead.pop_front();
+      std::unique_ptr<Book> book = startBook(fetched->row, fetched->reply, fetched->page);
+      lookAhead.bookStarted(book->toFetch.size());
+      started.push_back(std::move(book));
+    }
+    for (;;) {
+      const IndexLookAhead::Load load{chaptersQueued_.load(), ahead.size(), started.size() + ahead.size()};
+      if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
+      ahead.push_back(fetchIndexAhead(nextRow++));
+    }
+    if (nextRow >= rows && ahead.empty() && started.empty()) break;
+    if (pool.state() != ThreadPool::kRunning) {
+      runUnclaimedWork(started, ahead);
+      continue;
+    }
+    waitForProgress(seen);
+  }
+  // After a stop: a fetch ahead that a worker runs ends at once and is waited for (it uses this
+  // job); every book started is finished.
+  for (const auto& fetched : ahead) {
+    if (!fetched->claimed.exchange(true)) continue;
+    while (!fetched->done.load(std::memory_order_acquire)) {
+      const std::uint64_t seen = progressSeen();
+      if (fetched->done.load(std::memory_order_acquire)) break;
+      waitForProgress(seen);
+    }
+  }
+  for (const auto& book : started) finishBook(*book, summary);
+  (void)progressSeen();  // a worker's last note of progress is over
+}
+
+std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std::size_t row) {
+  auto fetched = std::make_shared<IndexFetch>();
+  fetched->row = row;
+  fetched->url = books_.cell(row, kColumnUrl);
+  // Ahead of the queued chapters: the index page is what lets the next chapters be queued.
+  auto task = [this, fetched] {
+    if (!fetched->claimed.exchange(true)) runIndexFetch(*fetched);
+  };
+  if (!options_.pool->postFirst(task)) task();
+  return fetched;
+}
+
+void BookDownloader::runIndexFetch(IndexFetch& fetched) {
+  fetched.reply = fetch(fetched.url);
+  fetched.page = readIndexPage(utf8ToText(fetched.reply.body.view()));
+  fetched.reply.body = ByteSet();
+  // Set under the lock that the coordinating thread takes before it may end the job.
+  MutexLock lock(progressMutex_);
+  fetched.done.store(true, std::memory_order_release);
+  ++progressCount_;
+  progressed_.notifyAll();
+}
+
+void BookDownloader::runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& started,
+                                      const std::deque<std::shared_ptr<IndexFetch>>& ahead) {
+  for (const auto& fetched : ahead) {
+    if (!fetched->claimed.exchange(true)) runIndexFetch(*fetched);
+  }
+  for (const auto& book : started) {
+    if (!book->claimed) continue;
+    for (std::size_t slot = 0; slot < book->toFetch.size(); ++slot) {
+      if (!(*book->claimed)[slot].exchange(true)) runClaimedChapter(*book, book->toFetch[slot]);
+    }
+  }
+}
+
+void BookDownloader::noteProgress() {
+  MutexLock lock(progressMutex_);
+  ++progressCount_;
+  progressed_.notifyAll();
+}
+
+std::uint64_t BookDownloader::progressSeen() {
+  MutexLock lock(progressMutex_);
+  return progressCount_;
+}
+
+void BookDownloader::waitForProgress(std::uint64_t seen) {
+  MutexLock lock(progressMutex_);
+  (void)progressed_.waitFor(progressMutex_, kPoolCheckInterval,
+                            [this, seen]() REQUIRES(progressMutex_) { return progressCount_ != seen; });
+}
+
+bool BookDownloader::chaptersDone(Book& book) {
+  if (book.skipped || !book.directoryStatus.isOk() || !book.claimed) return true;
+  MutexLock lock(book.mutex);
+  return book.outstanding == 0;
 }
 
 SiteReply BookDownloader::fetch(const Text& url) const {
@@ -186,16 +297,14 @@ SiteReply BookDownloader::fetch(const Text& url) const {
   return requestSitePageWithRetries(request, retry);
 }
 
-std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row) {
+std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReply& indexReply,
+                                                               const IndexPage& index) {
   auto book = std::make_unique<Book>();
   book->row = row;
   book->skipped = true;
   book->sourceUrl = books_.cell(row, kColumnUrl);
-  if (directory_.empty()) return book;  // never write relative to the file system root
-  const SiteReply indexReply = fetch(book->sourceUrl);
   if (cancelled()) return book;
   book->skipped = false;
-  const IndexPage index = readIndexPage(utf8ToText(indexReply.body.view()));
   book->chapterTotal = index.chapterTotal;
   book->indexFailed = !indexReply.ok;
 
@@ -391,6 +500,7 @@ void BookDownloader::postChapters(Book& book) {
     MutexLock lock(book.mutex);
     book.outstanding = chapters;
   }
+  chaptersQueued_ += chapters;
   for (std::size_t slot = 0; slot < chapters; ++slot) {
     auto task = [this, &book, claimed = book.claimed, slot] {
       if ((*claimed)[slot].exchange(true)) return;
@@ -402,8 +512,12 @@ void BookDownloader::postChapters(Book& book) {
 
 void BookDownloader::runClaimedChapter(Book& book, std::size_t index) {
   downloadChapter(book, index);
+  // All under the book's lock: the coordinating thread, which may end the job once the book is
+  // done, sees it done only after this task's last use of the job.
   MutexLock lock(book.mutex);
+  --chaptersQueued_;
   if (--book.outstanding == 0) book.allDone.notifyAll();
+  noteProgress();
 }
 
 void BookDownloader::waitForChapters(Book& book) {

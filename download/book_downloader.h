@@ -26,9 +26,11 @@
 // reported to the observer as it happens (see DownloadObserver) and summed up by run().
 //
 // With a pool, the chapters of a book are fetched in parallel by the pool's workers (each
-// worker writes the chapters it fetched) while run() waits on its own thread, fetching the next
-// book's index page meanwhile and queueing its chapters behind the current book's; books are
-// still finished in list order. Without a pool, everything happens on the calling thread.
+// worker writes the chapters it fetched). The workers also fetch the index pages of the next
+// books ahead, in parallel and ahead of queued chapters, as far as IndexLookAhead asks for to keep
+// every worker busy; run() coordinates on its own thread: it merges each book into the library,
+// reports it started and queues its chapters, and finishes books (merged file, final counts),
+// all in list order. Without a pool, everything happens on the calling thread.
 //
 // A stop through the cancel token aborts the requests in flight; no chapter is fetched after it,
 // and run() returns promptly with summary.stopped set, after finishing every book already
@@ -38,16 +40,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/site_request.h"
 #include "catalogue/site_traffic.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
+#include "download/site_pages.h"
 #include "download/file_system.h"
 #include "base/status.h"
 #include "text/text.h"
@@ -88,8 +94,21 @@ class BookDownloader {
 
  private:
   struct Book;
-  std::unique_ptr<Book> startBook(std::size_t row);
+  struct IndexFetch;
+  // Pooled mode: index pages fetched ahead by the workers, books started and finished in order.
+  void runPooled(std::size_t rows, DownloadSummary& summary);
+  std::shared_ptr<IndexFetch> fetchIndexAhead(std::size_t row);
+  void runIndexFetch(IndexFetch& fetch);
+  // Runs on this thread what a pool that stopped running left undone.
+  void runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& started,
+                        const std::deque<std::shared_ptr<IndexFetch>>& ahead);
+  // Tells the coordinating thread that a chapter or an index page is done.
+  void noteProgress();
+  std::uint64_t progressSeen();
+  void waitForProgress(std::uint64_t seen);
+  std::unique_ptr<Book> startBook(std::size_t row, const SiteReply& indexReply, const IndexPage& index);
   void finishBook(Book& book, DownloadSummary& summary);
+  bool chaptersDone(Book& book);
   void postChapters(Book& book);
   void runClaimedChapter(Book& book, std::size_t index);
   void waitForChapters(Book& book);
@@ -114,6 +133,11 @@ class BookDownloader {
   BookLibrary* library_;
   SiteTraffic* traffic_;
   const std::string origin_;  // UTF-8
+
+  std::atomic<std::size_t> chaptersQueued_{0};  // pooled mode: posted and not finished
+  Mutex progressMutex_;
+  CondVar progressed_;
+  std::uint64_t progressCount_ GUARDED_BY(progressMutex_) = 0;
 };
 
 }  // namespace nc

@@ -1,5 +1,6 @@
 // PacketQueue: the first-in-first-out queue of task packets between posters and workers.
-// Packets leave in the order they were posted. A closed queue fails every dequeue. Thread-safe.
+// Packets leave in the order they were posted, but that a packet pushed to the front leaves
+// before every packet waiting. A closed queue fails every dequeue. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -33,12 +34,16 @@ class PacketQueue {
   static constexpr int kInfinite = -1;
 
   // False when the queue is closed.
-  bool push(TaskPacket packet) EXCLUDES(mutex_) {
+  bool push(TaskPacket packet, bool toFront = false) EXCLUDES(mutex_) {
     bool wake = false;
     {
       MutexLock lock(mutex_);
       if (closed_) return false;
-      packets_.push_back(std::move(packet));
+      if (toFront) {
+        packets_.push_front(std::move(packet));
+      } else {
+        packets_.push_back(std::move(packet));
+      }
       wake = waiters_ > 0;
     }
     if (wake) available_.notifyOne();

@@ -1,6 +1,6 @@
 // ThreadPool: runs small tasks on permanent workers plus temporary workers up to a maximum.
 //
-// Tasks wait in one first-in-first-out queue. A manager thread adds one temporary worker at a
+// Tasks wait in one first-in-first-out queue (postFirst puts one at its head). A manager thread adds one temporary worker at a
 // time while more tasks are queued or running than there are threads; a temporary worker ends
 // after the idle timeout without a task. The pool can be paused (dequeued tasks wait before
 // they run) and shut down in four modes: queued tasks dropped or run, with or without waiting.
@@ -72,6 +72,8 @@ class ThreadPool {
   bool post(TaskRoutine routine, std::int32_t first = 0, std::int32_t second = 0);
   bool postAddress(std::uintptr_t routineAddress, std::int32_t first = 0, std::int32_t second = 0);
   bool post(std::function<void()> task);
+  // Queues a task ahead of every task waiting (the next idle worker takes it); false as post.
+  bool postFirst(std::function<void()> task);
 
   // True when a task finished (or signalTaskDone was called) within timeoutMs (0 = no limit).
   bool waitTaskDone(int timeoutMs = kNoTimeout, bool processMessages = false);

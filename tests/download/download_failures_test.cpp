@@ -246,11 +246,11 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   options.cancel = &cancel;
   options.pool = &pool;
   options.observer = &statusWriter;
-  // Stops once every chapter of the first book has finished (its status says so) while the
-  // second book's index page hangs.
+  // Stops once every chapter of the first book has finished (its status says so; the book may
+  // have finished too, its index page read ahead) while the second book's index page hangs.
   std::thread stopper([&] {
     for (int i = 0; i < 2000 && (site.hits("/n/") == 0 ||
-                                 textToUtf8(books.cell(0, kColumnStatus)) != "当前下载：3 / 3 章节总数");
+                                 textToUtf8(books.cell(0, kColumnStatus)).rfind("当前下载：3 / 3 章节总数", 0) != 0);
          ++i) {
       std::this_thread::sleep_for(5ms);
     }

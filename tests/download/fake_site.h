@@ -1,7 +1,7 @@
 // A tiny novel site on 127.0.0.1 (plain HTTP, ephemeral port) whose pages a test sets up.
 //
-// Pages are set before or while serving; every request is logged. A page may be told to fail
-// its first N requests with status 503, or to answer slowly. The server stops in the destructor.
+// Pages are set before or while serving; every request is logged, and the most answered at once
+// counted. A page may be told to fail its first N requests with status 503, or to answer slowly. The server stops in the destructor.
 #pragma once
 
 #include <httplib.h>
@@ -47,6 +47,13 @@ class FakeSite {
         }
         page = found->second;
       }
+      const int inFlight = ++inFlight_;
+      for (int most = mostInFlight_.load(); inFlight > most && !mostInFlight_.compare_exchange_weak(most, inFlight);) {
+      }
+      struct Leave {
+        std::atomic<int>& count;
+        ~Leave() { --count; }
+      } leave{inFlight_};
       const auto until = std::chrono::steady_clock::now() + page.delay;
       while (!stopping_ && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,6 +101,8 @@ class FakeSite {
     std::lock_guard lock(mutex_);
     return log_;
   }
+  // The most requests for existing pages that were answered at once.
+  int mostInFlight() const { return mostInFlight_.load(); }
   std::size_t hits(const std::string& target) const {
     std::lock_guard lock(mutex_);
     std::size_t count = 0;
@@ -110,6 +119,8 @@ class FakeSite {
   };
 
   std::atomic<bool> stopping_{false};
+  std::atomic<int> inFlight_{0};
+  std::atomic<int> mostInFlight_{0};
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;

@@ -328,6 +328,35 @@ TEST(ThreadPoolTest, PauseHoldsDequeuedTasks) {
   EXPECT_TRUE(pool.shutdown(0));
 }
 
+TEST(ThreadPoolTest, ATaskPostedFirstRunsBeforeEveryWaitingTask) {
+  Gate gate;
+  Mutex mutex;
+  std::vector<int> order;
+  ThreadPool pool;
+  ASSERT_TRUE(pool.create(1, 1));
+  ASSERT_TRUE(pool.post([&] { gate.wait(); }));  // holds the only worker
+  EXPECT_TRUE(eventually([&] { return pool.busyCount() == 1; }));
+  auto record = [&](int task) {
+    return [&, task] {
+      MutexLock lock(mutex);
+      order.push_back(task);
+    };
+  };
+  ASSERT_TRUE(pool.post(record(1)));
+  ASSERT_TRUE(pool.post(record(2)));
+  ASSERT_TRUE(pool.postFirst(record(3)));
+  ASSERT_TRUE(pool.postFirst(record(4)));
+  EXPECT_FALSE(pool.postFirst(std::function<void()>()));
+  gate.open();
+  EXPECT_TRUE(eventually([&] {
+    MutexLock lock(mutex);
+    return order.size() == 4;
+  }));
+  EXPECT_TRUE(pool.shutdown(1));
+  MutexLock lock(mutex);
+  EXPECT_EQ(order, (std::vector<int>{4, 3, 1, 2}));
+}
+
 TEST(ThreadPoolTest, WaitTaskDoneSeesFinishedTasks) {
   ThreadPool pool;
   ASSERT_TRUE(pool.create(1, 1));
