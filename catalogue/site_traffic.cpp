@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "web/url_parts.h"
 
@@ -11,9 +12,25 @@ namespace {
 constexpr std::chrono::milliseconds kCancelCheck{20};
 constexpr double kDecreaseFactor = 0.5;
 
+// "scheme://authority" of a URL: all that its host key depends on.
+std::string_view originPrefix(std::string_view url) {
+  const std::size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos) return {};
+  return url.substr(0, url.find_first_of("/?#", schemeEnd + 3));
+}
+
 std::string hostKey(const std::string& url) {
+  // Every request of a download goes to one site: the key of the thread's last URL is kept, and
+  // a URL that starts with the same scheme and authority has the same key without a parse.
+  thread_local std::string lastPrefix;
+  thread_local std::string lastKey;
+  const std::string_view prefix = originPrefix(url);
+  if (!prefix.empty() && prefix == lastPrefix) return lastKey;
   const UrlParts parts = parseHttpUrl(url);
-  return parts.valid() ? parts.scheme + "://" + parts.host + ":" + parts.port : std::string();
+  if (!parts.valid()) return {};
+  lastPrefix = prefix;
+  lastKey = parts.scheme + "://" + parts.host + ":" + parts.port;
+  return lastKey;
 }
 
 std::chrono::steady_clock::duration spacingOf(const TrafficOptions& options) {
@@ -56,13 +73,17 @@ bool SiteTraffic::begin(const std::string& url, const std::atomic<bool>* cancel)
     }
     // A freed slot wakes the wait; the turn and the cancel token are looked at in slices.
     const auto wake = slotFree ? std::min(turn, now + kCancelCheck) : now + kCancelCheck;
+    ++waiting_;
     (void)changed_.waitUntil(mutex_, wake);
+    --waiting_;
   }
 }
 
 void SiteTraffic::end(const std::string& url, AnswerKind answer) {
+  bool wake = false;
   {
     MutexLock lock(mutex_);
+    wake = waiting_ > 0;
     Host& host = hostLocked(url);
     if (host.inFlight > 0) --host.inFlight;
     if (answer == AnswerKind::pushback) ++counts_.pushbacks;
@@ -81,7 +102,7 @@ void SiteTraffic::end(const std::string& url, AnswerKind answer) {
       }
     }
   }
-  changed_.notifyAll();
+  if (wake) changed_.notifyAll();  // nobody waits for a slot most of the time
 }
 
 void SiteTraffic::hold(const std::string& url, std::chrono::milliseconds pause) {

@@ -74,6 +74,7 @@ class SiteTraffic {
   const Clock::duration spacing_;
   mutable Mutex mutex_;
   CondVar changed_;
+  int waiting_ GUARDED_BY(mutex_) = 0;  // threads in begin() waiting for their turn
   std::map<std::string, Host> hosts_ GUARDED_BY(mutex_);
   TrafficCounts counts_ GUARDED_BY(mutex_);
 };

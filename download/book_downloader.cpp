@@ -177,6 +177,7 @@ DownloadSummary BookDownloader::run() {
 void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
   ThreadPool& pool = *options_.pool;
   IndexLookAhead lookAhead(static_cast<std::size_t>(std::max(1, pool.maxThreads())));
+  wakeBelowQueued_ = lookAhead.targetQueued();
   std::deque<std::unique_ptr<Book>> started;      // started, not finished, in list order
   std::deque<std::shared_ptr<IndexFetch>> ahead;  // index pages asked for, books not started, in list order
   // A book listed again waits for its earlier row to finish, so that it finds that row's chapters there.
@@ -203,6 +204,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
       ahead.push_back(fetchIndexAhead(nextRow++));
     }
+    if (nextRow >= rows) wakeBelowQueued_ = 0;  // no index page left to ask for
     if (nextRow >= rows && ahead.empty() && started.empty()) break;
     if (pool.state() != ThreadPool::kRunning) {
       runUnclaimedWork(started, ahead);
@@ -515,9 +517,12 @@ void BookDownloader::runClaimedChapter(Book& book, std::size_t index) {
   // All under the book's lock: the coordinating thread, which may end the job once the book is
   // done, sees it done only after this task's last use of the job.
   MutexLock lock(book.mutex);
-  --chaptersQueued_;
-  if (--book.outstanding == 0) book.allDone.notifyAll();
-  noteProgress();
+  const std::size_t queued = --chaptersQueued_;
+  const bool bookDone = --book.outstanding == 0;
+  if (bookDone) book.allDone.notifyAll();
+  // The coordinating thread has something to do only when a book is done or the queue runs low
+  // enough to ask for more index pages; other chapters leave it asleep.
+  if (bookDone || queued < wakeBelowQueued_.load(std::memory_order_relaxed)) noteProgress();
 }
 
 void BookDownloader::waitForChapters(Book& book) {

@@ -135,6 +135,7 @@ class BookDownloader {
   const std::string origin_;  // UTF-8
 
   std::atomic<std::size_t> chaptersQueued_{0};  // pooled mode: posted and not finished
+  std::atomic<std::size_t> wakeBelowQueued_{0};  // a finished chapter leaving fewer queued wakes run()
   Mutex progressMutex_;
   CondVar progressed_;
   std::uint64_t progressCount_ GUARDED_BY(progressMutex_) = 0;

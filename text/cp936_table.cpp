@@ -129,35 +129,46 @@ std::string toUtf8(std::string_view text) {
 
 std::string utf8ToCp936(std::string_view utf8) {
   const Tables& codes = tables();
-  std::string out;
-  out.reserve(utf8.size());
+  // No code point takes more bytes in code page 936 than in UTF-8 (two for two or three, one
+  // "?" for four or for each invalid byte), so the output is written into room made once.
+  std::string out(utf8.size(), '\0');
+  char* const begin = out.data();
+  char* to = begin;
+  auto put = [&codes, &to](char32_t codePoint) {
+    const std::uint16_t bytes = codePoint < 0x10000 ? codes.encoded[codePoint] : 0;
+    if (bytes == 0) {
+      *to++ = '?';
+    } else if (bytes < 0x100) {
+      *to++ = static_cast<char>(bytes);
+    } else {
+      *to++ = static_cast<char>(bytes >> 8);
+      *to++ = static_cast<char>(bytes & 0xFF);
+    }
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   std::size_t at = 0;
-  while (at < utf8.size()) {
-    // Runs of ASCII are copied whole.
-    std::size_t run = at;
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80 && utf8[run] != 0) ++run;
-    out.append(utf8.data() + at, run - at);
-    if (run == utf8.size()) break;
-    if (utf8[run] == 0) {
-      at = run + 1;
+  while (at < size) {
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80) {
+      if (lead != 0) *to++ = static_cast<char>(lead);  // zero bytes are dropped
+      ++at;
       continue;
     }
-    // Then everything up to the next ASCII byte, one code point at a time.
-    std::size_t end = run;
-    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
-    utf8::decode(utf8.substr(run, end - run), [&](char32_t codePoint) {
-      std::uint16_t bytes = codePoint < 0x10000 ? codes.encoded[codePoint] : 0;
-      if (bytes == 0) {
-        out.push_back('?');
-      } else if (bytes < 0x100) {
-        out.push_back(static_cast<char>(bytes));
-      } else {
-        char pair[2] = {static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)};
-        out.append(pair, 2);
-      }
-    });
+    // The common case, a well-formed three-byte sequence (every CJK character), inline.
+    if (lead >= 0xE1 && lead <= 0xEC && at + 2 < size && (bytes[at + 1] & 0xC0) == 0x80 &&
+        (bytes[at + 2] & 0xC0) == 0x80) {
+      put(static_cast<char32_t>(((lead & 0x0F) << 12) | ((bytes[at + 1] & 0x3F) << 6) | (bytes[at + 2] & 0x3F)));
+      at += 3;
+      continue;
+    }
+    // Everything else up to the next ASCII byte, by the shared decoder.
+    std::size_t end = at;
+    while (end < size && bytes[end] >= 0x80) ++end;
+    utf8::decode(utf8.substr(at, end - at), put);
     at = end;
   }
+  out.resize(static_cast<std::size_t>(to - begin));
   return out;
 }
 

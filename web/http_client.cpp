@@ -14,6 +14,7 @@ namespace nc {
 namespace {
 
 constexpr int kPollSliceMs = 50;  // how often a running exchange looks at its cancel token
+constexpr std::size_t kFirstBodyReserve = 32u * 1024u;  // room made when a body begins
 
 bool globalInitOk() {
   static std::once_flag once;
@@ -63,6 +64,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   state->bytesReceived += bytes;
   std::string& body = state->result->body;
   std::size_t limit = state->request->bodyLimit;
+  // One allocation for a page of the usual size instead of a dozen as the body doubles.
+  if (body.empty() && body.capacity() < kFirstBodyReserve) body.reserve(std::min(limit, kFirstBodyReserve));
   std::size_t room = limit > body.size() ? limit - body.size() : 0;
   if (bytes > room) {
     state->bodyTooLarge = true;
@@ -117,6 +120,12 @@ bool isFollowedRedirect(long statusCode) {
 }  // namespace
 
 struct HttpClient::Handles {
+  // The request header list of the last exchange, made again only when the lines change (a
+  // download sends the same lines every time). Declared first: freed after the handles.
+  std::vector<std::string> listLines;
+  bool listExpect = false;
+  bool listMade = false;
+  CurlSlistPtr headerList;
   CurlMultiPtr multi;
   CurlEasyPtr easy;  // after `multi`: cleaned up first
 };
@@ -149,12 +158,12 @@ bool isHttpUrl(const std::string& url) {
 HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
   HttpExchangeResult result;
   if (!valid()) return result;
-  const UrlParts first = parseHttpUrl(request.url);
+  UrlParts first = parseHttpUrl(request.url);
   if (!first.valid()) {
     result.outcome = ExchangeOutcome::badUrl;
     return result;
   }
-  std::string url = first.withoutUserInfo;
+  std::string url = std::move(first.withoutUserInfo);  // only the origin of `first` is used below
   std::string verb = request.verb;
   std::string body = request.body;
   bool withCredentials = true;
@@ -195,10 +204,19 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   state.request = &request;
   state.result = &result;
 
-  std::vector<std::string> lines = request.headerLines;
-  if (!body.empty()) lines.emplace_back("Expect:");
-  // Both lists outlive the transfer: they are freed when this hop returns.
-  const CurlSlistPtr headers = makeList(lines);
+  const bool expect = !body.empty();
+  Handles& handles = *handles_;
+  if (!handles.listMade || handles.listExpect != expect || handles.listLines != request.headerLines) {
+    std::vector<std::string> lines = request.headerLines;
+    if (expect) lines.emplace_back("Expect:");
+    handles.headerList = makeList(lines);
+    handles.listLines = request.headerLines;
+    handles.listExpect = expect;
+    handles.listMade = true;
+  }
+  // Both lists outlive the transfer: the client keeps the one, the other is freed when this hop
+  // returns.
+  curl_slist* headers = handles.headerList.get();
   const CurlSlistPtr proxyHeaders = makeList(request.proxyHeaderLines);
 
   char errorText[CURL_ERROR_SIZE] = {};
@@ -242,7 +260,7 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
