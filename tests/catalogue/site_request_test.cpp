@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
+#include "tests/support/gzip_bytes.h"
 #include "tests/support/loopback_server.h"
 #include "text/code_page.h"
 
@@ -16,6 +16,7 @@ namespace nc {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::gzipped;
 using testing::LoopbackServer;
 using testing::TestRequest;
 using testing::TestResponse;
@@ -106,20 +107,6 @@ TEST(SiteRequestTest, BackoffGrowsBetweenTries) {
   EXPECT_GE(site.gap(0), 100ms);
   EXPECT_GE(site.gap(1), 200ms);
   EXPECT_GE(site.gap(2), 400ms);
-}
-
-std::string gzipped(const std::string& bytes) {
-  std::string out(compressBound(static_cast<uLong>(bytes.size())) + 32, '\0');
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 TEST(SiteRequestTest, SitePagesAskForGzipAndBrotliAndArriveDecoded) {

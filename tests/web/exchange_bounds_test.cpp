@@ -2,12 +2,12 @@
 // has begun, the overall deadline, and the body limit counted on decoded bytes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 
+#include "tests/support/gzip_bytes.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_client.h"
 
@@ -15,6 +15,7 @@ namespace nc {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::gzipped;
 using testing::RawServer;
 
 constexpr auto kStep = 100ms;
@@ -90,21 +91,6 @@ TEST(ExchangeBoundsTest, TheDefaultsLetASlowButRealPageThrough) {
   const HttpExchangeResult result = get(server.origin() + "/", TransferBounds{});
   EXPECT_EQ(result.outcome, ExchangeOutcome::complete);
   EXPECT_EQ(result.body, page);
-}
-
-std::string gzipped(const std::string& bytes) {
-  z_stream stream{};
-  constexpr int kGzipWindowBits = 15 + 16;
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, bytes.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 // Made with the brotli encoder: "<html>brotli page</html>", and 20 MiB of "a" in 40 bytes.
