@@ -343,12 +343,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
     book->chapters = std::move(merged.chapters);
     book->newChapters = merged.newChapters;
     book->directory = directory_ / book->name;
-    if (fileSystem_.isSymbolicLink(book->directory)) {
-      book->directoryStatus =
-          Status::failure("refused " + book->directory.string() + ": the book directory is a symbolic link");
-    } else {
-      book->directoryStatus = createDirectories(book->directory, fileSystem_);
-    }
+    book->directoryStatus = prepareBookDirectory(book->directory, fileSystem_);
     MutexLock lock(book->mutex);
     book->names.emplace(book->name, Book::NameHolder{});
     for (const auto& [name, position] : merged.fileNames) book->names.emplace(name, Book::NameHolder{position, false});

@@ -53,10 +53,7 @@ Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat fo
   if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;
 
   const std::filesystem::path directory = downloadDirectory / book.directoryName;
-  if (fileSystem.isSymbolicLink(directory)) {
-    return Status::failure("refused " + directory.string() + ": the book directory is a symbolic link");
-  }
-  if (Status made = createDirectories(directory, fileSystem); !made.isOk()) return made;
+  if (Status made = prepareBookDirectory(directory, fileSystem); !made.isOk()) return made;
 
   std::string bytes;
   if (Status rendered = render(contents, format, bytes); !rendered.isOk()) return rendered;

@@ -48,4 +48,11 @@ bool isDirectory(const std::filesystem::path& path) {
   return realFileSystem().isDirectory(path);
 }
 
+Status prepareBookDirectory(const std::filesystem::path& path, FileSystem& fileSystem) {
+  if (fileSystem.isSymbolicLink(path)) {
+    return Status::failure("refused " + path.string() + ": the book directory is a symbolic link");
+  }
+  return createDirectories(path, fileSystem);
+}
+
 }  // namespace nc

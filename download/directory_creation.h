@@ -18,6 +18,10 @@ namespace nc {
 // that failed (for example a regular file in the way, or no permission).
 Status createDirectories(const std::filesystem::path& path, FileSystem& fileSystem = realFileSystem());
 
+// A book's directory made ready to write into: refused when it is a symbolic link (a write would
+// go wherever the link points), created otherwise.
+Status prepareBookDirectory(const std::filesystem::path& path, FileSystem& fileSystem = realFileSystem());
+
 // True when `path` names an existing directory (symbolic links followed).
 bool isDirectory(const std::filesystem::path& path);
 
