@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "demo-site/gzip_body.h"
 #include "demo-site/hostile_pages.h"
 #include "demo-site/network_hostile_pages.h"
 #include "demo-site/self_signed_certificate.h"
@@ -134,6 +135,27 @@ void widenListenQueue(int port, int backlog) {
 // Ends a connection the server still owns: the peer sees it closed (or reset once the server
 // closes it) and every later read or write on it fails at once. The descriptor stays open for
 // its owner to close.
+bool isText(std::string_view type) {
+  return type.starts_with("text/") || type.starts_with("application/json");
+}
+
+// Sends the body with its length announced, deflated when it is text and the client accepts gzip.
+// httplib leaves a sized content provider's bytes as they are, where it would compress a plain
+// body by its own reading of Accept-Encoding (taking "gzip;q=0" as a yes).
+void sendBody(httplib::Response& response, std::string body, const std::string& type,
+              std::string_view acceptEncoding) {
+  if (isText(type) && acceptsGzip(acceptEncoding)) {
+    body = gzipped(body);
+    response.set_header("Content-Encoding", "gzip");
+  }
+  if (isText(type)) response.set_header("Vary", "Accept-Encoding");
+  auto sent = std::make_shared<std::string>(std::move(body));
+  response.set_content_provider(sent->size(), type.c_str(),
+                                [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  return sink.write(sent->data() + offset, sent->size() - offset);
+                                });
+}
+
 void dropConnection(int fd) {
   linger abort{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -368,7 +390,7 @@ bool NovelSiteServer::start() {
     response.status = status;
     if (!fault) {
       impl.bytes += body.size();
-      response.set_content(std::move(body), type.c_str());
+      sendBody(response, std::move(body), type, request.get_header_value("Accept-Encoding"));
       return;
     }
     // Faults on the body: announce the whole length, deliver half of it, then drop the connection,

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "tests/support/gzip_bytes.h"
+#include "demo-site/gzip_body.h"
 #include "tests/support/loopback_server.h"
 #include "text/code_page.h"
 
@@ -16,7 +16,7 @@ namespace nc {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::gzipped;
+using demo::gzipped;
 using testing::LoopbackServer;
 using testing::TestRequest;
 using testing::TestResponse;

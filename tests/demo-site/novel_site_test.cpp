@@ -2,6 +2,7 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <httplib.h>
 #include <zlib.h>
 
 #include <set>
@@ -118,6 +119,46 @@ TEST_F(NovelSiteTest, UnknownPagesAnswer404) {
   }
   EXPECT_EQ(statusOf(origin + "/wuxia/"), "200 OK");
   EXPECT_EQ(statusOf(origin + "/"), "200 OK");
+}
+
+// Text pages go out deflated with gzip to a client that accepts it, whatever else it offers, and
+// inflate to the page sent to a client that asks for none.
+TEST_F(NovelSiteTest, TextPagesAreGzippedForClientsThatAcceptGzip) {
+  httplib::Client client(server_.origin());
+  client.enable_server_certificate_verification(false);
+  client.set_decompress(false);
+  const std::string chapter = NovelSiteContent::chapterPath(1, 2);
+  const httplib::Result plain = client.Get(chapter, {{"Accept-Encoding", "identity"}});
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->has_header("Content-Encoding"));
+  struct Case {
+    const char* acceptEncoding;
+    const char* coding;
+  };
+  const Case cases[] = {{"gzip, br", "gzip"}, {"br;q=1, GZIP;q=0.5", "gzip"}, {"deflate, gzip;q=0", ""}};
+  for (const Case& c : cases) {
+    const httplib::Result sent = client.Get(chapter, {{"Accept-Encoding", c.acceptEncoding}});
+    ASSERT_TRUE(sent) << c.acceptEncoding;
+    EXPECT_EQ(sent->get_header_value("Content-Encoding"), c.coding) << c.acceptEncoding;
+    if (std::string(c.coding) != "gzip") continue;
+    std::string inflated(plain->body.size() + 1, '\0');
+    z_stream stream{};
+    ASSERT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(sent->body.data()));
+    stream.avail_in = static_cast<uInt>(sent->body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(inflated.data());
+    stream.avail_out = static_cast<uInt>(inflated.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    inflated.resize(stream.total_out);
+    inflateEnd(&stream);
+    EXPECT_EQ(inflated, plain->body);
+    EXPECT_LT(sent->body.size(), plain->body.size());
+  }
+  EXPECT_FALSE(client.Get(chapter, {{"Accept-Encoding", "br"}})->has_header("Content-Encoding"));
+  // The pictures are sent as they are.
+  const httplib::Result picture = client.Get("/wp-content/about-1.png", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(picture->has_header("Content-Encoding"));
 }
 
 TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {

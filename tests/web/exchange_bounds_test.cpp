@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/support/gzip_bytes.h"
+#include "demo-site/gzip_body.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_client.h"
 
@@ -15,7 +15,7 @@ namespace nc {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::gzipped;
+using demo::gzipped;
 using testing::RawServer;
 
 constexpr auto kStep = 100ms;
@@ -115,7 +115,7 @@ TEST(ExchangeBoundsTest, CompressedAnswersAreDecodedAndTheLimitCountsDecodedByte
   const Case cases[] = {
       {"gzip", "gzip", gzipped(page), true, page},
       {"brotli", "br", kBrotliPage, true, "<html>brotli page</html>"},
-      {"gzip bomb", "gzip", gzipped(std::string(20 * kLimit, '\0')), false, {}},
+      {"gzip bomb", "gzip", gzipped(std::string(20 * kLimit, '\0'), 9), false, {}},
       {"brotli bomb", "br", kBrotliBomb, false, {}},
   };
   for (const Case& c : cases) {
