@@ -108,7 +108,7 @@ void CatalogueCrawler::joinFinishedLocked() {
 
 void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
   const int maxPages = std::clamp(options_.maxPages, 1, CrawlerOptions::kMaxPages);
-  const std::string origin = textToUtf8(options_.origin);
+  const SiteLinkJoiner links(textToUtf8(options_.origin));
   SiteTraffic traffic(options_.traffic);
   CrawlResult result;
   result.maxRowsPerPage = options_.maxRowsPerPage;
@@ -153,7 +153,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     event.stringsMended = listing.stringsMended;
     for (const ListingItem& item : listing.items) {
       if (handle->stopRequested() || result.rowsAppended + event.rows >= options_.maxRows) break;
-      const SiteUrl url = joinSiteUrl(origin, textToUtf8(item.urlList));
+      const SiteUrl url = links.join(textToUtf8(item.urlList));
       if (!url.ok()) {
         if (event.linksRefused++ == 0) event.refusal = url.refused;
         continue;

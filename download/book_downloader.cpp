@@ -124,7 +124,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
       library_(options_.library),
       traffic_(options_.traffic != nullptr ? options_.traffic : &ownTraffic_),
-      origin_(textToUtf8(options_.origin)) {
+      links_(textToUtf8(options_.origin)) {
   if (library_ == nullptr) {
     ownLibrary_ = BookLibrary::openInMemory(ownLibraryFailure_);
     library_ = ownLibrary_.get();
@@ -210,6 +210,8 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       runUnclaimedWork(started, ahead);
       continue;
     }
+    // A book started with nothing left to fetch is finished now: no worker will note progress for it.
+    if (!started.empty() && chaptersDone(*started.front())) continue;
     waitForProgress(seen);
   }
   // After a stop: a fetch ahead that a worker runs ends at once and is waited for (it uses this
@@ -324,7 +326,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   for (const Text& link : index.chapterLinks) {
     if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
     std::string linkUtf8 = textToUtf8(link);
-    const SiteUrl url = joinSiteUrl(origin_, linkUtf8);
+    const SiteUrl url = links_.join(linkUtf8);
     if (!url.ok()) {
       if (linksRefused++ == 0) refusal = url.refused;
       continue;

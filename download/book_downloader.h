@@ -57,6 +57,7 @@
 #include "download/file_system.h"
 #include "base/status.h"
 #include "text/text.h"
+#include "web/site_url.h"
 
 namespace nc {
 
@@ -132,7 +133,7 @@ class BookDownloader {
   Status ownLibraryFailure_;
   BookLibrary* library_;
   SiteTraffic* traffic_;
-  const std::string origin_;  // UTF-8
+  const SiteLinkJoiner links_;  // the site's origin, UTF-8
 
   std::atomic<std::size_t> chaptersQueued_{0};  // pooled mode: posted and not finished
   std::atomic<std::size_t> wakeBelowQueued_{0};  // a finished chapter leaving fewer queued wakes run()

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "library/library_schema.h"
@@ -277,21 +278,29 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
     book.lastFailure = source.indexFailure;
     if (!source.chapterTotal.empty()) book.chapterTotal = source.chapterTotal;
 
-    std::map<std::string, LibraryChapter> knownChapters;
+    std::vector<LibraryChapter> recorded;
     std::int64_t position = 0;  // the last one given
     failure = s.bookChapters.bind(1, book.id).forEachRow([&](const SqliteStatement& row) {
       LibraryChapter chapter = readChapter(row);
       position = std::max(position, chapter.position);
       if (!chapter.fileName.empty()) merged.fileNames.emplace(chapter.fileName, chapter.position);
-      knownChapters.emplace(chapter.url, std::move(chapter));
+      recorded.push_back(std::move(chapter));
     });
     if (!failure.isOk()) return failure;
+    std::unordered_map<std::string_view, LibraryChapter*> knownByUrl;
+    knownByUrl.reserve(recorded.size());
+    for (LibraryChapter& chapter : recorded) knownByUrl.emplace(chapter.url, &chapter);
 
-    std::set<std::string_view> listed;
+    // A URL listed twice is one chapter: its first listing takes the recorded chapter.
+    merged.chapters.reserve(source.chapterUrls.size());
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(source.chapterUrls.size());
     for (const std::string& url : source.chapterUrls) {
       if (!listed.insert(url).second) continue;
-      if (auto found = knownChapters.find(url); found != knownChapters.end()) {
-        merged.chapters.push_back(found->second);
+      if (auto found = knownByUrl.find(url); found != knownByUrl.end()) {
+        LibraryChapter* chapter = found->second;
+        knownByUrl.erase(found);  // its key views the URL that moves out next
+        merged.chapters.push_back(std::move(*chapter));
         continue;
       }
       LibraryChapter chapter;

@@ -1,6 +1,6 @@
 #include "web/site_url.h"
 
-#include "web/url_parts.h"
+#include <algorithm>
 
 namespace nc {
 namespace {
@@ -24,29 +24,54 @@ std::string shown(std::string_view link) {
   return "\"" + std::string(link.substr(0, kShownLinkBytes)) + (link.size() > kShownLinkBytes ? "...\"" : "\"");
 }
 
+// Characters a path link may hold and still be glued as it is: none of them can end the path,
+// and libcurl's parser takes every one of them as part of it.
+bool isPlainPathCharacter(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~/%=&+,;:!$*'()").find(c) != std::string_view::npos;
+}
+
+// "/..." made of plain path characters only.
+bool isPlainPath(std::string_view link) {
+  return !link.empty() && link.front() == '/' && std::all_of(link.begin(), link.end(), isPlainPathCharacter);
+}
+
 }  // namespace
 
-SiteUrl joinSiteUrl(std::string_view origin, std::string_view link) {
+SiteLinkJoiner::SiteLinkJoiner(std::string_view origin) : origin_(origin), site_(parseHttpUrl(origin_)) {
+  const std::size_t authority = origin_.find("://");
+  bareOrigin_ = site_.valid() && !site_.hasUserInfo && authority != std::string::npos &&
+                origin_.find_first_of("/?#@\\", authority + 3) == std::string::npos;
+}
+
+SiteUrl SiteLinkJoiner::join(std::string_view link) const {
   SiteUrl result;
-  const UrlParts site = parseHttpUrl(std::string(origin));
-  if (!site.valid()) {
-    result.refused = "the site's origin is not an http(s) URL: " + shown(origin);
+  if (!site_.valid()) {
+    result.refused = "the site's origin is not an http(s) URL: " + shown(origin_);
     return result;
   }
-  std::string glued = encodeSpaces(std::string(origin) + std::string(link));
+  if (bareOrigin_ && isPlainPath(link)) {
+    result.url = origin_ + std::string(link);
+    return result;
+  }
+  std::string glued = encodeSpaces(origin_ + std::string(link));
   const UrlParts joined = parseHttpUrl(glued);
   if (!joined.valid()) {
     result.refused = "link " + shown(link) + " makes no http(s) URL on the site";
   } else if (joined.hasUserInfo) {
     result.refused = "link " + shown(link) + " carries user information and names host " + joined.host + ":" +
                      joined.port + ", not the site";
-  } else if (!joined.sameOrigin(site)) {
+  } else if (!joined.sameOrigin(site_)) {
     result.refused = "link " + shown(link) + " leads to " + joined.scheme + "://" + joined.host + ":" +
                      joined.port + ", not the site";
   } else {
     result.url = std::move(glued);
   }
   return result;
+}
+
+SiteUrl joinSiteUrl(std::string_view origin, std::string_view link) {
+  return SiteLinkJoiner(origin).join(link);
 }
 
 }  // namespace nc

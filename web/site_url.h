@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/url_parts.h"
+
 namespace nc {
 
 struct SiteUrl {
@@ -18,6 +20,22 @@ struct SiteUrl {
   std::string refused;  // why the link may not be requested (UTF-8); empty when it may
 
   bool ok() const { return refused.empty(); }
+};
+
+// Joins the links of one origin: the origin is parsed once, and a link that is a plain path
+// ("/book/12/3.html") is glued without parsing, since it cannot name another host. Immutable
+// once made; safe from any thread.
+class SiteLinkJoiner {
+ public:
+  explicit SiteLinkJoiner(std::string_view origin);
+
+  // origin + link, checked against the origin. The link is UTF-8 or ASCII.
+  SiteUrl join(std::string_view link) const;
+
+ private:
+  std::string origin_;
+  UrlParts site_;
+  bool bareOrigin_ = false;  // scheme and authority only: a "/..." link can only add a path
 };
 
 // origin + link, checked against the origin. Both are UTF-8 or ASCII.
