@@ -161,7 +161,7 @@ DownloadSummary BookDownloader::run() {
     for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
       const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
       const std::unique_ptr<Book> book =
-          startBook(row, indexReply, readIndexPage(utf8ToText(indexReply.body.view())));
+          startBook(row, indexReply, readIndexPageUtf8(indexReply.body.view()));
       finishBook(*book, summary);
     }
   }
@@ -242,7 +242,7 @@ std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std:
 
 void BookDownloader::runIndexFetch(IndexFetch& fetched) {
   fetched.reply = fetch(fetched.url);
-  fetched.page = readIndexPage(utf8ToText(fetched.reply.body.view()));
+  fetched.page = readIndexPageUtf8(fetched.reply.body.view());
   fetched.reply.body = ByteSet();
   // Set under the lock that the coordinating thread takes before it may end the job.
   MutexLock lock(progressMutex_);

@@ -52,6 +52,18 @@ IndexPage readIndexPage(const Text& page) {
   return index;
 }
 
+IndexPage readIndexPageUtf8(std::string_view utf8Page) {
+  // Compiled once and shared by every thread; never destroyed (see readChapterPageUtf8).
+  static const Utf8Regex& linkRegex = *new Utf8Regex(kLinkPattern.text);
+  const ValidUtf8 page(utf8Page.substr(0, utf8Page.find('\0')));
+  IndexPage index;
+  index.chapterTotal = utf8ToText(utf8Between(page.view(), kChapterTotalStart, kChapterTotalEnd));
+  const std::vector<std::string_view> links = linkRegex.firstGroups(page);
+  index.chapterLinks.reserve(links.size());
+  for (std::string_view link : links) index.chapterLinks.push_back(utf8ToText(link));
+  return index;
+}
+
 ChapterPage readChapterPage(const Text& page) {
   ChapterPage chapter;
   chapter.title = textBetween(page, kTitleStart, kTitleEnd);

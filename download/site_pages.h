@@ -1,5 +1,5 @@
-// Reads the novel site's chapter-index and chapter pages: as code page 936 text, or a chapter
-// page straight from its UTF-8 bytes.
+// Reads the novel site's chapter-index and chapter pages: as code page 936 text, or straight
+// from their UTF-8 bytes.
 //
 // Stateless; safe from any thread (each call uses its own regular-expression objects or match
 // data).
@@ -26,6 +26,10 @@ struct ChapterPage {
 
 IndexPage readIndexPage(const Text& page);
 ChapterPage readChapterPage(const Text& page);
+
+// readIndexPage(utf8ToText(page)), matched on the UTF-8 bytes: only the number and the links
+// found are converted, not the whole page.
+IndexPage readIndexPageUtf8(std::string_view utf8Page);
 
 // The content of a chapter file: "\r\n\r\n" before each paragraph.
 Text chapterFileContent(const std::vector<Text>& paragraphs);

@@ -96,7 +96,9 @@ Status SqliteDatabase::openForReading(const std::filesystem::path& file) {
 
 Status SqliteDatabase::openWith(const std::filesystem::path& file, int flags) {
   sqlite3* database = nullptr;
-  const int result = sqlite3_open_v2(file.c_str(), &database, flags, nullptr);
+  // One thread at a time uses a connection (its owner guards it), so SQLite's own lock around
+  // every call, column reads included, is left out.
+  const int result = sqlite3_open_v2(file.c_str(), &database, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   database_.reset(database);
   if (result != SQLITE_OK) {
     Status failure = statementFailure(database, "cannot open " + file.string());
@@ -110,7 +112,8 @@ Status SqliteDatabase::openWith(const std::filesystem::path& file, int flags) {
 
 Status SqliteDatabase::openInMemory() {
   sqlite3* database = nullptr;
-  const int result = sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int result = sqlite3_open_v2(":memory:", &database,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   database_.reset(database);
   if (result != SQLITE_OK) {
     Status failure = statementFailure(database, "cannot open a library in memory");

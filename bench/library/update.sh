@@ -54,8 +54,12 @@ run_once() {  # mode, directory
   sync
   local syn_before
   syn_before=$(syn_retransmits)
-  NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%e %U %S' -o "$work/time" \
+  # Wall time to the millisecond (time's own has two decimals); CPU seconds from time.
+  local started ended
+  started=$(date +%s%N)
+  NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%U %S' -o "$work/time" \
     "$cli" download --url "$origin/book/1/" --dir "$2" "${mode_args[@]}" >"$work/run.log" 2>&1 || true
+  ended=$(date +%s%N)
   local summary
   summary=$(grep 'chapters written' "$work/run.log" | tail -n1)
   [[ -n $summary ]] || { echo "no summary from the command line:" >&2; cat "$work/run.log" >&2; exit 1; }
@@ -64,7 +68,8 @@ run_once() {  # mode, directory
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
   failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
   (($(syn_retransmits) > syn_before)) && echo "$1" >>"$work/syn-retransmits"
-  awk -v w="$written" -v t="$there" -v f="$failed" '{ printf "%s %.3f %s %s %s\n", $1, $2 + $3, w, t, f }' "$work/time"
+  awk -v wall=$(((ended - started) / 1000000)) -v w="$written" -v t="$there" -v f="$failed" \
+    '{ printf "%.3f %.3f %s %s %s\n", wall / 1000, $1 + $2, w, t, f }' "$work/time"
 }
 
 declare -A full_wall full_cpu update_wall update_cpu update_ratio check_wall check_cpu fetched

@@ -124,6 +124,38 @@ TEST(SitePagesTest, ChapterPageInUtf8AgreesWithCodePageReading) {
   }
 }
 
+// An index page read from its UTF-8 bytes gives what the code page 936 reading gives: the
+// latest chapter's number and every link, in order.
+TEST(SitePagesTest, IndexPageInUtf8AgreesWithCodePageReading) {
+  auto link = [](std::string_view path) { return "<dd><a href =\"" + std::string(path) + "\">章</a></dd>\n"; };
+  std::string manyLinks = "<meta property=\"og:novel:latest_chapter_name\" content=\"第2000章 终\">\n";
+  for (int i = 1; i <= 2000; ++i) manyLinks += link("/book/7/" + std::to_string(i) + ".html");
+  struct IndexCase {
+    const char* name;
+    std::string page;
+    std::size_t links;
+  };
+  const IndexCase cases[] = {
+      {"ordinary index", "content=\"第12章 开始\">" + link("/book/1/1.html") + link("/book/1/2.html"), 2},
+      {"long index, past the offset checkpoints", manyLinks, 2000},
+      {"links with Chinese, characters code page 936 lacks and invalid bytes",
+       "content=\"第3章\">" + link("/书/😀/1.html") + link("/b/\xff\xfe.html") + link("/𠀀"), 3},
+      {"tags in any case", "<A HREF =\"/a\"><a href =\"/b\">", 2},
+      {"a zero byte ends the page", link("/a") + std::string("\0"sv) + link("/b"), 1},
+      {"a line feed ends a would-be link", "<a href =\"/a\n/b\">" + link("/c"), 1},
+      {"no chapter number, no links", "<html>content=\"第</html>", 0},
+      {"empty page", "", 0},
+  };
+  for (const IndexCase& c : cases) {
+    const IndexPage index = readIndexPageUtf8(c.page);
+    const IndexPage reference = readIndexPage(utf8ToText(c.page));
+    EXPECT_EQ(index.chapterTotal, reference.chapterTotal) << c.name;
+    EXPECT_EQ(index.chapterLinks, reference.chapterLinks) << c.name;
+    EXPECT_EQ(index.chapterLinks.size(), c.links) << c.name;
+  }
+  EXPECT_EQ(readIndexPageUtf8(manyLinks).chapterTotal, "2000");
+}
+
 TEST(SitePagesTest, ChapterPagesReadFromManyThreadsAtOnce) {
   const std::vector<PageCase> cases = pageCases();
   constexpr int kThreads = 4;
