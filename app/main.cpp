@@ -9,9 +9,11 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/window_services.h"
+#include "base/freed_memory.h"
 #include "catalogue/origins.h"
 
 int main(int argc, char** argv) {
+  nc::keepFreedMemoryForReuse();
   QApplication application(argc, argv);
   if (QString failure; !nc::installChineseTranslations(application, failure)) {
     std::fprintf(stderr, "novel-crawler: Qt's dialogs stay in English: %s\n", failure.toLocal8Bit().constData());

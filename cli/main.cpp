@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/freed_memory.h"
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/crawl_command.h"
@@ -39,6 +40,7 @@ void catchInterrupts() {
 
 int main(int argc, char** argv) {
   using namespace nc::cli;
+  nc::keepFreedMemoryForReuse();
   const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.command) {
     std::fputs(parsed.output.c_str(), stdout);

@@ -29,6 +29,7 @@ Serves a generated web-novel site (listings, index and chapter pages, the notice
   --address ADDR         address to listen on (default 127.0.0.1)
   --port N               port (default 8443; 0 = any free port)
   --http                 plain HTTP instead of HTTPS with a self-signed certificate
+  --no-gzip              send every page as it is, even to a client that accepts gzip
   --pages N              listing pages per category (default 3)
   --books N              books per listing page (default 20)
   --chapters N           chapters per book (default 30)
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (flag == "--http") {
       options.https = false;
+    } else if (flag == "--no-gzip") {
+      options.gzip = false;
     } else if (flag == "--quiet") {
       quiet = true;
     } else if (flag == "--hostile") {

@@ -142,9 +142,9 @@ bool isText(std::string_view type) {
 // Sends the body with its length announced, deflated when it is text and the client accepts gzip.
 // httplib leaves a sized content provider's bytes as they are, where it would compress a plain
 // body by its own reading of Accept-Encoding (taking "gzip;q=0" as a yes).
-void sendBody(httplib::Response& response, std::string body, const std::string& type,
+void sendBody(httplib::Response& response, std::string body, const std::string& type, bool gzip,
               std::string_view acceptEncoding) {
-  if (isText(type) && acceptsGzip(acceptEncoding)) {
+  if (gzip && isText(type) && acceptsGzip(acceptEncoding)) {
     body = gzipped(body);
     response.set_header("Content-Encoding", "gzip");
   }
@@ -390,7 +390,7 @@ bool NovelSiteServer::start() {
     response.status = status;
     if (!fault) {
       impl.bytes += body.size();
-      sendBody(response, std::move(body), type, request.get_header_value("Accept-Encoding"));
+      sendBody(response, std::move(body), type, options_.gzip, request.get_header_value("Accept-Encoding"));
       return;
     }
     // Faults on the body: announce the whole length, deliver half of it, then drop the connection,

@@ -42,6 +42,7 @@ struct SiteOptions {
   std::string address = "127.0.0.1";
   int port = 8443;  // 0 = any free port
   bool https = true;
+  bool gzip = true;  // text pages deflated for clients that accept gzip; false: always as they are
   int latencyMs = 0;
   int threads = 64;
   bool hostile = false;  // listings 1-8 and their books carry the hostile pages

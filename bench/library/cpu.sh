@@ -6,8 +6,11 @@
 #   bash bench/library/cpu.sh OLD_BUILD NEW_BUILD [ROUNDS]     (default: 5 rounds)
 #
 # Builds nothing. NEW_BUILD's demo site serves 20 books of 200 chapters (category 0, one listing
-# page) with no latency; each round downloads all of them into a fresh directory with each build
-# in turn, pooled (--threads 5:10) and single-thread, the order alternating between rounds.
+# page) with no latency, every page uncompressed (--no-gzip): a build before compression asks
+# for none, so both builds read the same bytes and the figure is not the cost of inflating
+# pages (GZIP=1 lets the site compress for the builds that ask). Each round downloads all of
+# them into a fresh directory with each build in turn, pooled (--threads 5:10) and single-thread,
+# the order alternating between rounds.
 # Prints the medians per build and the median of the per-round ratios new/old (goal: 0.9 or more).
 #
 # A build with the library also reads chapter pages straight from UTF-8 where the one before
@@ -33,7 +36,9 @@ done
 # shellcheck source=bench/demo_site.sh
 source bench/demo_site.sh
 
-start_site 0 --latency 0 --pages 1 --books "$books" --chapters "$chapters"
+gzip_option=(--no-gzip)
+[[ ${GZIP:-0} == 1 ]] && gzip_option=()
+start_site 0 --latency 0 --pages 1 --books "$books" --chapters "$chapters" "${gzip_option[@]}"
 export NOVEL_SITE_ORIGIN=$origin
 "$new/cli/novel-crawler-cli" crawl 0 --pages 1 >"$work/list.tsv" 2>/dev/null
 listed=$(wc -l <"$work/list.tsv")

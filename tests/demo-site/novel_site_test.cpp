@@ -159,6 +159,19 @@ TEST_F(NovelSiteTest, TextPagesAreGzippedForClientsThatAcceptGzip) {
   const httplib::Result picture = client.Get("/wp-content/about-1.png", {{"Accept-Encoding", "gzip"}});
   ASSERT_TRUE(picture);
   EXPECT_FALSE(picture->has_header("Content-Encoding"));
+
+  // A site told not to compress sends the page as it is to every client.
+  SiteOptions plainOptions = smallSite();
+  plainOptions.gzip = false;
+  NovelSiteServer plainSite(plainOptions);
+  ASSERT_TRUE(plainSite.start());
+  httplib::Client plainClient(plainSite.origin());
+  plainClient.enable_server_certificate_verification(false);
+  plainClient.set_decompress(false);
+  const httplib::Result asItIs = plainClient.Get(chapter, {{"Accept-Encoding", "gzip, br"}});
+  ASSERT_TRUE(asItIs);
+  EXPECT_FALSE(asItIs->has_header("Content-Encoding"));
+  EXPECT_EQ(asItIs->body, plain->body);
 }
 
 TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
