@@ -6,10 +6,10 @@
 #
 #   bash bench/download/peers.sh [BUILD_DIR] [ROUNDS]     (default: build, 5 rounds)
 #
-# Every run is timed from outside by /usr/bin/time (wall, user + system CPU, peak resident
-# memory), the tools take turns in each round (the order rotating between rounds), and each
-# figure is the median over the rounds; ratios are medians of the per-round ratios. Cases
-# (CASES selects some of "short long cpu"):
+# Every run is timed from outside: wall time by the clock around it, user + system CPU and peak
+# resident memory by /usr/bin/time. The tools take turns in each round (the order rotating
+# between rounds), and each figure is the median over the rounds; ratios are medians of the
+# per-round ratios. Cases (CASES selects some of "short long cpu"):
 #   short  100 books x 10 chapters at 20 ms, --threads 32:64 against 64 connections
 #   long   one book of 30 chapters per connection at 20 and 100 ms, 5:10 / 10:20 / 32:64
 #   cpu    3,000 chapters (10 books of 300) at latency 0, 5:10 and 32:64
@@ -52,35 +52,40 @@ source bench/demo_site.sh
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One run of a tool; sets `measured` to "wall cpu peak-KiB chapters".
+# One run of a tool; sets `measured` to "wall cpu-user cpu-system peak-KiB chapters".
 run_tool() {  # tool, connections, threads, directory
   local tool=$1 connections=$2 threads=$3 dir=$4 count
   rm -rf "$dir"
   mkdir -p "$dir"
   sync
+  # Wall time to the millisecond (time's own has two decimals); CPU and memory from time.
+  local started ended
+  started=$(date +%s%N)
   case $tool in
     cli)
-      NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+      NOVEL_SITE_ORIGIN=$origin /usr/bin/time -f '%U %S %M' -o "$work/time" \
         "$cli" download --list "$work/list.tsv" --dir "$dir" --threads "$threads" >"$work/run.log" 2>&1 || true
-      count=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$work/run.log" | tail -n1)
       ;;
     curl)
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+      /usr/bin/time -f '%U %S %M' -o "$work/time" \
         curl --parallel --parallel-max "$connections" -sk --no-progress-meter --compressed -H "Accept-Encoding: $encoding" --config "$work/curl.config" --output-dir "$dir" || true
-      count=$(find "$dir" -name 'c*' -type f | wc -l)
       ;;
     aio)
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+      /usr/bin/time -f '%U %S %M' -o "$work/time" \
         /usr/bin/python3 "$scraper" --connections "$connections" --accept-encoding "$encoding" --dir "$dir" "$work/indexes" >"$work/run.log" 2>&1 || true
-      count=$(sed -n 's/^\([0-9]*\) chapters written.*/\1/p' "$work/run.log")
       ;;
     aria)
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
+      /usr/bin/time -f '%U %S %M' -o "$work/time" \
         aria2c -j "$connections" --check-certificate=false --header="Accept-Encoding: $encoding" -i "$work/aria.list" -d "$dir" --quiet=true || true
-      count=$(find "$dir" -name 'c*' -type f | wc -l)
       ;;
   esac
-  measured="$(cat "$work/time") ${count:-0}"
+  ended=$(date +%s%N)
+  case $tool in
+    cli) count=$(sed -n 's/.* \([0-9]*\) chapters written.*/\1/p' "$work/run.log" | tail -n1) ;;
+    aio) count=$(sed -n 's/^\([0-9]*\) chapters written.*/\1/p' "$work/run.log") ;;
+    *) count=$(find "$dir" -name 'c*' -type f | wc -l) ;;
+  esac
+  measured="$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }') $(cat "$work/time") ${count:-0}"
   rm -rf "$dir"
 }
 
