@@ -176,7 +176,10 @@ DownloadSummary BookDownloader::run() {
 
 void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
   ThreadPool& pool = *options_.pool;
-  IndexLookAhead lookAhead(static_cast<std::size_t>(std::max(1, pool.maxThreads())));
+  const auto workers = static_cast<std::size_t>(std::max(1, pool.maxThreads()));
+  // Room for two pages per worker: a worker waits there only when storing falls behind.
+  storer_ = std::make_unique<SerialExecutor>(2 * workers);
+  IndexLookAhead lookAhead(workers);
   wakeBelowQueued_ = lookAhead.targetQueued();
   std::deque<std::unique_ptr<Book>> started;      // started, not finished, in list order
   std::deque<std::shared_ptr<IndexFetch>> ahead;  // index pages asked for, books not started, in list order
@@ -225,6 +228,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     }
   }
   for (const auto& book : started) finishBook(*book, summary);
+  storer_->close();  // every book is finished: nothing is queued
   (void)progressSeen();  // a worker's last note of progress is over
 }
 
@@ -510,7 +514,21 @@ void BookDownloader::postChapters(Book& book) {
 }
 
 void BookDownloader::runClaimedChapter(Book& book, std::size_t index) {
-  downloadChapter(book, index);
+  // The worker goes back to the network as soon as the page is read; the chapter is written and
+  // recorded by the storing thread, in the order the pages came in.
+  auto fetched = std::make_shared<std::optional<FetchedChapter>>(fetchChapter(book, index));
+  auto store = [this, &book, index, fetched] {
+    if (*fetched) storeChapter(book, index, **fetched);
+    endChapterTask(book);
+  };
+  if (storer_ != nullptr) {
+    storer_->post(std::move(store));
+  } else {
+    store();
+  }
+}
+
+void BookDownloader::endChapterTask(Book& book) {
   // All under the book's lock: the coordinating thread, which may end the job once the book is
   // done, sees it done only after this task's last use of the job.
   MutexLock lock(book.mutex);
@@ -536,19 +554,31 @@ void BookDownloader::waitForChapters(Book& book) {
 }
 
 void BookDownloader::downloadChapter(Book& book, std::size_t index) {
-  if (cancelled()) return;
-  const SiteReply reply = fetch(book.urls[index]);
-  if (cancelled()) return;  // an aborted chapter is neither written nor counted
-  ChapterText page;
-  if (reply.ok) page = readChapterPageUtf8(reply.body.view());
+  if (std::optional<FetchedChapter> fetched = fetchChapter(book, index)) storeChapter(book, index, *fetched);
+}
+
+std::optional<BookDownloader::FetchedChapter> BookDownloader::fetchChapter(Book& book, std::size_t index) {
+  if (cancelled()) return std::nullopt;
+  FetchedChapter fetched;
+  fetched.reply = fetch(book.urls[index]);
+  if (cancelled()) return std::nullopt;  // an aborted chapter is neither written nor counted
+  if (fetched.reply.ok) fetched.page = readChapterPageUtf8(fetched.reply.body.view());
+  fetched.reply.body = ByteSet();
+  // The file's bytes are made here, before the book's lock is taken, so that workers convert at once.
+  if (fetched.reply.ok && !mergeChapters_) fetched.content = utf8ToText(fetched.page.text);
+  fetched.checksum = libraryChecksum(fetched.content);
+  return fetched;
+}
+
+void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter& fetched) {
+  const SiteReply& reply = fetched.reply;
+  ChapterText& page = fetched.page;
+  const Text& content = fetched.content;
+  const std::uint32_t checksum = fetched.checksum;
   const bool withoutText = reply.ok && page.paragraphCount == 0;
 
   ChapterRecord record;
   record.position = book.chapters[index].position;
-  // The file's bytes are made before the book's lock is taken, so that workers convert at once.
-  Text content;
-  if (reply.ok && !mergeChapters_) content = utf8ToText(page.text);
-  const std::uint32_t checksum = libraryChecksum(content);
   MutexLock lock(book.mutex);
   if (!reply.ok) {
     record.failure = reply.failure;

@@ -44,6 +44,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/mutex.h"
@@ -54,6 +55,7 @@
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/site_pages.h"
+#include "pool/serial_executor.h"
 #include "download/file_system.h"
 #include "base/status.h"
 #include "text/text.h"
@@ -112,8 +114,20 @@ class BookDownloader {
   bool chaptersDone(Book& book);
   void postChapters(Book& book);
   void runClaimedChapter(Book& book, std::size_t index);
+  // The end of a pooled chapter's task: the book's count of outstanding chapters.
+  void endChapterTask(Book& book);
   void waitForChapters(Book& book);
+  // A chapter fetched and read, ready to be written and recorded.
+  struct FetchedChapter {
+    SiteReply reply;  // without its body, once read
+    ChapterText page;
+    Text content;  // the chapter file's bytes (none when merging)
+    std::uint32_t checksum = 0;
+  };
   void downloadChapter(Book& book, std::size_t index);
+  // Nothing when the download was stopped before or during the request.
+  std::optional<FetchedChapter> fetchChapter(Book& book, std::size_t index);
+  void storeChapter(Book& book, std::size_t index, FetchedChapter& fetched);
   // Sorts the book's chapters into those already there and those to fetch.
   void planChapters(Book& book);
   SiteReply fetch(const Text& url) const;
@@ -140,6 +154,9 @@ class BookDownloader {
   Mutex progressMutex_;
   CondVar progressed_;
   std::uint64_t progressCount_ GUARDED_BY(progressMutex_) = 0;
+  // Pooled mode: writes and records the chapters the workers fetched, one after another. Last,
+  // so that it is closed before anything its tasks use is gone.
+  std::unique_ptr<SerialExecutor> storer_;
 };
 
 }  // namespace nc
