@@ -17,6 +17,7 @@
 #include "demo-site/gzip_body.h"
 #include "demo-site/hostile_pages.h"
 #include "demo-site/network_hostile_pages.h"
+#include "demo-site/sent_page_cache.h"
 #include "demo-site/self_signed_certificate.h"
 
 namespace nc::demo {
@@ -139,17 +140,18 @@ bool isText(std::string_view type) {
   return type.starts_with("text/") || type.starts_with("application/json");
 }
 
-// Sends the body with its length announced, deflated when it is text and the client accepts gzip.
-// httplib leaves a sized content provider's bytes as they are, where it would compress a plain
-// body by its own reading of Accept-Encoding (taking "gzip;q=0" as a yes).
-void sendBody(httplib::Response& response, std::string body, const std::string& type, bool gzip,
-              std::string_view acceptEncoding) {
-  if (gzip && isText(type) && acceptsGzip(acceptEncoding)) {
-    body = gzipped(body);
-    response.set_header("Content-Encoding", "gzip");
-  }
+// Whether a page of `type` goes out deflated: text, to a client that accepts gzip.
+bool answersGzip(const std::string& type, bool gzip, std::string_view acceptEncoding) {
+  return gzip && isText(type) && acceptsGzip(acceptEncoding);
+}
+
+// Sends bytes already encoded, with their length announced. httplib leaves a sized content
+// provider's bytes as they are, where it would compress a plain body by its own reading of
+// Accept-Encoding (taking "gzip;q=0" as a yes).
+void sendBytes(httplib::Response& response, std::shared_ptr<const std::string> sent, const std::string& type,
+               bool gzipped) {
+  if (gzipped) response.set_header("Content-Encoding", "gzip");
   if (isText(type)) response.set_header("Vary", "Accept-Encoding");
-  auto sent = std::make_shared<std::string>(std::move(body));
   response.set_content_provider(sent->size(), type.c_str(),
                                 [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                   return sink.write(sent->data() + offset, sent->size() - offset);
@@ -199,6 +201,7 @@ struct NovelSiteServer::Impl {
   std::array<std::atomic<std::uint64_t>, static_cast<int>(FaultKind::count)> faults{};
   std::atomic<std::uint64_t> forbidden{0};
   std::atomic<std::uint64_t> bytes{0};
+  SentPageCache sentPages;
   std::atomic<bool> stopping{false};
   std::mutex stopMutex;
   std::condition_variable stopped;
@@ -276,6 +279,8 @@ bool NovelSiteServer::start() {
     int status = 200;
     int bookId = 0;
     int chapter = 0;
+    std::string cacheKey;  // set for a book page that is sent the same every time
+    std::shared_ptr<const std::string> cached;
     if (request.path == "/json") {
       kind = RequestKind::listing;
       int sortId = 0;
@@ -334,9 +339,15 @@ bool NovelSiteServer::start() {
       if (hostile) {
         body = std::move(hostile->body);
       } else {
-        body = chapter == 0 ? content_.indexPage(bookId) : content_.chapterPage(bookId, chapter);
+        // A site without faults sends the same bytes for the same page every time.
+        if (!options_.faults.any()) {
+          const bool deflated = answersGzip(type, options_.gzip, request.get_header_value("Accept-Encoding"));
+          cacheKey = (deflated ? "gzip " : "plain ") + request.path;
+          cached = impl.sentPages.find(cacheKey);
+        }
+        if (!cached) body = chapter == 0 ? content_.indexPage(bookId) : content_.chapterPage(bookId, chapter);
       }
-      if (body.empty()) status = 404;
+      if (body.empty() && !cached) status = 404;
     } else if (request.path == "/wp-content/novel_crawler.json") {
       kind = RequestKind::notice;
       if (options_.notice.served) {
@@ -389,8 +400,15 @@ bool NovelSiteServer::start() {
     }
     response.status = status;
     if (!fault) {
-      impl.bytes += body.size();
-      sendBody(response, std::move(body), type, options_.gzip, request.get_header_value("Accept-Encoding"));
+      const bool deflated = answersGzip(type, options_.gzip, request.get_header_value("Accept-Encoding"));
+      std::shared_ptr<const std::string> sent = std::move(cached);
+      if (!sent) {
+        std::string bytes = deflated ? gzipped(body) : std::move(body);
+        sent = status == 200 && !cacheKey.empty() ? impl.sentPages.keep(cacheKey, std::move(bytes))
+                                                  : std::make_shared<const std::string>(std::move(bytes));
+      }
+      impl.bytes += sent->size();
+      sendBytes(response, std::move(sent), type, deflated);
       return;
     }
     // Faults on the body: announce the whole length, deliver half of it, then drop the connection,

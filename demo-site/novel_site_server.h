@@ -36,6 +36,11 @@ struct FaultOptions {
   int retryAfterSeconds = -1;      // the Retry-After of a 429; negative = none sent
   std::uint32_t seed = 1;
   bool onlyChapters = false;  // faults only on chapter and index pages
+
+  bool any() const {
+    return resetProbability > 0 || errorProbability > 0 || truncateProbability > 0 || stallProbability > 0 ||
+           tooManyProbability > 0;
+  }
 };
 
 struct SiteOptions {

@@ -12,6 +12,7 @@
 #include "demo-site/network_hostile_pages.h"
 #include "demo-site/novel_site_server.h"
 #include "demo-site/self_signed_certificate.h"
+#include "demo-site/sent_page_cache.h"
 #include "script/json_object.h"
 #include "script/regex_object.h"
 #include "tests/demo-site/site_fetch.h"
@@ -172,6 +173,18 @@ TEST_F(NovelSiteTest, TextPagesAreGzippedForClientsThatAcceptGzip) {
   ASSERT_TRUE(asItIs);
   EXPECT_FALSE(asItIs->has_header("Content-Encoding"));
   EXPECT_EQ(asItIs->body, plain->body);
+}
+
+TEST(SentPageCacheTest, KeepsPagesUntilFullAndNeverReplacesOne) {
+  SentPageCache cache(10);
+  EXPECT_EQ(cache.find("a"), nullptr);
+  EXPECT_EQ(*cache.keep("a", "123456"), "123456");
+  EXPECT_EQ(*cache.keep("a", "other"), "123456");  // the first bytes stay
+  EXPECT_EQ(*cache.keep("b", "12345"), "12345");    // no room: sent, not kept
+  EXPECT_EQ(cache.find("b"), nullptr);
+  EXPECT_EQ(*cache.keep("c", "1234"), "1234");
+  ASSERT_NE(cache.find("c"), nullptr);
+  EXPECT_EQ(*cache.find("a"), "123456");
 }
 
 TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
