@@ -14,10 +14,10 @@ SerialExecutor::~SerialExecutor() { close(); }
 void SerialExecutor::post(std::function<void()> task) {
   {
     MutexLock lock(mutex_);
-    changed_.wait(mutex_, [this]() REQUIRES(mutex_) { return closed_ || tasks_.size() < capacity_; });
+    room_.wait(mutex_, [this]() REQUIRES(mutex_) { return closed_ || tasks_.size() < capacity_; });
     if (!closed_) {
       tasks_.push_back(std::move(task));
-      changed_.notifyAll();
+      queued_.notifyOne();
       return;
     }
   }
@@ -28,7 +28,8 @@ void SerialExecutor::close() {
   {
     MutexLock lock(mutex_);
     closed_ = true;
-    changed_.notifyAll();
+    queued_.notifyAll();
+    room_.notifyAll();
   }
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
@@ -38,11 +39,11 @@ void SerialExecutor::run() {
     std::function<void()> task;
     {
       MutexLock lock(mutex_);
-      changed_.wait(mutex_, [this]() REQUIRES(mutex_) { return closed_ || !tasks_.empty(); });
+      queued_.wait(mutex_, [this]() REQUIRES(mutex_) { return closed_ || !tasks_.empty(); });
       if (tasks_.empty()) return;  // closed, and nothing left to run
       task = std::move(tasks_.front());
       tasks_.pop_front();
-      changed_.notifyAll();  // room for a waiting poster
+      room_.notifyOne();  // one waiting poster takes the place
     }
     task();
   }

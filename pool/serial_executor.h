@@ -29,7 +29,8 @@ class SerialExecutor {
 
   const std::size_t capacity_;
   Mutex mutex_;
-  CondVar changed_;
+  CondVar queued_;  // a task came, or the executor closed
+  CondVar room_;    // a place in the queue came free, or the executor closed
   std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
   bool closed_ GUARDED_BY(mutex_) = false;
   std::thread thread_;

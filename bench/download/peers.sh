@@ -110,6 +110,11 @@ run_case() {  # label, latency ms, books, chapters per book, threads min:max
   local connections=${threads#*:}
   start_site 0 --latency "$latency" --pages 1 --books "$books" --chapters "$chapters" --threads 160
   list_urls
+  # One untimed pass first: the demo site keeps each page as it sent it, so that no timed run
+  # pays for generating and compressing pages the others then get ready-made.
+  curl --parallel --parallel-max "$connections" -sk --no-progress-meter --compressed -H "Accept-Encoding: $encoding" \
+    --config "$work/curl.config" --output-dir "$work/warm-up" --create-dirs >/dev/null 2>&1 || true
+  rm -rf "$work/warm-up"
   local expected requests
   expected=$(wc -l <"$work/chapters")
   requests=$((expected + $(wc -l <"$work/indexes")))
