@@ -16,8 +16,8 @@
 // later one named in the same run (pooled mode finishes chapters out of order). A book
 // directory that is a symbolic link is refused. A chapter link that, glued to the origin, would
 // lead off the site is skipped (not a chapter of the book), counted and reported with its
-// reason. A chapter request is tried up to kMaxAttempts times. With the merge option the chapters are kept in the library, and once every chapter of
-// the book has been tried the merged file book directory + "/" + directory name + ".txt" is
+// reason. A chapter request is tried up to kMaxAttempts times. With the merge option the
+// chapters are kept in the library, and once every chapter of the book has been tried the merged file book directory + "/" + directory name + ".txt" is
 // rendered from the library; after a stop the next run completes it without fetching again.
 //
 // Every file system result counts: a chapter is written only once its bytes are on disk; a
@@ -25,8 +25,10 @@
 // cannot be made fails as a whole (each chapter with that reason, none fetched). What happens is
 // reported to the observer as it happens (see DownloadObserver) and summed up by run().
 //
-// With a pool, the chapters of a book are fetched in parallel by the pool's workers (each
-// worker writes the chapters it fetched). The workers also fetch the index pages of the next
+// With a pool, the chapters of a book are fetched in parallel by the pool's workers; a worker
+// reads the page it fetched and hands it to one storing thread, which writes and records the
+// chapters in the order they came in, so that the worker goes back to the network at once (the
+// queue holds two pages per worker; a worker waits only while it is full). The workers also fetch the index pages of the next
 // books ahead, in parallel and ahead of queued chapters, as far as IndexLookAhead asks for to keep
 // every worker busy; run() coordinates on its own thread: it merges each book into the library,
 // reports it started and queues its chapters, and finishes books (merged file, final counts),
