@@ -17,8 +17,9 @@
 // directory that is a symbolic link is refused. A chapter link that, glued to the origin, would
 // lead off the site is skipped (not a chapter of the book), counted and reported with its
 // reason. A chapter request is tried up to kMaxAttempts times. With the merge option the
-// chapters are kept in the library, and once every chapter of the book has been tried the merged file book directory + "/" + directory name + ".txt" is
-// rendered from the library; after a stop the next run completes it without fetching again.
+// chapters are kept in the library, and once every chapter of the book has been tried the
+// merged file book directory + "/" + directory name + ".txt" is rendered from the library;
+// after a stop the next run completes it without fetching again.
 //
 // Every file system result counts: a chapter is written only once its bytes are on disk; a
 // chapter that could not be loaded or written is failed with its reason; a book whose directory
