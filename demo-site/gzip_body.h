@@ -6,7 +6,8 @@
 
 namespace nc::demo {
 
-// zlib's fastest level, the default of common web servers: cheap for the site, a third of the bytes.
+// zlib's fastest level, the default of common web servers: cheap for the site, and a chapter page
+// still shrinks to about half.
 inline constexpr int kServedGzipLevel = 1;
 
 // Whether an Accept-Encoding header lists gzip (or "*") without refusing it with q=0.
