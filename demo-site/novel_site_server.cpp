@@ -133,9 +133,7 @@ void widenListenQueue(int port, int backlog) {
   }
 }
 
-// Ends a connection the server still owns: the peer sees it closed (or reset once the server
-// closes it) and every later read or write on it fails at once. The descriptor stays open for
-// its owner to close.
+// Whether a page of `type` is text, which the site may compress.
 bool isText(std::string_view type) {
   return type.starts_with("text/") || type.starts_with("application/json");
 }
@@ -158,6 +156,9 @@ void sendBytes(httplib::Response& response, std::shared_ptr<const std::string> s
                                 });
 }
 
+// Ends a connection the server still owns: the peer sees it closed (or reset once the server
+// closes it) and every later read or write on it fails at once. The descriptor stays open for
+// its owner to close.
 void dropConnection(int fd) {
   linger abort{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
