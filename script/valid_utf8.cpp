@@ -60,6 +60,14 @@ std::size_t validPrefixLength(std::string_view bytes) {
         continue;
       }
     }
+    // The common case, a three-byte character whose second byte may take any continuation
+    // value (every CJK character), without the general rule.
+    const unsigned char lead = *at;
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3 && (at[1] & 0xC0) == 0x80 &&
+        (at[2] & 0xC0) == 0x80) {
+      at += 3;
+      continue;
+    }
     const Sequence sequence = sequenceAt(at, static_cast<std::size_t>(end - at));
     if (!sequence.valid) break;
     at += sequence.length;
