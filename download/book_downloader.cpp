@@ -582,7 +582,7 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
   MutexLock lock(book.mutex);
   if (!reply.ok) {
     record.failure = reply.failure;
-    (void)library_->recordChapter(book.libraryId, record);  // the chapter has failed either way
+    (void)library_->recordChapter(book.libraryId, std::move(record));  // the chapter has failed either way
     book.finishChapter(index, ChapterOutcome::failed, false, reply.failure, observer_, options_.progress);
     return;
   }
@@ -592,7 +592,7 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
   if (mergeChapters_) {
     record.state = ChapterState::fetched;
     record.text = std::move(page.text);
-    done = library_->recordChapter(book.libraryId, record);
+    done = library_->recordChapter(book.libraryId, std::move(record));
     if (done.isOk()) ++book.fetchedForMerge;
   } else {
     std::string name = book.chapters[index].fileName;
@@ -611,11 +611,11 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
       record.text = std::move(page.text);
       FileStamp stamp;
       if (fileSystem_.stampOf(path, stamp).isOk() && stamp.size == record.bytes) record.fileModified = stamp.modified;
-      done = library_->recordChapter(book.libraryId, record);
+      done = library_->recordChapter(book.libraryId, std::move(record));
       if (!done.isOk()) done = Status::failure("wrote " + path.string() + " but " + done.reason());
     } else {
       record.failure = done.reason();
-      (void)library_->recordChapter(book.libraryId, record);
+      (void)library_->recordChapter(book.libraryId, std::move(record));
     }
   }
   const ChapterOutcome outcome =

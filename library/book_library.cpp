@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -147,10 +148,9 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "file_name = COALESCE(?5, file_name), without_text = CASE WHEN ?3 = 3 THEN without_text ELSE ?6 END, "
        "bytes = CASE WHEN ?3 = 1 THEN ?7 ELSE bytes END, checksum = CASE WHEN ?3 = 1 THEN ?8 ELSE checksum END, "
        "last_failure = ?9, tries = tries + 1, fetched_at = ?10, "
-       "file_modified = CASE WHEN ?3 = 1 THEN ?11 ELSE file_modified END WHERE book_id = ?1 AND position = ?2"},
-      {&s.recordText,
-       "INSERT OR REPLACE INTO chapter_texts(chapter_id, format, text) "
-       "SELECT id, ?3, ?4 FROM chapters WHERE book_id = ?1 AND position = ?2"},
+       "file_modified = CASE WHEN ?3 = 1 THEN ?11 ELSE file_modified END WHERE book_id = ?1 AND position = ?2 "
+       "RETURNING id"},
+      {&s.recordText, "INSERT OR REPLACE INTO chapter_texts(chapter_id, format, text) VALUES(?1, ?2, ?3)"},
       {&s.renameChapter, "UPDATE chapters SET file_name = ?3 WHERE book_id = ?1 AND position = ?2"},
       {&s.recordMerged, "UPDATE books SET merged_bytes = ?2, merged_checksum = ?3 WHERE id = ?1"},
       {&s.chapterTexts,
@@ -315,39 +315,52 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
   });
 }
 
-Status BookLibrary::recordChapter(std::int64_t bookId, const ChapterRecord& record) {
+Status BookLibrary::recordChapter(std::int64_t bookId, ChapterRecord record) {
   MutexLock lock(mutex_);
   if (Status begun = beginBatch(); !begun.isOk()) return begun;
-  SqliteStatement& statement = statements_->recordChapter;
-  statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
-  statement.bind(4, record.title);
-  if (record.fileName.empty()) {
-    statement.bindNull(5);
-  } else {
-    statement.bind(5, record.fileName);
+  waiting_.emplace_back(bookId, std::move(record));
+  return endOfRecord(Status::ok());
+}
+
+Status BookLibrary::writeWaiting() {
+  Status first;
+  for (const auto& [bookId, record] : waiting_) {
+    SqliteStatement& statement = statements_->recordChapter;
+    statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
+    statement.bind(4, record.title);
+    if (record.fileName.empty()) {
+      statement.bindNull(5);
+    } else {
+      statement.bind(5, record.fileName);
+    }
+    statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
+        .bind(7, record.bytes)
+        .bind(8, static_cast<std::int64_t>(record.checksum))
+        .bind(9, record.failure)
+        .bind(10, now())
+        .bind(11, record.fileModified);
+    std::optional<std::int64_t> chapterId;
+    Status recorded =
+        statement.forEachRow([&chapterId](const SqliteStatement& row) { chapterId = row.columnInteger(0); });
+    // A failed try keeps the text an earlier one fetched.
+    if (recorded.isOk() && chapterId && record.state != ChapterState::failed) {
+      recorded = statements_->recordText.bind(1, *chapterId)
+                     .bind(2, static_cast<std::int64_t>(kPlainText))
+                     .bindBlob(3, record.text)
+                     .run();
+    }
+    if (first.isOk()) first = std::move(recorded);
   }
-  statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
-      .bind(7, record.bytes)
-      .bind(8, static_cast<std::int64_t>(record.checksum))
-      .bind(9, record.failure)
-      .bind(10, now())
-      .bind(11, record.fileModified);
-  Status recorded = statement.run();
-  // A failed try keeps the text an earlier one fetched.
-  if (recorded.isOk() && record.state != ChapterState::failed) {
-    recorded = statements_->recordText.bind(1, bookId)
-                   .bind(2, record.position)
-                   .bind(3, static_cast<std::int64_t>(kPlainText))
-                   .bindBlob(4, record.text)
-                   .run();
-  }
-  return endOfRecord(std::move(recorded));
+  waiting_.clear();
+  return first;
 }
 
 Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName) {
   MutexLock lock(mutex_);
   if (Status begun = beginBatch(); !begun.isOk()) return begun;
-  Status renamed = statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+  // A waiting record of the chapter names its file too, and must not come after this.
+  Status renamed = writeWaiting();
+  if (renamed.isOk()) renamed = statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
   // Committed at once: the caller moves the file only after the library says so.
   if (Status committed = commitBatch(); renamed.isOk()) renamed = committed;
   return renamed;
@@ -385,13 +398,15 @@ Status BookLibrary::endOfRecord(Status recorded) {
 Status BookLibrary::commitBatch() {
   if (!batchOpen_) return Status::ok();
   batchOpen_ = false;
-  Status committed = database_.execute("COMMIT");
+  Status committed = writeWaiting();
+  if (Status done = database_.execute("COMMIT"); committed.isOk()) committed = std::move(done);
   if (!committed.isOk()) (void)database_.execute("ROLLBACK");
   return committed;
 }
 
 Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts) {
   MutexLock lock(mutex_);
+  if (Status written = writeWaiting(); !written.isOk()) return written;
   texts.clear();
   bool unreadable = false;
   Status failure = statements_->chapterTexts.bind(1, bookId).forEachRow([&](const SqliteStatement& row) {
@@ -406,6 +421,7 @@ Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std:
 
 Status BookLibrary::books(std::vector<LibraryBook>& books) {
   MutexLock lock(mutex_);
+  if (Status written = writeWaiting(); !written.isOk()) return written;
   return readBooks(books);
 }
 
@@ -422,6 +438,7 @@ Status BookLibrary::readBooks(std::vector<LibraryBook>& books) {
 
 Status BookLibrary::chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters) {
   MutexLock lock(mutex_);
+  if (Status written = writeWaiting(); !written.isOk()) return written;
   chapters.clear();
   return statements_->bookChapters.bind(1, bookId).forEachRow(
       [&chapters](const SqliteStatement& row) { chapters.push_back(readChapter(row)); });
@@ -482,6 +499,7 @@ Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
 
 Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
   MutexLock lock(mutex_);
+  if (Status written = writeWaiting(); !written.isOk()) return written;
   rows.clear();
   return statements_->loadRows.forEachRow([&rows](const SqliteStatement& row) {
     rows.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});

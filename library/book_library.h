@@ -142,7 +142,7 @@ class BookLibrary {
 
   // Chapter and merged-file records are committed in batches (see flush()); the connection
   // itself reads them at once.
-  Status recordChapter(std::int64_t bookId, const ChapterRecord& record);
+  Status recordChapter(std::int64_t bookId, ChapterRecord record);
   Status recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum);
   // Gives a written chapter another file name, committed before it returns (its file is moved by
   // the caller, after this).
@@ -178,6 +178,8 @@ class BookLibrary {
   // Counts a record into the batch and commits the batch when it is full or old enough.
   Status endOfRecord(Status recorded) REQUIRES(mutex_);
   Status commitBatch() REQUIRES(mutex_);
+  // Writes the waiting chapter records into the open batch; the first failure, if any.
+  Status writeWaiting() REQUIRES(mutex_);
   // The committer thread: commits each batch once it is old enough, until closing.
   void commitOldBatches();
 
@@ -186,6 +188,9 @@ class BookLibrary {
   bool batchOpen_ GUARDED_BY(mutex_) = false;
   std::chrono::steady_clock::time_point batchStarted_ GUARDED_BY(mutex_);
   int batchRecords_ GUARDED_BY(mutex_) = 0;
+  // Chapter records of the open batch, written all at once just before it commits (or before a
+  // read): one burst of library work instead of one per chapter between two downloads.
+  std::vector<std::pair<std::int64_t, ChapterRecord>> waiting_ GUARDED_BY(mutex_);
   bool closing_ GUARDED_BY(mutex_) = false;
   CondVar batchChanged_;
   std::thread committer_ GUARDED_BY(mutex_);  // started with the first batch

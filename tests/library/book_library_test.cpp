@@ -149,6 +149,31 @@ TEST(BookLibraryTest, ChapterTriesAreRecordedAndTallied) {
   EXPECT_FALSE(reader->mergeBook(source("u3", "新", {}), written).isOk());
 }
 
+// Chapter records wait to be written with their batch; a rename given meanwhile must still win
+// over the waiting record's name, and be committed when it returns, as the file moves after it.
+TEST(BookLibraryTest, ARenameAfterAWaitingRecordKeepsTheNewNameAndIsCommittedAtOnce) {
+  testing::TempDir dir;
+  auto library = openLibrary(dir.path());
+  MergedBook book;
+  ASSERT_TRUE(library->mergeBook(source("u1", "书", {"/1", "/2"}), book).isOk());
+  ASSERT_TRUE(library->recordChapter(book.book.id, written(1, "甲", "a")).isOk());
+  ASSERT_TRUE(library->renameChapterFile(book.book.id, 1, "甲 (2)").isOk());
+  ASSERT_TRUE(library->recordChapter(book.book.id, written(2, "甲", "b")).isOk());
+
+  Status failure;
+  auto reader = BookLibrary::openForReading(dir.path(), failure);
+  ASSERT_TRUE(reader) << failure.reason();
+  std::vector<LibraryChapter> committed;
+  ASSERT_TRUE(reader->chapters(book.book.id, committed).isOk());
+  ASSERT_EQ(committed.size(), 2u);
+  EXPECT_EQ(committed[0].fileName, "甲 (2)");
+  EXPECT_EQ(committed[1].state, ChapterState::pending);  // still waiting in the writer's batch
+
+  std::vector<LibraryChapter> own;
+  ASSERT_TRUE(library->chapters(book.book.id, own).isOk());
+  EXPECT_EQ(own[1].fileName, "甲");
+}
+
 TEST(BookLibraryTest, ReadingNeverCreatesALibrary) {
   testing::TempDir dir;
   Status failure;
