@@ -5,12 +5,13 @@
 #
 #   bash bench/library/cpu.sh OLD_BUILD NEW_BUILD [ROUNDS]     (default: 5 rounds)
 #
-# Builds nothing. NEW_BUILD's demo site serves 20 books of 200 chapters (category 0, one listing
-# page) with no latency, every page uncompressed (--no-gzip): a build before compression asks
-# for none, so both builds read the same bytes and the figure is not the cost of inflating
-# pages (GZIP=1 lets the site compress for the builds that ask). Each round downloads all of
-# them into a fresh directory with each build in turn, pooled (--threads 5:10) and single-thread,
-# the order alternating between rounds.
+# Builds nothing. NEW_BUILD's demo site serves 40 books of 250 chapters (category 0, one listing
+# page; about a CPU-second per run, so that time's 10 ms ticks stay near 1%) with no latency,
+# every page uncompressed (--no-gzip): a build before compression asks for none, so both builds
+# read the same bytes and the figure is not the cost of inflating pages (GZIP=1 lets the site
+# compress for the builds that ask). Each round downloads all of them into a fresh directory
+# with each build in turn, pooled (--threads 5:10) and single-thread, the order alternating
+# between rounds.
 # Prints the medians per build and the median of the per-round ratios new/old (goal: 0.9 or more).
 #
 # A build with the library also reads chapter pages straight from UTF-8 where the one before
@@ -26,8 +27,8 @@ cd "$(dirname "$0")/../.."
 old=${1:?usage: cpu.sh OLD_BUILD NEW_BUILD [ROUNDS]}
 new=${2:?usage: cpu.sh OLD_BUILD NEW_BUILD [ROUNDS]}
 rounds=${3:-5}
-books=${BOOKS:-20}
-chapters=${CHAPTERS:-200}
+books=${BOOKS:-40}
+chapters=${CHAPTERS:-250}
 site_bin=$new/demo-site/novel-demo-site
 for tool in "$site_bin" "$old/cli/novel-crawler-cli" "$new/cli/novel-crawler-cli" /usr/bin/time; do
   [[ -x $tool ]] || { echo "missing $tool: build both first (and install the time package)" >&2; exit 1; }
@@ -118,7 +119,7 @@ share() {  # symbol pattern (extended regular expression): the largest inclusive
   awk -v p="$1" '$1 ~ /%$/ && $0 ~ p { v = $1; sub(/%/, "", v); if (v + 0 > best) best = v + 0 } END { printf "%5.1f%%", best }' "$work/perf.txt"
 }
 echo "perf, one pooled download of the new build: share of its CPU samples (inclusive, by call chain)"
-echo "  library, recording a chapter          $(share 'nc::BookLibrary::recordChapter')"
+echo "  library, recording chapters (batches)  $(share 'nc::BookLibrary::commitBatch')"
 echo "  library, merging an index             $(share 'nc::BookLibrary::mergeBook')"
 echo "  library, opening (schema, WAL)        $(share 'nc::BookLibrary::open')"
 echo "  library, CRC-32 of a chapter file     $(share 'nc::libraryChecksum')"
