@@ -349,7 +349,10 @@ Status BookLibrary::writeWaiting() {
                      .bindBlob(3, record.text)
                      .run();
     }
-    if (first.isOk()) first = std::move(recorded);
+    // Reported by whichever call wrote the batch, so the message names the chapter.
+    if (first.isOk() && !recorded.isOk()) {
+      first = Status::failure("cannot record chapter " + std::to_string(record.position) + ": " + recorded.reason());
+    }
   }
   waiting_.clear();
   return first;

@@ -141,7 +141,8 @@ class BookLibrary {
   Status mergeBook(const BookSource& source, MergedBook& merged);
 
   // Chapter and merged-file records are committed in batches (see flush()); the connection
-  // itself reads them at once.
+  // itself reads them at once. A chapter record waits in memory until its batch is written, so
+  // a failure to write it is returned by the call that writes the batch, naming the chapter.
   Status recordChapter(std::int64_t bookId, ChapterRecord record);
   Status recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum);
   // Gives a written chapter another file name, committed before it returns (its file is moved by
