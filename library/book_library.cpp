@@ -23,6 +23,9 @@ constexpr int kPlainText = 0;  // chapter_texts.format: UTF-8 as fetched
 // most the records of one batch: those chapters are fetched again.
 constexpr int kBatchRecords = 128;
 constexpr std::chrono::milliseconds kBatchAge{100};
+// The chapter texts waiting in memory for their batch are written once they hold this much, so
+// that a site sending very large pages cannot make the wait hold hundreds of megabytes.
+constexpr std::size_t kBatchTextBytes = 8u * 1024u * 1024u;
 
 // The columns readBook and readChapter read, in their order.
 const std::string kBookColumns =
@@ -318,6 +321,7 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
 Status BookLibrary::recordChapter(std::int64_t bookId, ChapterRecord record) {
   MutexLock lock(mutex_);
   if (Status begun = beginBatch(); !begun.isOk()) return begun;
+  waitingTextBytes_ += record.text.size();
   waiting_.emplace_back(bookId, std::move(record));
   return endOfRecord(Status::ok());
 }
@@ -355,6 +359,7 @@ Status BookLibrary::writeWaiting() {
     }
   }
   waiting_.clear();
+  waitingTextBytes_ = 0;
   return first;
 }
 
@@ -393,7 +398,7 @@ Status BookLibrary::beginBatch() {
 }
 
 Status BookLibrary::endOfRecord(Status recorded) {
-  if (recorded.isOk() && ++batchRecords_ < kBatchRecords) return recorded;
+  if (recorded.isOk() && ++batchRecords_ < kBatchRecords && waitingTextBytes_ < kBatchTextBytes) return recorded;
   Status committed = commitBatch();
   return recorded.isOk() ? committed : recorded;
 }

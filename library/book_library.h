@@ -176,7 +176,8 @@ class BookLibrary {
   Status inTransaction(Body body) REQUIRES(mutex_);
 
   Status beginBatch() REQUIRES(mutex_);
-  // Counts a record into the batch and commits the batch when it is full or old enough.
+  // Counts a record into the batch and commits the batch when it is full (in records or in
+  // waiting text) or old enough.
   Status endOfRecord(Status recorded) REQUIRES(mutex_);
   Status commitBatch() REQUIRES(mutex_);
   // Writes the waiting chapter records into the open batch; the first failure, if any.
@@ -192,6 +193,7 @@ class BookLibrary {
   // Chapter records of the open batch, written all at once just before it commits (or before a
   // read): one burst of library work instead of one per chapter between two downloads.
   std::vector<std::pair<std::int64_t, ChapterRecord>> waiting_ GUARDED_BY(mutex_);
+  std::size_t waitingTextBytes_ GUARDED_BY(mutex_) = 0;
   bool closing_ GUARDED_BY(mutex_) = false;
   CondVar batchChanged_;
   std::thread committer_ GUARDED_BY(mutex_);  // started with the first batch

@@ -174,6 +174,26 @@ TEST(BookLibraryTest, ARenameAfterAWaitingRecordKeepsTheNewNameAndIsCommittedAtO
   EXPECT_EQ(own[1].fileName, "甲");
 }
 
+// Large pages do not pile up in memory: a batch is written once its waiting texts pass a bound
+// (8 MB), however few records it has, well before it is old enough to be committed anyway.
+TEST(BookLibraryTest, LargeChapterTextsAreCommittedWithoutWaitingForAFullBatch) {
+  testing::TempDir dir;
+  auto library = openLibrary(dir.path());
+  MergedBook book;
+  ASSERT_TRUE(library->mergeBook(source("u1", "书", {"/1", "/2", "/3"}), book).isOk());
+  const std::string large(3 * 1024 * 1024, 'x');
+  for (std::int64_t position = 1; position <= 3; ++position) {
+    ASSERT_TRUE(library->recordChapter(book.book.id, written(position, std::to_string(position), large)).isOk());
+  }
+  Status failure;
+  auto reader = BookLibrary::openForReading(dir.path(), failure);
+  ASSERT_TRUE(reader) << failure.reason();
+  std::vector<LibraryChapter> committed;
+  ASSERT_TRUE(reader->chapters(book.book.id, committed).isOk());
+  ASSERT_EQ(committed.size(), 3u);
+  for (const LibraryChapter& chapter : committed) EXPECT_EQ(chapter.state, ChapterState::written);
+}
+
 TEST(BookLibraryTest, ReadingNeverCreatesALibrary) {
   testing::TempDir dir;
   Status failure;
