@@ -50,6 +50,18 @@ ChapterRecord written(std::int64_t position, const std::string& fileName, const 
   return record;
 }
 
+// A book's chapters as another process reads them: only what the writer has committed.
+std::vector<LibraryChapter> committedChapters(const std::string& directory, std::int64_t bookId) {
+  Status failure;
+  auto reader = BookLibrary::openForReading(directory, failure);
+  EXPECT_TRUE(reader) << failure.reason();
+  std::vector<LibraryChapter> chapters;
+  if (reader) {
+    EXPECT_TRUE(reader->chapters(bookId, chapters).isOk());
+  }
+  return chapters;
+}
+
 TEST(BookLibraryTest, KnownLinksKeepTheirPlaceAndNewOnesAreAppended) {
   testing::TempDir dir;
   auto library = openLibrary(dir.path());
@@ -160,11 +172,7 @@ TEST(BookLibraryTest, ARenameAfterAWaitingRecordKeepsTheNewNameAndIsCommittedAtO
   ASSERT_TRUE(library->renameChapterFile(book.book.id, 1, "甲 (2)").isOk());
   ASSERT_TRUE(library->recordChapter(book.book.id, written(2, "甲", "b")).isOk());
 
-  Status failure;
-  auto reader = BookLibrary::openForReading(dir.path(), failure);
-  ASSERT_TRUE(reader) << failure.reason();
-  std::vector<LibraryChapter> committed;
-  ASSERT_TRUE(reader->chapters(book.book.id, committed).isOk());
+  const std::vector<LibraryChapter> committed = committedChapters(dir.path(), book.book.id);
   ASSERT_EQ(committed.size(), 2u);
   EXPECT_EQ(committed[0].fileName, "甲 (2)");
   EXPECT_EQ(committed[1].state, ChapterState::pending);  // still waiting in the writer's batch
@@ -185,11 +193,7 @@ TEST(BookLibraryTest, LargeChapterTextsAreCommittedWithoutWaitingForAFullBatch) 
   for (std::int64_t position = 1; position <= 3; ++position) {
     ASSERT_TRUE(library->recordChapter(book.book.id, written(position, std::to_string(position), large)).isOk());
   }
-  Status failure;
-  auto reader = BookLibrary::openForReading(dir.path(), failure);
-  ASSERT_TRUE(reader) << failure.reason();
-  std::vector<LibraryChapter> committed;
-  ASSERT_TRUE(reader->chapters(book.book.id, committed).isOk());
+  const std::vector<LibraryChapter> committed = committedChapters(dir.path(), book.book.id);
   ASSERT_EQ(committed.size(), 3u);
   for (const LibraryChapter& chapter : committed) EXPECT_EQ(chapter.state, ChapterState::written);
 }
