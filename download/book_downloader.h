@@ -29,11 +29,12 @@
 // With a pool, the chapters of a book are fetched in parallel by the pool's workers; a worker
 // reads the page it fetched and hands it to one storing thread, which writes and records the
 // chapters in the order they came in, so that the worker goes back to the network at once (the
-// queue holds two pages per worker; a worker waits only while it is full). The workers also fetch the index pages of the next
-// books ahead, in parallel and ahead of queued chapters, as far as IndexLookAhead asks for to keep
-// every worker busy; run() coordinates on its own thread: it merges each book into the library,
-// reports it started and queues its chapters, and finishes books (merged file, final counts),
-// all in list order. Without a pool, everything happens on the calling thread.
+// queue holds two pages per worker; a worker waits only while it is full). The workers also fetch
+// the index pages of the next books ahead, in parallel and ahead of queued chapters, as far as
+// IndexLookAhead asks for to keep every worker busy; run() coordinates on its own thread: it
+// merges each book into the library, reports it started and queues its chapters, and finishes
+// books (merged file, final counts), all in list order. Without a pool, everything happens on the
+// calling thread.
 //
 // A stop through the cancel token aborts the requests in flight; no chapter is fetched after it,
 // and run() returns promptly with summary.stopped set, after finishing every book already
@@ -51,16 +52,16 @@
 #include <string>
 
 #include "base/mutex.h"
+#include "base/status.h"
 #include "catalogue/book_list.h"
 #include "catalogue/site_request.h"
 #include "catalogue/site_traffic.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
+#include "download/file_system.h"
 #include "download/site_pages.h"
 #include "pool/serial_executor.h"
-#include "download/file_system.h"
-#include "base/status.h"
 #include "text/text.h"
 #include "web/site_url.h"
 
