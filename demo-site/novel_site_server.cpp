@@ -371,6 +371,10 @@ bool NovelSiteServer::start() {
       type = "text/plain; charset=utf-8";
     }
     ++impl.requests[static_cast<int>(kind)];
+    if (kind == RequestKind::chapter && options_.holdChapters && !chapterGate_.pass()) {
+      dropOwnConnection(request);  // stopping: no answer at all
+      return;
+    }
     // The latency runs from the request's arrival, whatever the page took to make.
     if (options_.latencyMs > 0 && !impl.waitUntil(arrival + std::chrono::milliseconds(options_.latencyMs))) {
       dropOwnConnection(request);  // stopping: no answer at all
@@ -472,6 +476,7 @@ void NovelSiteServer::dropOwnConnection(const httplib::Request& request) const {
 void NovelSiteServer::stop() {
   if (!impl_->thread.joinable()) {
     impl_->stopping = true;
+    chapterGate_.shutDown();
     return;
   }
   impl_->server->stop();
@@ -483,6 +488,7 @@ void NovelSiteServer::stop() {
   // the requests waiting in latency, stalls or never-answered pages find theirs gone on waking.
   for (int fd : connectionsAt(port_, 0)) dropConnection(fd);
   impl_->stopped.notify_all();
+  chapterGate_.shutDown();
   impl_->thread.join();
 }
 

@@ -2,8 +2,8 @@
 // and its pictures, over HTTPS (a certificate made at start) or plain HTTP, on loopback.
 //
 // Options add a per-request latency (requests still run in parallel) and faults injected with a
-// fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies. Counters of what was
-// served are kept for the summary. start, stop and the destructor are called from one thread;
+// fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies; a test may
+// hold chapter answers at a gate it controls. Counters of what was served are kept for the summary. start, stop and the destructor are called from one thread;
 // stats() from any thread; handlers run on the server's own worker threads, which never receive
 // SIGPIPE, so a client that goes away cannot end the process hosting the site.
 #pragma once
@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "demo-site/answer_gate.h"
 #include "demo-site/novel_site_content.h"
 
 namespace httplib {
@@ -53,6 +54,7 @@ struct SiteOptions {
   bool hostile = false;  // listings 1-8 and their books carry the hostile pages
   bool hostileNetwork = false;  // listings 1-4 and their books carry the network attacks
   int otherHostPort = 9;        // the port that links "to another host" name
+  bool holdChapters = false;    // chapter answers wait at chapterGate() until let through
 
   ContentOptions content;
   NoticeOptions notice;
@@ -93,6 +95,8 @@ class NovelSiteServer {
   std::string origin() const;
   const NovelSiteContent& content() const { return content_; }
   SiteStats stats() const;
+  // Where chapter answers wait when the options hold them; stop() shuts it down.
+  AnswerGate& chapterGate() { return chapterGate_; }
 
   struct Impl;
 
@@ -105,6 +109,7 @@ class NovelSiteServer {
   SiteOptions options_;
   NovelSiteContent content_;
   std::unique_ptr<Impl> impl_;
+  AnswerGate chapterGate_;
   int port_ = 0;
 };
 

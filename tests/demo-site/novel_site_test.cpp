@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -479,6 +480,33 @@ TEST(NovelSiteStopTest, StopCutsShortARequestWaitingInItsLatency) {
   client.join();
   EXPECT_NE(status, "200 OK");
   EXPECT_NE(statusOf(server.origin() + "/"), "200 OK");
+}
+
+// Held chapter answers go one by one as the test lets them, other pages are not held, and a stop
+// ends the hold with no answer.
+TEST(NovelSiteGateTest, HeldChapterAnswersGoOnlyWhenLetThrough) {
+  SiteOptions options = smallSite();
+  options.holdChapters = true;
+  NovelSiteServer server(options);
+  ASSERT_TRUE(server.start());
+  AnswerGate& gate = server.chapterGate();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  EXPECT_EQ(statusOf(server.origin() + NovelSiteContent::bookPath(1)), "200 OK");  // not held
+
+  Text first, second;
+  std::thread client1([&] { first = statusOf(server.origin() + NovelSiteContent::chapterPath(1, 1)); });
+  std::thread client2([&] { second = statusOf(server.origin() + NovelSiteContent::chapterPath(1, 2)); });
+  ASSERT_TRUE(gate.waitUntil([](const AnswerGate::Counts& c) { return c.held == 2; }, deadline));
+  gate.release(1);
+  ASSERT_TRUE(gate.waitUntil([](const AnswerGate::Counts& c) { return c.passed == 1; }, deadline));
+  EXPECT_EQ(gate.counts().held, 1u);
+  server.stop();
+  client1.join();
+  client2.join();
+  // One of the two was answered, the other was cut off by the stop.
+  EXPECT_EQ((first == "200 OK") + (second == "200 OK"), 1) << first << " / " << second;
+  EXPECT_EQ(gate.counts().held, 0u);
+  EXPECT_EQ(gate.counts().passed, 1u);
 }
 
 TEST(SelfSignedCertificateTest, NamesTheLoopbackAndRoundTripsAsPem) {

@@ -1,10 +1,13 @@
 // Downloads as separate processes sharing one directory: a second writer refused while the
-// first runs (status reading meanwhile), and writers killed with SIGKILL at random moments, then
-// run again, leaving exactly what one uninterrupted run leaves.
+// first runs (status reading meanwhile), and writers killed with SIGKILL at random moments of a
+// download, then run again, leaving exactly what one uninterrupted run leaves. The site holds
+// chapter answers at its gate, so that a run is known to be mid-download without timing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -43,12 +46,26 @@ std::vector<std::string> downloadArguments(const std::string& list, const std::s
   return arguments;
 }
 
+// Waits until the site's held chapter requests reach `ready` while `run` runs; false when the run
+// ended first or the wait went past kCliWait.
+bool waitAtGate(demo::AnswerGate& gate, CliProcess& run,
+                const std::function<bool(const demo::AnswerGate::Counts&)>& ready) {
+  constexpr auto kSlice = 10ms;  // how often the run is looked at while nothing changes at the gate
+  const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
+  while (run.running() && std::chrono::steady_clock::now() < deadline) {
+    if (gate.waitUntil(ready, std::chrono::steady_clock::now() + kSlice)) return true;
+  }
+  return false;
+}
+
 TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
+  constexpr std::size_t kAnsweredBeforeSecond = 3;
   demo::SiteOptions options = testing::smallSite();
   options.content.hostileTitles = false;
   options.content.chaptersPerBook = 12;
-  options.latencyMs = 100;  // the first download takes more than a second
+  options.holdChapters = true;  // the first download cannot end until the test lets it
   auto site = testing::startDemoSite(options);
+  demo::AnswerGate& gate = site->chapterGate();
   testing::TempDir temp;
   const std::string dir = temp.path() + "/books";
   BookList first, second;
@@ -59,8 +76,12 @@ TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
 
   CliProcess writer(site->origin(), downloadArguments(firstList, dir, {"--single"}));
   ASSERT_TRUE(writer.started());
+  gate.release(kAnsweredBeforeSecond);
+  ASSERT_TRUE(waitAtGate(gate, writer, [](const demo::AnswerGate::Counts& counts) {
+    return counts.passed == kAnsweredBeforeSecond && counts.held >= 1;
+  })) << writer.errors();
 
-  // status reads the library while the writer writes it, and sees its progress.
+  // status reads the library while the writer holds it, and sees its progress.
   testing::StatusReport during;
   const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
   while (writer.running() && std::chrono::steady_clock::now() < deadline) {
@@ -75,11 +96,12 @@ TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
   EXPECT_TRUE(during.books[0].counts.ends_with("/0/12")) << during.books[0].counts;
 
   const CliRun refused = runCli(site->origin(), downloadArguments(secondList, dir, {"--threads", "2:4"}));
-  ASSERT_TRUE(writer.running()) << "the first download ended before the second was tried";
+  ASSERT_TRUE(writer.running()) << writer.errors();
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.output, "");
   EXPECT_NE(refused.errors.find("another download is writing into " + dir), std::string::npos) << refused.errors;
 
+  gate.open();
   EXPECT_EQ(writer.wait(), 0) << writer.errors();
   EXPECT_EQ(testing::summaryCounts(writer.output()).written, 12);
   // Only the first book is there: the second download wrote nothing, in the library neither.
@@ -108,14 +130,14 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
   constexpr int kKills = 10;
   constexpr std::size_t kBooks = 3;
   constexpr int kChaptersPerBook = 12;
-  constexpr int kLatencyMs = 10;
-  constexpr int kMostChaptersPerRun = 6;
+  constexpr int kMostAnswersPerRun = 6;
+  constexpr int kMostDelayUs = 20000;
   const KillMode& mode = GetParam();
   demo::SiteOptions options = testing::smallSite();
   options.content.hostileTitles = false;  // names do not depend on the order chapters arrive in
   options.content.chaptersPerBook = kChaptersPerBook;
-  options.latencyMs = kLatencyMs;
   auto site = testing::startDemoSite(options);
+  const int port = site->port();
   testing::TempDir temp;
   BookList books;
   testing::appendListing(books, *site, kSortId, kBooks);
@@ -129,39 +151,47 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
   const auto expected = testing::expectedFiles(*site, kSortId, kBooks, mode.merged);
   ASSERT_EQ(testing::filesBelow(reference), expected);
 
-  // Each run is killed once the site has seen a random number of its chapter requests, after a
-  // random part of two answers' latency: while a request waits, while its chapter is written or
-  // recorded, between chapters. A run told to die before its first chapter request dies at a
-  // random moment of its start (lock, library, index pages) instead. The first run is killed only
-  // once the library holds a chapter, so that some work of a killed run is there to be kept.
-  auto chapterRequests = [&site] { return site->stats().requests[static_cast<int>(demo::RequestKind::chapter)]; };
+  // Each run is killed while the site holds one of its chapter requests unanswered, so that it is
+  // mid-download whatever the machine's speed: after the site has let a random number of chapter
+  // answers through, and a random moment more (while those chapters are written or recorded, or
+  // between them). A run told to die before any chapter answer dies at a random moment of its start
+  // (lock, library, index pages) instead. Every answer let through writes at most one chapter, so
+  // letting fewer through than there are chapters leaves every run work to do. The first run is
+  // killed only once the library holds a chapter, so that some work of a killed run is there to keep.
   std::mt19937 random(mode.seed);
-  std::uniform_int_distribution<int> chaptersBeforeKill(-1, kMostChaptersPerRun);
-  std::uniform_int_distribution<int> delayUs(0, 2 * kLatencyMs * 1000);
-  int killedRunning = 0;
+  std::uniform_int_distribution<int> answersBeforeKill(-1, kMostAnswersPerRun);
+  std::uniform_int_distribution<int> delayUs(0, kMostDelayUs);
+  std::size_t answersLeft = kBooks * kChaptersPerBook - 1;
+  options.holdChapters = true;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const int chapters = chaptersBeforeKill(random);
+    const int drawn = answersBeforeKill(random);
+    const int answers = round == 0 ? std::max(drawn, 1) : drawn;
     const auto delay = std::chrono::microseconds(delayUs(random));
-    const std::uint64_t requestsBefore = chapterRequests();
+    // A site of its own for each run: requests of the killed run still on their way cannot be
+    // taken for the next run's.
+    site.reset();
+    site = testing::restartDemoSite(options, port);
+    ASSERT_NE(site, nullptr);
+    demo::AnswerGate& gate = site->chapterGate();
     CliProcess run(site->origin(), downloadArguments(list, dir, mode.arguments));
     ASSERT_TRUE(run.started());
-    const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
-    while (chapters >= 0 && chapterRequests() < requestsBefore + static_cast<std::uint64_t>(chapters) &&
-           run.running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(100us);
-    }
-    while (round == 0 && writtenInLibrary(dir) == 0 && run.running() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(1ms);
+    if (answers >= 0) {
+      const std::size_t letThrough = std::min(static_cast<std::size_t>(answers), answersLeft);
+      answersLeft -= letThrough;
+      gate.release(letThrough);
+      ASSERT_TRUE(waitAtGate(gate, run, [letThrough](const demo::AnswerGate::Counts& counts) {
+        return counts.passed == letThrough && counts.held >= 1;
+      })) << run.errors();
+      const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
+      while (round == 0 && writtenInLibrary(dir) == 0 && run.running() &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+      }
     }
     std::this_thread::sleep_for(delay);
     run.killNow();
-    if (run.exitCode() == CliProcess::kKilled) {
-      ++killedRunning;
-    } else {
-      EXPECT_EQ(run.exitCode(), 0) << run.errors();
-    }
+    EXPECT_EQ(run.exitCode(), CliProcess::kKilled) << run.errors();
     if (!std::filesystem::exists(dir)) continue;
     // Whenever the kill came, a file under its own name is whole: the one it is meant to be.
     for (const auto& [path, content] : testing::filesBelow(dir)) {
@@ -171,8 +201,11 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
       EXPECT_EQ(content, meant->second) << path;
     }
   }
-  EXPECT_GE(killedRunning, kKills / 2);
 
+  options.holdChapters = false;
+  site.reset();
+  site = testing::restartDemoSite(options, port);
+  ASSERT_NE(site, nullptr);
   const CliRun last = runCli(site->origin(), downloadArguments(list, dir, mode.arguments));
   EXPECT_EQ(last.exitCode, 0) << last.errors;
   const testing::DownloadCounts counts = testing::summaryCounts(last.output);
