@@ -371,7 +371,7 @@ bool NovelSiteServer::start() {
       type = "text/plain; charset=utf-8";
     }
     ++impl.requests[static_cast<int>(kind)];
-    if (kind == RequestKind::chapter && options_.holdChapters && !chapterGate_.pass()) {
+    if (kind == options_.heldAnswers && !answerGate_.pass()) {
       dropOwnConnection(request);  // stopping: no answer at all
       return;
     }
@@ -476,7 +476,7 @@ void NovelSiteServer::dropOwnConnection(const httplib::Request& request) const {
 void NovelSiteServer::stop() {
   if (!impl_->thread.joinable()) {
     impl_->stopping = true;
-    chapterGate_.shutDown();
+    answerGate_.shutDown();
     return;
   }
   impl_->server->stop();
@@ -488,7 +488,7 @@ void NovelSiteServer::stop() {
   // the requests waiting in latency, stalls or never-answered pages find theirs gone on waking.
   for (int fd : connectionsAt(port_, 0)) dropConnection(fd);
   impl_->stopped.notify_all();
-  chapterGate_.shutDown();
+  answerGate_.shutDown();
   impl_->thread.join();
 }
 

@@ -3,7 +3,7 @@
 //
 // Options add a per-request latency (requests still run in parallel) and faults injected with a
 // fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies; a test may
-// hold chapter answers at a gate it controls. Counters of what was served are kept for the summary. start, stop and the destructor are called from one thread;
+// hold answers of one kind at a gate it controls. Counters of what was served are kept for the summary. start, stop and the destructor are called from one thread;
 // stats() from any thread; handlers run on the server's own worker threads, which never receive
 // SIGPIPE, so a client that goes away cannot end the process hosting the site.
 #pragma once
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,8 @@ struct FaultOptions {
   }
 };
 
+enum class RequestKind : int { category, listing, index, chapter, notice, picture, other, count };
+
 struct SiteOptions {
   std::string address = "127.0.0.1";
   int port = 8443;  // 0 = any free port
@@ -54,14 +57,13 @@ struct SiteOptions {
   bool hostile = false;  // listings 1-8 and their books carry the hostile pages
   bool hostileNetwork = false;  // listings 1-4 and their books carry the network attacks
   int otherHostPort = 9;        // the port that links "to another host" name
-  bool holdChapters = false;    // chapter answers wait at chapterGate() until let through
+  std::optional<RequestKind> heldAnswers;  // answers of this kind wait at answerGate() until let through
 
   ContentOptions content;
   NoticeOptions notice;
   FaultOptions faults;
 };
 
-enum class RequestKind : int { category, listing, index, chapter, notice, picture, other, count };
 enum class FaultKind : int { reset, error, truncate, stall, tooMany, count };
 
 struct SiteStats {
@@ -95,8 +97,8 @@ class NovelSiteServer {
   std::string origin() const;
   const NovelSiteContent& content() const { return content_; }
   SiteStats stats() const;
-  // Where chapter answers wait when the options hold them; stop() shuts it down.
-  AnswerGate& chapterGate() { return chapterGate_; }
+  // Where answers of the held kind wait; stop() shuts it down.
+  AnswerGate& answerGate() { return answerGate_; }
 
   struct Impl;
 
@@ -109,7 +111,7 @@ class NovelSiteServer {
   SiteOptions options_;
   NovelSiteContent content_;
   std::unique_ptr<Impl> impl_;
-  AnswerGate chapterGate_;
+  AnswerGate answerGate_;
   int port_ = 0;
 };
 

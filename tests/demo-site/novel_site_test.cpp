@@ -486,10 +486,10 @@ TEST(NovelSiteStopTest, StopCutsShortARequestWaitingInItsLatency) {
 // ends the hold with no answer.
 TEST(NovelSiteGateTest, HeldChapterAnswersGoOnlyWhenLetThrough) {
   SiteOptions options = smallSite();
-  options.holdChapters = true;
+  options.heldAnswers = RequestKind::chapter;
   NovelSiteServer server(options);
   ASSERT_TRUE(server.start());
-  AnswerGate& gate = server.chapterGate();
+  AnswerGate& gate = server.answerGate();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   EXPECT_EQ(statusOf(server.origin() + NovelSiteContent::bookPath(1)), "200 OK");  // not held
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "catalogue/app_state.h"
@@ -111,18 +112,22 @@ TEST_F(CrawlE2eTest, ASiteThatAnswersWithErrorsFailsOnTheFirstPage) {
   EXPECT_EQ(books_.rowCount(), 0u);
 }
 
+// The site holds the first listing's answer until it stops: only an aborted request lets the
+// crawl end while it waits.
 TEST_F(CrawlE2eTest, StopDuringASlowCrawl) {
   demo::SiteOptions site = testing::smallSite();
-  site.latencyMs = 1500;  // less than the stop wait: only an aborted request keeps page 1 out
+  site.heldAnswers = demo::RequestKind::listing;
   startSite(site);
   selectCategory(state_, *table_, 0);
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
-  std::this_thread::sleep_for(200ms);  // the first listing request is in flight
+  ASSERT_TRUE(site_->answerGate().waitUntil([](const demo::AnswerGate::Counts& counts) { return counts.held == 1; },
+                                            std::chrono::steady_clock::now() + kWait));
   EXPECT_EQ(crawler.stop(), CrawlStop::stopped);
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(end_, static_cast<int>(CrawlEnd::stopped));
   EXPECT_EQ(books_.rowCount(), 0u);
+  EXPECT_EQ(site_->answerGate().counts().passed, 0u);
 }
 
 }  // namespace

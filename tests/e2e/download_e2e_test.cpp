@@ -92,12 +92,15 @@ TEST_F(DownloadE2eTest, MergeWritesOneFilePerBook) {
 
 TEST_F(DownloadE2eTest, StopDuringADownloadLeavesOnlyWholeChapters) {
   demo::SiteOptions site = testing::smallSite();
-  site.latencyMs = 150;
+  site.heldAnswers = demo::RequestKind::chapter;  // two chapters answered, the third held until the stop
   startSite(site);
+  site_->answerGate().release(2);
   testing::appendListing(books_, *site_, kSortId, 2);
   request_.mode = ThreadMode::single;
   DownloadDispatcher dispatcher(books_, pool_, options(DownloadJobOptions::kRetryPause));
   ASSERT_EQ(dispatcher.start(request_), DownloadStart::started);
+  ASSERT_TRUE(site_->answerGate().waitUntil([](const demo::AnswerGate::Counts& counts) { return counts.held == 1; },
+                                            std::chrono::steady_clock::now() + kWait));
   while (dispatcher.progress().chaptersDone < 2) std::this_thread::sleep_for(5ms);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());

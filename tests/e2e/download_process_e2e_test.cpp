@@ -63,9 +63,9 @@ TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
   demo::SiteOptions options = testing::smallSite();
   options.content.hostileTitles = false;
   options.content.chaptersPerBook = 12;
-  options.holdChapters = true;  // the first download cannot end until the test lets it
+  options.heldAnswers = demo::RequestKind::chapter;  // the first download cannot end until let go
   auto site = testing::startDemoSite(options);
-  demo::AnswerGate& gate = site->chapterGate();
+  demo::AnswerGate& gate = site->answerGate();
   testing::TempDir temp;
   const std::string dir = temp.path() + "/books";
   BookList first, second;
@@ -162,7 +162,7 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
   std::uniform_int_distribution<int> answersBeforeKill(-1, kMostAnswersPerRun);
   std::uniform_int_distribution<int> delayUs(0, kMostDelayUs);
   std::size_t answersLeft = kBooks * kChaptersPerBook - 1;
-  options.holdChapters = true;
+  options.heldAnswers = demo::RequestKind::chapter;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int drawn = answersBeforeKill(random);
@@ -173,7 +173,7 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
     site.reset();
     site = testing::restartDemoSite(options, port);
     ASSERT_NE(site, nullptr);
-    demo::AnswerGate& gate = site->chapterGate();
+    demo::AnswerGate& gate = site->answerGate();
     CliProcess run(site->origin(), downloadArguments(list, dir, mode.arguments));
     ASSERT_TRUE(run.started());
     if (answers >= 0) {
@@ -202,7 +202,7 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
     }
   }
 
-  options.holdChapters = false;
+  options.heldAnswers.reset();
   site.reset();
   site = testing::restartDemoSite(options, port);
   ASSERT_NE(site, nullptr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <future>
 #include <thread>
 
 #include "tests/support/loopback_server.h"
@@ -206,16 +207,18 @@ TEST(ComWebRequestProxyTest, ProxyAuthorisationStaysWithTheProxy) {
 }
 
 TEST(WebRequestCancelTest, CancelWhileTheBodyArrivesKeepsThePart) {
-  RawServer slowBody([](int socket) {
+  std::promise<void> partSent;
+  RawServer slowBody([&partSent](int socket) {
     RawServer::readRequestHead(socket);
     RawServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst part");
+    partSent.set_value();
     char byte;
     while (::recv(socket, &byte, 1, 0) > 0) {
     }
   });
   std::atomic<bool> cancel{false};
-  std::thread canceller([&cancel] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread canceller([&cancel, sent = partSent.get_future()] {
+    sent.wait_for(std::chrono::minutes(1));  // bounded should the request never arrive
     cancel = true;
   });
   WebRequestCall call;
