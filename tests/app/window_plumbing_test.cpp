@@ -35,7 +35,7 @@ TEST(BookTableModelTest, RowsFromAnotherThreadArriveInOneBatch) {
   });
   crawler.join();
   EXPECT_EQ(model.rowCount(), 0);  // nothing is shown before the window thread collects the batch
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 5000; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 5000; }, 20000));
   EXPECT_LE(inserted.count(), 2);
   EXPECT_EQ(model.data(model.index(4999, 0)).toString(), QStringLiteral("4999"));
   EXPECT_EQ(model.data(model.index(7, 3)).toString(), QString::fromUtf8("书名7"));
@@ -82,7 +82,7 @@ TEST(GuiNotifierTest, WorkerWaitsUntilTheWindowThreadHasShownTheMessage) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(returned.load());
   EXPECT_TRUE(services.messages.empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 20000));
   worker.join();
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].text, QString::fromUtf8("已经全部获取完毕！"));

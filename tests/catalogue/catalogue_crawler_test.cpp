@@ -216,13 +216,14 @@ TEST_F(CatalogueCrawlerTest, StopDuringASlowCrawlKeepsItsRows) {
 
 TEST_F(CatalogueCrawlerTest, CategoryChangeAppliesFromTheNextPage) {
   site_.setPage(listingTarget(1, 1), listing(0, 1));
-  site_.setDelay(listingTarget(1, 1), 300ms);
+  site_.hold(listingTarget(1, 1));
   site_.setPage(listingTarget(2, 2), "[]");
   chooseCategory(0);
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   while (site_.hits(listingTarget(1, 1)) == 0) std::this_thread::sleep_for(5ms);
-  chooseCategory(1);
+  chooseCategory(1);  // while page 1 is still on its way
+  site_.release(listingTarget(1, 1));
   ASSERT_TRUE(crawler.waitAll(kWait));
   const auto log = site_.log();
   ASSERT_EQ(log.size(), 2u);

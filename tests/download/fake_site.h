@@ -1,7 +1,8 @@
 // A tiny novel site on 127.0.0.1 (plain HTTP, ephemeral port) whose pages a test sets up.
 //
 // Pages are set before or while serving; every request is logged, and the most answered at once
-// counted. A page may be told to fail its first N requests with status 503, or to answer slowly. The server stops in the destructor.
+// counted. A page may be told to fail its first N requests with status 503, to answer slowly, or
+// to hold its answers until the test releases them. The server stops in the destructor.
 #pragma once
 
 #include <httplib.h>
@@ -55,7 +56,7 @@ class FakeSite {
         ~Leave() { --count; }
       } leave{inFlight_};
       const auto until = std::chrono::steady_clock::now() + page.delay;
-      while (!stopping_ && std::chrono::steady_clock::now() < until) {
+      while (!stopping_ && (std::chrono::steady_clock::now() < until || isHeld(target))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       if (fail) {
@@ -92,6 +93,15 @@ class FakeSite {
     std::lock_guard lock(mutex_);
     pages_[target].delay = delay;
   }
+  // Holds the answers for `target` until released (or the site stops), whatever the delay.
+  void hold(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    pages_[target].held = true;
+  }
+  void release(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    pages_[target].held = false;
+  }
 
   struct Hit {
     std::string target;
@@ -116,7 +126,14 @@ class FakeSite {
     std::string contentType;
     int failuresLeft = 0;
     std::chrono::milliseconds delay{0};
+    bool held = false;
   };
+
+  bool isHeld(const std::string& target) const {
+    std::lock_guard lock(mutex_);
+    const auto found = pages_.find(target);
+    return found != pages_.end() && found->second.held;
+  }
 
   std::atomic<bool> stopping_{false};
   std::atomic<int> inFlight_{0};
