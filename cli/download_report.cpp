@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -62,6 +63,18 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   } else {
     book["directory"] = nullptr;
     book["library"] = nullptr;
+  }
+  // Chapters the library could not keep may be missing from it.
+  for (const UnrecordedChapter& chapter : outcome.unrecorded) {
+    const bool listed = std::any_of(failedChapters.begin(), failedChapters.end(), [&](const boost::json::value& f) {
+      return f.as_object().at("position").to_number<std::int64_t>() == chapter.position;
+    });
+    if (listed) continue;
+    boost::json::object failed;
+    failed["position"] = chapter.position;
+    failed["url"] = chapter.url;
+    failed["reason"] = chapter.failure;
+    failedChapters.push_back(failed);
   }
   book["failedChapters"] = failedChapters;
   return book;

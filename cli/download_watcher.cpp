@@ -47,7 +47,12 @@ void DownloadWatcher::bookFinished(const BookFinishedEvent& event) {
       outcome.finished = true;
       outcome.counts = event.counts;
       outcome.fileFailure = event.failure;
+      outcome.unrecorded = event.unrecorded;
     }
+  }
+  for (const UnrecordedChapter& chapter : event.unrecorded) {
+    tell(failures_, "failed: " + titleOf(event.row) + ": chapter " + std::to_string(chapter.number) + " " +
+                        escapeField(chapter.url) + ": " + escapeField(chapter.failure));
   }
   if (!event.directoryFailed && !event.failure.empty()) {
     tell(failures_, "failed: " + titleOf(event.row) + ": merged file: " + escapeField(event.failure));

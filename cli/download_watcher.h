@@ -25,6 +25,7 @@ struct BookOutcome {
   ChapterCounts counts;   // at its end
   std::string indexFailure;  // why its index page (or directory) failed; empty when it did not
   std::string fileFailure;   // why its directory or merged file failed; empty when neither did
+  std::vector<UnrecordedChapter> unrecorded;  // written, then lost by the library: failed
 };
 
 class DownloadWatcher : public BookStatusWriter {

@@ -89,6 +89,9 @@ struct BookDownloader::Book {
   std::size_t outstanding GUARDED_BY(mutex) = 0;
   std::size_t finished GUARDED_BY(mutex) = 0;  // already there, then each chapter done
   std::size_t fetchedForMerge GUARDED_BY(mutex) = 0;
+  // Positions this run counts as written (merged book: fetched for the merged file, then written
+  // or kept with it), which a lost library record turns into failed ones.
+  std::set<std::int64_t> countedWritten GUARDED_BY(mutex);
   ChapterCounts counts GUARDED_BY(mutex);
   std::map<std::string, NameHolder> names GUARDED_BY(mutex);
 
@@ -103,6 +106,10 @@ struct BookDownloader::Book {
   std::string takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
                                FileSystem& fileSystem) REQUIRES(mutex);
 
+  // Counts the chapters whose library records were lost as failed (a lost record of the merged
+  // file: every chapter of it), and names them in `event`.
+  void failLostRecords(std::vector<LostRecord> lost, DownloadProgress* progress, BookFinishedEvent& event)
+      REQUIRES(mutex);
   // Renders the merged file from the library once every chapter was tried (not after a stop).
   void writeMergedFile(BookLibrary& library, FileSystem& fileSystem, DownloadProgress* progress,
                        BookFinishedEvent& event) REQUIRES(mutex);
@@ -445,11 +452,21 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
     book.writeMergedFile(*library_, fileSystem_, options_.progress, finished);
   }
   finished.finished = book.finished;
-  finished.counts = book.counts;
-  if (Status flushed = library_ != nullptr ? library_->flush() : Status::ok();
-      !flushed.isOk() && finished.failure.empty()) {
-    finished.failure = "the library did not keep the book's last records: " + flushed.reason();
+  // Every record of the book is kept or lost once the batch is committed.
+  (void)library_->flush();
+  book.failLostRecords(library_->takeLost(book.libraryId), options_.progress, finished);
+  if (!finished.unrecorded.empty()) {
+    // The library keeps the reasons should it work again; what it still cannot keep is known.
+    for (const UnrecordedChapter& chapter : finished.unrecorded) {
+      ChapterRecord record;
+      record.position = chapter.position;
+      record.failure = chapter.failure;
+      (void)library_->recordChapter(book.libraryId, std::move(record));
+    }
+    (void)library_->flush();
+    (void)library_->takeLost(book.libraryId);
   }
+  finished.counts = book.counts;
   observer_.bookFinished(finished);
 
   summary.chaptersWritten += book.counts.written;
@@ -489,6 +506,32 @@ void BookDownloader::Book::writeMergedFile(BookLibrary& library, FileSystem& fil
     counts.failed += fetchedForMerge;
     event.failure = written.reason();
     if (progress != nullptr) progress->chaptersFailed += fetchedForMerge;
+    countedWritten.clear();  // failed already
+  }
+}
+
+void BookDownloader::Book::failLostRecords(std::vector<LostRecord> lost, DownloadProgress* progress,
+                                           BookFinishedEvent& event) {
+  // The merged file's record first: losing it loses every chapter counted with the file.
+  std::stable_partition(lost.begin(), lost.end(), [](const LostRecord& record) { return record.position == 0; });
+  for (const LostRecord& record : lost) {
+    std::vector<std::int64_t> positions{record.position};
+    if (record.position == 0) {
+      positions.assign(countedWritten.begin(), countedWritten.end());
+      event.failure = record.reason;
+    }
+    for (const std::int64_t position : positions) {
+      if (countedWritten.erase(position) == 0) continue;  // counted failed already
+      std::size_t& counted = event.stopped && fetchedForMerge > 0 ? counts.kept : counts.written;
+      --counted;
+      ++counts.failed;
+      if (progress != nullptr) ++progress->chaptersFailed;
+      const auto chapter = std::find_if(chapters.begin(), chapters.end(),
+                                        [position](const LibraryChapter& c) { return c.position == position; });
+      const auto index = static_cast<std::size_t>(chapter - chapters.begin());
+      event.unrecorded.push_back({index + 1, position, index < urls.size() ? textToUtf8(urls[index]) : std::string(),
+                                  record.reason});
+    }
   }
 }
 
@@ -627,6 +670,7 @@ void BookDownloader::Book::finishChapter(std::size_t index, ChapterOutcome outco
                                          const std::string& failure, DownloadObserver& observer,
                                          DownloadProgress* progress) {
   ++finished;
+  if (outcome != ChapterOutcome::failed) countedWritten.insert(chapters[index].position);
   if (withoutText) ++counts.withoutText;
   if (outcome == ChapterOutcome::written) ++counts.written;
   if (outcome == ChapterOutcome::failed) ++counts.failed;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -54,6 +55,15 @@ struct ChapterCounts {
                                  // the library holds them and the next run writes the file
 };
 
+// A chapter that finished as written (or kept for the merged file) and whose library record was
+// then lost: the library does not know it, so it counts as failed and the next run fetches it.
+struct UnrecordedChapter {
+  std::size_t number = 0;      // as in its ChapterFinishedEvent
+  std::int64_t position = 0;   // in the library's reading order
+  std::string url;
+  std::string failure;  // why the library could not keep it (UTF-8)
+};
+
 struct BookFinishedEvent {
   std::size_t row = 0;
   Text chapterTotal;
@@ -62,6 +72,7 @@ struct BookFinishedEvent {
   bool directoryFailed = false;  // the book's directory could not be made: nothing was written
   std::string failure;           // why the directory or the merged file failed (UTF-8)
   bool stopped = false;          // the download was stopped before every chapter was done
+  std::vector<UnrecordedChapter> unrecorded;  // counted among the failed in `counts`
 };
 
 class DownloadObserver {

@@ -38,6 +38,16 @@ std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::string numbered(const std::string& name, int copy) { return name + " (" + std::to_string(copy) + ")"; }
 
+// "library: cannot keep the record of chapter 3: database or disk is full".
+std::string lossReason(std::int64_t position, const std::string& failure) {
+  static constexpr std::string_view kPrefix = "library: ";
+  const std::string_view why = std::string_view(failure).starts_with(kPrefix)
+                                   ? std::string_view(failure).substr(kPrefix.size())
+                                   : std::string_view(failure);
+  const std::string what = position == 0 ? "the merged file" : "chapter " + std::to_string(position);
+  return std::string(kPrefix) + "cannot keep the record of " + what + ": " + std::string(why);
+}
+
 }  // namespace
 
 std::uint32_t libraryChecksum(std::string_view bytes) {
@@ -78,7 +88,7 @@ void BookLibrary::commitOldBatches() {
     }
     const auto due = batchStarted_ + kBatchAge;
     if (std::chrono::steady_clock::now() >= due) {
-      (void)commitBatch();  // a failure is the next record's to report
+      (void)commitBatch();  // a batch not kept leaves its records to their owners (takeLost)
     } else {
       batchChanged_.waitUntil(mutex_, due);
     }
@@ -213,7 +223,7 @@ LibraryChapter readChapter(const SqliteStatement& row) {
 
 template <typename Body>
 Status BookLibrary::inTransaction(Body body) {
-  if (Status committed = commitBatch(); !committed.isOk()) return committed;
+  (void)commitBatch();  // a batch not kept leaves its records to their owners
   if (Status begun = database_.execute("BEGIN IMMEDIATE"); !begun.isOk()) return begun;
   Status result = body();
   if (result.isOk()) result = database_.execute("COMMIT");
@@ -326,49 +336,88 @@ Status BookLibrary::recordChapter(std::int64_t bookId, ChapterRecord record) {
   return endOfRecord(Status::ok());
 }
 
-Status BookLibrary::writeWaiting() {
-  Status first;
-  for (const auto& [bookId, record] : waiting_) {
-    SqliteStatement& statement = statements_->recordChapter;
-    statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
-    statement.bind(4, record.title);
-    if (record.fileName.empty()) {
-      statement.bindNull(5);
-    } else {
-      statement.bind(5, record.fileName);
-    }
-    statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
-        .bind(7, record.bytes)
-        .bind(8, static_cast<std::int64_t>(record.checksum))
-        .bind(9, record.failure)
-        .bind(10, now())
-        .bind(11, record.fileModified);
-    std::optional<std::int64_t> chapterId;
-    Status recorded =
-        statement.forEachRow([&chapterId](const SqliteStatement& row) { chapterId = row.columnInteger(0); });
-    // A failed try keeps the text an earlier one fetched.
-    if (recorded.isOk() && chapterId && record.state != ChapterState::failed) {
-      recorded = statements_->recordText.bind(1, *chapterId)
-                     .bind(2, static_cast<std::int64_t>(kPlainText))
-                     .bindBlob(3, record.text)
-                     .run();
-    }
-    // Reported by whichever call wrote the batch, so the message names the chapter.
-    if (first.isOk() && !recorded.isOk()) {
-      first = Status::failure("cannot record chapter " + std::to_string(record.position) + ": " + recorded.reason());
-    }
+Status BookLibrary::writeRecord(std::int64_t bookId, const ChapterRecord& record) {
+  SqliteStatement& statement = statements_->recordChapter;
+  statement.bind(1, bookId).bind(2, record.position).bind(3, static_cast<std::int64_t>(record.state));
+  statement.bind(4, record.title);
+  if (record.fileName.empty()) {
+    statement.bindNull(5);
+  } else {
+    statement.bind(5, record.fileName);
   }
+  statement.bind(6, static_cast<std::int64_t>(record.withoutText ? 1 : 0))
+      .bind(7, record.bytes)
+      .bind(8, static_cast<std::int64_t>(record.checksum))
+      .bind(9, record.failure)
+      .bind(10, now())
+      .bind(11, record.fileModified);
+  std::optional<std::int64_t> chapterId;
+  Status recorded =
+      statement.forEachRow([&chapterId](const SqliteStatement& row) { chapterId = row.columnInteger(0); });
+  // A failed try keeps the text an earlier one fetched.
+  if (recorded.isOk() && chapterId && record.state != ChapterState::failed) {
+    recorded = statements_->recordText.bind(1, *chapterId)
+                   .bind(2, static_cast<std::int64_t>(kPlainText))
+                   .bindBlob(3, record.text)
+                   .run();
+  }
+  return recorded;
+}
+
+void BookLibrary::writeWaiting() {
+  const std::vector<std::pair<std::int64_t, ChapterRecord>> records = std::move(waiting_);
   waiting_.clear();
   waitingTextBytes_ = 0;
-  return first;
+  std::string rollback;  // why SQLite rolled the batch back, once it has
+  for (const auto& [bookId, record] : records) {
+    if (!batchOpen_) {
+      lost_.push_back({bookId, record.position, lossReason(record.position, rollback)});
+      continue;
+    }
+    Status recorded = writeRecord(bookId, record);
+    if (recorded.isOk()) {
+      inBatch_.emplace_back(bookId, record.position);
+      continue;
+    }
+    lost_.push_back({bookId, record.position, lossReason(record.position, recorded.reason())});
+    loseBatchIfRolledBack(recorded);
+    rollback = recorded.reason();
+  }
+}
+
+void BookLibrary::loseBatchIfRolledBack(const Status& failure) {
+  if (batchOpen_ && !database_.inTransaction()) loseBatch(failure.reason());
+}
+
+void BookLibrary::loseBatch(const std::string& reason) {
+  for (const auto& [bookId, position] : inBatch_) lost_.push_back({bookId, position, lossReason(position, reason)});
+  for (const auto& [bookId, record] : waiting_) {
+    lost_.push_back({bookId, record.position, lossReason(record.position, reason)});
+  }
+  inBatch_.clear();
+  waiting_.clear();
+  waitingTextBytes_ = 0;
+  batchOpen_ = false;
+}
+
+std::vector<LostRecord> BookLibrary::takeLost(std::int64_t bookId) {
+  MutexLock lock(mutex_);
+  std::vector<LostRecord> taken;
+  std::erase_if(lost_, [&](LostRecord& record) {
+    if (record.bookId != bookId) return false;
+    taken.push_back(std::move(record));
+    return true;
+  });
+  return taken;
 }
 
 Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName) {
   MutexLock lock(mutex_);
   if (Status begun = beginBatch(); !begun.isOk()) return begun;
   // A waiting record of the chapter names its file too, and must not come after this.
-  Status renamed = writeWaiting();
-  if (renamed.isOk()) renamed = statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+  writeWaiting();
+  Status renamed = statements_->renameChapter.bind(1, bookId).bind(2, position).bind(3, fileName).run();
+  if (!renamed.isOk()) loseBatchIfRolledBack(renamed);
   // Committed at once: the caller moves the file only after the library says so.
   if (Status committed = commitBatch(); renamed.isOk()) renamed = committed;
   return renamed;
@@ -377,8 +426,14 @@ Status BookLibrary::renameChapterFile(std::int64_t bookId, std::int64_t position
 Status BookLibrary::recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum) {
   MutexLock lock(mutex_);
   if (Status begun = beginBatch(); !begun.isOk()) return begun;
-  return endOfRecord(
-      statements_->recordMerged.bind(1, bookId).bind(2, bytes).bind(3, static_cast<std::int64_t>(checksum)).run());
+  Status recorded =
+      statements_->recordMerged.bind(1, bookId).bind(2, bytes).bind(3, static_cast<std::int64_t>(checksum)).run();
+  if (recorded.isOk()) {
+    inBatch_.emplace_back(bookId, 0);
+  } else {
+    loseBatchIfRolledBack(recorded);
+  }
+  return endOfRecord(std::move(recorded));
 }
 
 Status BookLibrary::flush() {
@@ -399,22 +454,29 @@ Status BookLibrary::beginBatch() {
 
 Status BookLibrary::endOfRecord(Status recorded) {
   if (recorded.isOk() && ++batchRecords_ < kBatchRecords && waitingTextBytes_ < kBatchTextBytes) return recorded;
-  Status committed = commitBatch();
-  return recorded.isOk() ? committed : recorded;
+  (void)commitBatch();  // what it cannot keep goes to the records' owners
+  return recorded;
 }
 
 Status BookLibrary::commitBatch() {
   if (!batchOpen_) return Status::ok();
-  batchOpen_ = false;
-  Status committed = writeWaiting();
-  if (Status done = database_.execute("COMMIT"); committed.isOk()) committed = std::move(done);
-  if (!committed.isOk()) (void)database_.execute("ROLLBACK");
-  return committed;
+  const std::size_t lostBefore = lost_.size();
+  writeWaiting();
+  if (batchOpen_) {
+    batchOpen_ = false;
+    if (Status committed = database_.execute("COMMIT"); committed.isOk()) {
+      inBatch_.clear();
+    } else {
+      (void)database_.execute("ROLLBACK");
+      loseBatch(committed.reason());
+    }
+  }
+  return lost_.size() == lostBefore ? Status::ok() : Status::failure(lost_.back().reason);
 }
 
 Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts) {
   MutexLock lock(mutex_);
-  if (Status written = writeWaiting(); !written.isOk()) return written;
+  writeWaiting();
   texts.clear();
   bool unreadable = false;
   Status failure = statements_->chapterTexts.bind(1, bookId).forEachRow([&](const SqliteStatement& row) {
@@ -429,7 +491,7 @@ Status BookLibrary::chapterTexts(std::int64_t bookId, std::vector<std::pair<std:
 
 Status BookLibrary::books(std::vector<LibraryBook>& books) {
   MutexLock lock(mutex_);
-  if (Status written = writeWaiting(); !written.isOk()) return written;
+  writeWaiting();
   return readBooks(books);
 }
 
@@ -446,7 +508,7 @@ Status BookLibrary::readBooks(std::vector<LibraryBook>& books) {
 
 Status BookLibrary::chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters) {
   MutexLock lock(mutex_);
-  if (Status written = writeWaiting(); !written.isOk()) return written;
+  writeWaiting();
   chapters.clear();
   return statements_->bookChapters.bind(1, bookId).forEachRow(
       [&chapters](const SqliteStatement& row) { chapters.push_back(readChapter(row)); });
@@ -456,7 +518,7 @@ Status BookLibrary::tallies(std::vector<BookTally>& tallies) {
   MutexLock lock(mutex_);
   tallies.clear();
   // One read transaction, so that counts and failed chapters agree while a download writes.
-  if (Status committed = commitBatch(); !committed.isOk()) return committed;
+  (void)commitBatch();  // a batch not kept leaves its records to their owners
   if (Status begun = database_.execute("BEGIN"); !begun.isOk()) return begun;
   std::vector<LibraryBook> all;
   Status failure = readBooks(all);
@@ -507,7 +569,7 @@ Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
 
 Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
   MutexLock lock(mutex_);
-  if (Status written = writeWaiting(); !written.isOk()) return written;
+  writeWaiting();
   rows.clear();
   return statements_->loadRows.forEachRow([&rows](const SqliteStatement& row) {
     rows.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});

@@ -99,6 +99,15 @@ struct ChapterRecord {
   std::int64_t fileModified = 0;  // written only: the file's modification time (ns since 1970)
 };
 
+// A record the library accepted and then could not keep: writing it failed, or the batch holding
+// it was rolled back. The library knows its chapter (position 0: the book's merged file) as it
+// did before the record; whoever made the record reports it failed, and the next run fetches it.
+struct LostRecord {
+  std::int64_t bookId = 0;
+  std::int64_t position = 0;
+  std::string reason;
+};
+
 // One row of a crawled catalogue.
 struct CatalogueRecord {
   std::string url;
@@ -141,15 +150,19 @@ class BookLibrary {
   Status mergeBook(const BookSource& source, MergedBook& merged);
 
   // Chapter and merged-file records are committed in batches (see flush()); the connection
-  // itself reads them at once. A chapter record waits in memory until its batch is written, so
-  // a failure to write it is returned by the call that writes the batch, naming the chapter.
+  // itself reads them at once. A failure returned here means the record was not accepted. An
+  // accepted record that cannot be kept when its batch is written or committed (by whichever
+  // call or thread does that) becomes a LostRecord, which takeLost() hands to its owner.
   Status recordChapter(std::int64_t bookId, ChapterRecord record);
   Status recordMergedFile(std::int64_t bookId, std::int64_t bytes, std::uint32_t checksum);
   // Gives a written chapter another file name, committed before it returns (its file is moved by
   // the caller, after this).
   Status renameChapterFile(std::int64_t bookId, std::int64_t position, const std::string& fileName);
-  // Commits the records waiting in the current batch (also done on destruction).
+  // Commits the records waiting in the current batch (also done on destruction). Not ok when
+  // the batch could not be kept; its records are then lost (see takeLost()).
   Status flush();
+  // Takes the lost records of the book out of the library's list of them, oldest first.
+  std::vector<LostRecord> takeLost(std::int64_t bookId);
 
   // The texts of a book's chapters that have one, by position.
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
@@ -179,9 +192,16 @@ class BookLibrary {
   // Counts a record into the batch and commits the batch when it is full (in records or in
   // waiting text) or old enough.
   Status endOfRecord(Status recorded) REQUIRES(mutex_);
+  // Commits the open batch; on failure its records are lost and the failure is returned.
   Status commitBatch() REQUIRES(mutex_);
-  // Writes the waiting chapter records into the open batch; the first failure, if any.
-  Status writeWaiting() REQUIRES(mutex_);
+  Status writeRecord(std::int64_t bookId, const ChapterRecord& record) REQUIRES(mutex_);
+  // Writes the waiting chapter records into the open batch; one that fails is lost.
+  void writeWaiting() REQUIRES(mutex_);
+  // After a failed write: when SQLite has rolled the batch back by itself, every record of it
+  // (written and waiting) is lost with `failure`'s reason and the batch is over.
+  void loseBatchIfRolledBack(const Status& failure) REQUIRES(mutex_);
+  // Moves every record of the batch, written and waiting, to the lost ones.
+  void loseBatch(const std::string& reason) REQUIRES(mutex_);
   // The committer thread: commits each batch once it is old enough, until closing.
   void commitOldBatches();
 
@@ -193,6 +213,9 @@ class BookLibrary {
   // Chapter records of the open batch, written all at once just before it commits (or before a
   // read): one burst of library work instead of one per chapter between two downloads.
   std::vector<std::pair<std::int64_t, ChapterRecord>> waiting_ GUARDED_BY(mutex_);
+  // Book id and position of every record written into the open batch, so far uncommitted.
+  std::vector<std::pair<std::int64_t, std::int64_t>> inBatch_ GUARDED_BY(mutex_);
+  std::vector<LostRecord> lost_ GUARDED_BY(mutex_);
   std::size_t waitingTextBytes_ GUARDED_BY(mutex_) = 0;
   bool closing_ GUARDED_BY(mutex_) = false;
   CondVar batchChanged_;

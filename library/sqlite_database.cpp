@@ -44,7 +44,7 @@ bool SqliteStatement::step(Status& failure) {
   const int result = sqlite3_step(statement_.get());
   if (result == SQLITE_ROW) return true;
   if (result != SQLITE_DONE) {
-    failure = statementFailure(database_, "cannot read the library");
+    failure = statementFailure(database_, "library");
     sqlite3_reset(statement_.get());
   }
   return false;
@@ -130,6 +130,10 @@ Status SqliteDatabase::execute(std::string_view sql) {
   std::string reason = message != nullptr ? message : "failed";
   sqlite3_free(message);
   return Status::failure("library: " + reason);
+}
+
+bool SqliteDatabase::inTransaction() const {
+  return database_ != nullptr && sqlite3_get_autocommit(database_.get()) == 0;
 }
 
 Status SqliteDatabase::executeWhenFree(std::string_view sql) {

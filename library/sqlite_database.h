@@ -86,6 +86,10 @@ class SqliteDatabase {
   Status executeWhenFree(std::string_view sql);
   Status prepare(std::string_view sql, SqliteStatement& statement);
 
+  // True while a transaction is open. SQLite rolls a transaction back by itself after some
+  // failures (disk full, I/O error), after which this is false.
+  bool inTransaction() const;
+
   // The rowid of the last row inserted through this connection.
   std::int64_t lastInsertId() const;
 

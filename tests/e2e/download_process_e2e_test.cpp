@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "library/book_library.h"
+#include "library/sqlite_database.h"
 #include "tests/e2e/cli_process.h"
 #include "tests/e2e/demo_fixture.h"
 
@@ -112,6 +113,47 @@ TEST(DownloadProcessE2eTest, ASecondDownloadIsRefusedWhileStatusReadsAlong) {
   ASSERT_EQ(report.books.size(), 1u) << after.output;
   EXPECT_EQ(report.books[0].counts, "12/0/12");
   EXPECT_EQ(report.total, "1 book, 12 chapters: 12 written, 0 failed, 0 not fetched yet");
+}
+
+// A chapter whose file is written but whose library record cannot be kept (here a row the library
+// refuses) fails the run, is named on standard error with the library's reason, and is fetched
+// again by the next run.
+TEST(DownloadProcessE2eTest, AChapterTheLibraryCannotKeepFailsTheRunAndComesBackNextTime) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string dir = temp.path() + "/books";
+  BookList books;
+  testing::appendListing(books, *site, kSortId, 1);
+  const std::string list = testing::writeBookList(books, temp.path() + "/list.tsv");
+  std::filesystem::create_directory(dir);
+  auto refuseChapter2 = [&dir](const char* sql) {
+    Status failure;
+    ASSERT_TRUE(BookLibrary::open(dir, failure)) << failure.reason();  // makes the library's tables
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(std::filesystem::path(dir) / BookLibrary::kFileName).isOk());
+    ASSERT_TRUE(other.execute(sql).isOk());
+  };
+  refuseChapter2("CREATE TRIGGER refuse_chapter_2 BEFORE UPDATE OF state ON chapters "
+                 "WHEN NEW.position = 2 AND NEW.state = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+
+  const CliRun first = runCli(site->origin(), downloadArguments(list, dir, {"--threads", "2:4"}));
+  EXPECT_EQ(first.exitCode, 1) << first.errors;
+  const testing::DownloadCounts firstCounts = testing::summaryCounts(first.output);
+  EXPECT_EQ(firstCounts.written, 5);
+  EXPECT_EQ(firstCounts.failed, 1);
+  EXPECT_NE(first.errors.find(": chapter 2 " + site->origin()), std::string::npos) << first.errors;
+  EXPECT_NE(first.errors.find("cannot keep the record of chapter 2: refused"), std::string::npos) << first.errors;
+  EXPECT_EQ(first.errors.find("merged file"), std::string::npos) << first.errors;
+
+  refuseChapter2("DROP TRIGGER refuse_chapter_2;");
+  const CliRun second = runCli(site->origin(), downloadArguments(list, dir, {"--threads", "2:4"}));
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  const testing::DownloadCounts secondCounts = testing::summaryCounts(second.output);
+  EXPECT_EQ(secondCounts.written, 1);
+  EXPECT_EQ(secondCounts.alreadyThere, 5);
+  EXPECT_EQ(testing::filesBelow(dir), testing::expectedFiles(*site, kSortId, 1, false));
 }
 
 struct KillMode {
