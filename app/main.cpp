@@ -10,7 +10,7 @@
 #include "app/program.h"
 #include "app/window_services.h"
 #include "base/freed_memory.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 
 int main(int argc, char** argv) {
   nc::keepFreedMemoryForReuse();

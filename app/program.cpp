@@ -9,7 +9,8 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
+#include "text/code_page.h"
 #include "download/download_dispatcher.h"
 #include "library/crawled_catalogue.h"
 #include "messages/book_status_writer.h"
@@ -36,10 +37,12 @@ Program::Program(WindowServices& services)
       notifier_(std::make_unique<GuiNotifier>(services)),
       categories_(std::make_unique<CategoryTable>(novelSiteOrigin())),
       statusWriter_(std::make_unique<BookStatusWriter>(*books_)) {
-  CrawlerOptions crawlerOptions;
-  crawlerOptions.origin = novelSiteOrigin();
+  SiteSettings site;
+  site.origin = textToUtf8(novelSiteOrigin());
   // The site traffic goes through the proxy the environment names, as other programs' does.
-  crawlerOptions.proxy = ProxyConfig::fromEnvironment();
+  site.proxy = ProxyConfig::fromEnvironment();
+  CrawlerOptions crawlerOptions;
+  crawlerOptions.site = site;
   crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
   // Runs on the crawl thread; the notifier waits there until the message box is closed. The
   // list is kept in the download directory's library first, for the next start.
@@ -52,8 +55,7 @@ Program::Program(WindowServices& services)
   };
   crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
   DispatcherOptions dispatcherOptions;
-  dispatcherOptions.origin = novelSiteOrigin();
-  dispatcherOptions.proxy = crawlerOptions.proxy;
+  dispatcherOptions.site = site;
   dispatcherOptions.observer = statusWriter_.get();
   dispatcherOptions.onFinished = [this](const DownloadSummary&) {
     std::lock_guard lock(hookMutex_);

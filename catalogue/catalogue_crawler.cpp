@@ -6,9 +6,8 @@
 
 #include "catalogue/crawl_handle.h"
 #include "catalogue/listing_page.h"
-#include "catalogue/site_request.h"
+#include "site/site_client.h"
 #include "text/code_page.h"
-#include "web/site_url.h"
 
 namespace nc {
 namespace {
@@ -108,8 +107,7 @@ void CatalogueCrawler::joinFinishedLocked() {
 
 void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
   const int maxPages = std::clamp(options_.maxPages, 1, CrawlerOptions::kMaxPages);
-  const SiteLinkJoiner links(textToUtf8(options_.origin));
-  SiteTraffic traffic(options_.traffic);
+  const SiteClient site(options_.site);
   CrawlResult result;
   result.maxRowsPerPage = options_.maxRowsPerPage;
   result.maxRows = options_.maxRows;
@@ -120,19 +118,10 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     }
     // Both URLs from one read, so a category change mid-crawl applies whole from this page on.
     const CategoryUrls urls = options_.categoryUrls();
-    SiteRequest request;
-    request.url = replaceAll(urls.listingTemplate, kPagePlaceholder, decimalText(page));
-    request.referer = urls.refererUrl;
-    request.timeoutSeconds = options_.requestTimeoutSeconds;
-    request.bounds = options_.bounds;
-    request.proxy = options_.proxy;
-    request.traffic = &traffic;
-    request.cancel = handle->cancelToken();
-    RetryPolicy retry;
-    retry.maxAttempts = options_.maxAttempts;
-    retry.pause = options_.retryPause;
-    const SiteReply reply = requestSitePageWithRetries(request, retry);
-    result.pushbacks = traffic.counts().pushbacks;
+    const SiteReply reply =
+        site.fetch(textToUtf8(replaceAll(urls.listingTemplate, kPagePlaceholder, decimalText(page))),
+                   handle->cancelToken(), textToUtf8(urls.refererUrl));
+    result.pushbacks = site.traffic().counts().pushbacks;
     if (handle->stopRequested()) {
       result.end = CrawlEnd::stopped;
       break;
@@ -153,7 +142,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     event.stringsMended = listing.stringsMended;
     for (const ListingItem& item : listing.items) {
       if (handle->stopRequested() || result.rowsAppended + event.rows >= options_.maxRows) break;
-      const SiteUrl url = links.join(textToUtf8(item.urlList));
+      const SiteUrl url = site.join(textToUtf8(item.urlList));
       if (!url.ok()) {
         if (event.linksRefused++ == 0) event.refusal = url.refused;
         continue;

@@ -24,10 +24,8 @@
 #include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/category_urls.h"
-#include "catalogue/site_traffic.h"
+#include "site/site_settings.h"
 #include "text/text.h"
-#include "web/proxy_config.h"
-#include "web/transfer_bounds.h"
 
 namespace nc {
 
@@ -84,16 +82,10 @@ struct CrawlerOptions {
   static constexpr std::size_t kMaxRowsPerPage = 1000;
   static constexpr std::size_t kMaxRows = kMaxPages * kMaxRowsPerPage;
 
-  Text origin;                    // prefix of the listed url_list values (no trailing slash)
-  int maxPages = kMaxPages;       // pages 1..maxPages at most (clamped to 1..kMaxPages)
-  int requestTimeoutSeconds = 0;  // 0 = the request routine's default
-  int maxAttempts = 3;            // tries of a page request that fails (no whole 2xx response)
-  std::chrono::milliseconds retryPause{300};
+  SiteSettings site;               // the origin prefixes the listed url_list values
+  int maxPages = kMaxPages;        // pages 1..maxPages at most (clamped to 1..kMaxPages)
   std::size_t maxRowsPerPage = kMaxRowsPerPage;  // books read from one page at most
   std::size_t maxRows = kMaxRows;                // rows one crawl appends at most
-  TransferBounds bounds;                         // least rate and deadline of each request
-  ProxyConfig proxy;                             // direct unless it names a proxy
-  TrafficOptions traffic;                        // delay and max rate between requests
   // The chosen category's URLs (an empty listing template = none chosen). Read by start() and
   // on the crawl thread before every page; must be safe from any thread.
   std::function<CategoryUrls()> categoryUrls;

@@ -7,7 +7,7 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/network_options.h"
@@ -57,9 +57,8 @@ int runCrawl(const CrawlCommand& command, Console& console) {
   const CategoryRow& chosen = table.row(command.category);
   const std::string name = std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")";
   CrawlerOptions options;
-  options.origin = novelSiteOrigin();
+  options.site = siteSettings(command.network, textToUtf8(novelSiteOrigin()));
   if (command.pages > 0) options.maxPages = command.pages;
-  applyNetwork(command.network, options);
   options.categoryUrls = [&chosen] { return chosen.urls(); };
   std::atomic<int> pages{0};
   std::atomic<std::size_t> rows{0};

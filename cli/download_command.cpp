@@ -12,7 +12,7 @@
 #include <string>
 
 #include "catalogue/book_list.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 #include "cli/download_report.h"
 #include "cli/download_watcher.h"
 #include "cli/exit_status.h"
@@ -123,8 +123,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
       command.verbosity == Verbosity::verbose ? [&console](const std::string& line) { console.report(line); }
                                               : DownloadWatcher::LineSink());
   DispatcherOptions options;
-  options.origin = novelSiteOrigin();
-  applyNetwork(command.network, options);
+  options.site = siteSettings(command.network, textToUtf8(novelSiteOrigin()));
   options.observer = &watcher;
   ThreadPool pool;
   const bool progress = console.showsProgress() && !quiet;
@@ -182,7 +181,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   DownloadEnd end;
   end.books = &books;
   end.outcomes = watcher.outcomes();
-  end.origin = textToUtf8(options.origin);
+  end.origin = options.site.origin;
   end.summary = *summary;
   end.seconds = moment.seconds;
   end.peakRssKiB = peakRssKiB();

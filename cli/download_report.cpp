@@ -8,7 +8,7 @@
 
 #include "cli/terminal_field.h"
 #include "text/code_page.h"
-#include "web/site_url.h"
+#include "site/site_url.h"
 
 namespace nc::cli {
 namespace {

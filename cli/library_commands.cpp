@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/category_table.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"

@@ -1,32 +1,25 @@
 #include "cli/network_options.h"
 
+#include <utility>
+
 namespace nc::cli {
 namespace {
 
 constexpr long kMillisecondsPerSecond = 1000;
 
-// The members both option structures share.
-template <typename Options>
-void applyRequestSettings(const NetworkSettings& settings, Options& options) {
-  if (settings.timeoutSeconds) options.requestTimeoutSeconds = *settings.timeoutSeconds;
-  if (settings.retryPause) options.retryPause = *settings.retryPause;
-  if (settings.leastBytesPerSecond) options.bounds.minBytesPerSecond = *settings.leastBytesPerSecond;
-  if (settings.deadlineSeconds) options.bounds.deadlineMs = *settings.deadlineSeconds * kMillisecondsPerSecond;
-  options.proxy = settings.proxy ? ProxyConfig::everywhere(*settings.proxy) : ProxyConfig::fromEnvironment();
-}
-
 }  // namespace
 
-void applyNetwork(const NetworkSettings& settings, CrawlerOptions& options) {
-  applyRequestSettings(settings, options);
-  if (settings.delay) options.traffic.delay = *settings.delay;
-  if (settings.maxRequestsPerSecond) options.traffic.maxRequestsPerSecond = *settings.maxRequestsPerSecond;
-}
-
-void applyNetwork(const NetworkSettings& settings, DispatcherOptions& options) {
-  applyRequestSettings(settings, options);
-  if (settings.delay) options.delay = *settings.delay;
-  if (settings.maxRequestsPerSecond) options.maxRequestsPerSecond = *settings.maxRequestsPerSecond;
+SiteSettings siteSettings(const NetworkSettings& settings, std::string origin) {
+  SiteSettings site;
+  site.origin = std::move(origin);
+  if (settings.timeoutSeconds) site.timeoutSeconds = *settings.timeoutSeconds;
+  if (settings.retryPause) site.retry.pause = *settings.retryPause;
+  if (settings.leastBytesPerSecond) site.bounds.minBytesPerSecond = *settings.leastBytesPerSecond;
+  if (settings.deadlineSeconds) site.bounds.deadlineMs = *settings.deadlineSeconds * kMillisecondsPerSecond;
+  site.proxy = settings.proxy ? ProxyConfig::everywhere(*settings.proxy) : ProxyConfig::fromEnvironment();
+  if (settings.delay) site.traffic.delay = *settings.delay;
+  if (settings.maxRequestsPerSecond) site.traffic.maxRequestsPerSecond = *settings.maxRequestsPerSecond;
+  return site;
 }
 
 }  // namespace nc::cli

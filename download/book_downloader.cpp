@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/mutex.h"
-#include "catalogue/site_request.h"
 #include "download/directory_creation.h"
 #include "download/index_look_ahead.h"
 #include "download/safe_file_name.h"
@@ -19,7 +18,6 @@
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
-#include "web/site_url.h"
 
 namespace nc {
 namespace {
@@ -77,7 +75,7 @@ struct BookDownloader::Book {
   // The index's chapters, each link once, in index order, and the URL each is fetched from;
   // fixed once the book has started.
   std::vector<Text> links;
-  std::vector<Text> urls;
+  std::vector<std::string> urls;  // UTF-8
   std::vector<LibraryChapter> chapters;
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
@@ -130,8 +128,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
       library_(options_.library),
-      traffic_(options_.traffic != nullptr ? options_.traffic : &ownTraffic_),
-      links_(textToUtf8(options_.origin)) {
+      site_(options_.site, options_.traffic) {
   if (library_ == nullptr) {
     ownLibrary_ = BookLibrary::openInMemory(ownLibraryFailure_);
     library_ = ownLibrary_.get();
@@ -166,14 +163,14 @@ DownloadSummary BookDownloader::run() {
     runPooled(rows, summary);
   } else {
     for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
-      const SiteReply indexReply = fetch(books_.cell(row, kColumnUrl));
+      const SiteReply indexReply = site_.fetch(textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
       const std::unique_ptr<Book> book =
           startBook(row, indexReply, readIndexPageUtf8(indexReply.body.view()));
       finishBook(*book, summary);
     }
   }
   summary.stopped = cancelled();
-  const TrafficCounts traffic = traffic_->counts();
+  const TrafficCounts traffic = site_.traffic().counts();
   summary.pushbacks = traffic.pushbacks;
   summary.retryAfterHolds = traffic.holds;
   summary.concurrencyDecreases = traffic.decreases;
@@ -252,7 +249,7 @@ std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std:
 }
 
 void BookDownloader::runIndexFetch(IndexFetch& fetched) {
-  fetched.reply = fetch(fetched.url);
+  fetched.reply = site_.fetch(textToUtf8(fetched.url), options_.cancel);
   fetched.page = readIndexPageUtf8(fetched.reply.body.view());
   fetched.reply.body = ByteSet();
   // Set under the lock that the coordinating thread takes before it may end the job.
@@ -298,20 +295,6 @@ bool BookDownloader::chaptersDone(Book& book) {
   return book.outstanding == 0;
 }
 
-SiteReply BookDownloader::fetch(const Text& url) const {
-  SiteRequest request;
-  request.url = url;
-  request.timeoutSeconds = options_.requestTimeoutSeconds;
-  request.bounds = options_.bounds;
-  request.proxy = options_.proxy;
-  request.traffic = traffic_;
-  request.cancel = options_.cancel;
-  RetryPolicy retry;
-  retry.maxAttempts = options_.maxAttempts;
-  retry.pause = options_.retryPause;
-  return requestSitePageWithRetries(request, retry);
-}
-
 std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReply& indexReply,
                                                                const IndexPage& index) {
   auto book = std::make_unique<Book>();
@@ -337,13 +320,13 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   for (const Text& link : index.chapterLinks) {
     if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
     std::string linkUtf8 = textToUtf8(link);
-    const SiteUrl url = links_.join(linkUtf8);
+    const SiteUrl url = site_.join(linkUtf8);
     if (!url.ok()) {
       if (linksRefused++ == 0) refusal = url.refused;
       continue;
     }
     book->links.push_back(link);
-    book->urls.push_back(utf8ToText(url.url));
+    book->urls.push_back(url.url);
     source.chapterUrls.push_back(std::move(linkUtf8));
   }
 
@@ -453,8 +436,10 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   }
   finished.finished = book.finished;
   // Every record of the book is kept or lost once the batch is committed.
-  (void)library_->flush();
-  book.failLostRecords(library_->takeLost(book.libraryId), options_.progress, finished);
+  if (library_ != nullptr) {
+    (void)library_->flush();
+    book.failLostRecords(library_->takeLost(book.libraryId), options_.progress, finished);
+  }
   if (!finished.unrecorded.empty()) {
     // The library keeps the reasons should it work again; what it still cannot keep is known.
     for (const UnrecordedChapter& chapter : finished.unrecorded) {
@@ -529,7 +514,7 @@ void BookDownloader::Book::failLostRecords(std::vector<LostRecord> lost, Downloa
       const auto chapter = std::find_if(chapters.begin(), chapters.end(),
                                         [position](const LibraryChapter& c) { return c.position == position; });
       const auto index = static_cast<std::size_t>(chapter - chapters.begin());
-      event.unrecorded.push_back({index + 1, position, index < urls.size() ? textToUtf8(urls[index]) : std::string(),
+      event.unrecorded.push_back({index + 1, position, index < urls.size() ? urls[index] : std::string(),
                                   record.reason});
     }
   }
@@ -603,7 +588,7 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
 std::optional<BookDownloader::FetchedChapter> BookDownloader::fetchChapter(Book& book, std::size_t index) {
   if (cancelled()) return std::nullopt;
   FetchedChapter fetched;
-  fetched.reply = fetch(book.urls[index]);
+  fetched.reply = site_.fetch(book.urls[index], options_.cancel);
   if (cancelled()) return std::nullopt;  // an aborted chapter is neither written nor counted
   if (fetched.reply.ok) fetched.page = readChapterPageUtf8(fetched.reply.body.view());
   fetched.reply.body = ByteSet();
@@ -681,7 +666,7 @@ void BookDownloader::Book::finishChapter(std::size_t index, ChapterOutcome outco
   ChapterFinishedEvent event;
   event.row = row;
   event.number = index + 1;
-  if (index < urls.size()) event.url = textToUtf8(urls[index]);
+  if (index < urls.size()) event.url = urls[index];
   event.finished = finished;
   event.chapterTotal = chapterTotal;
   event.outcome = outcome;

@@ -16,7 +16,7 @@
 // later one named in the same run (pooled mode finishes chapters out of order). A book
 // directory that is a symbolic link is refused. A chapter link that, glued to the origin, would
 // lead off the site is skipped (not a chapter of the book), counted and reported with its
-// reason. A chapter request is tried up to kMaxAttempts times. With the merge option the
+// reason. A chapter request is tried as the site settings say. With the merge option the
 // chapters are kept in the library, and once every chapter of the book has been tried the
 // merged file book directory + "/" + directory name + ".txt" is rendered from the library;
 // after a stop the next run completes it without fetching again.
@@ -54,8 +54,7 @@
 #include "base/mutex.h"
 #include "base/status.h"
 #include "catalogue/book_list.h"
-#include "catalogue/site_request.h"
-#include "catalogue/site_traffic.h"
+#include "site/site_client.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
@@ -63,7 +62,6 @@
 #include "download/site_pages.h"
 #include "pool/serial_executor.h"
 #include "text/text.h"
-#include "web/site_url.h"
 
 namespace nc {
 
@@ -71,17 +69,9 @@ class BookLibrary;
 class ThreadPool;
 
 struct DownloadJobOptions {
-  static constexpr int kMaxAttempts = 3;
-  static constexpr std::chrono::milliseconds kRetryPause{300};
-
-  Text origin;                 // prefix of the site-relative chapter links
+  SiteSettings site;                          // its origin prefixes the site-relative chapter links
+  SiteTraffic* traffic = nullptr;             // pacing shared with others; null = the site's own
   ThreadPool* pool = nullptr;  // null = chapters one after the other on the calling thread
-  int maxAttempts = kMaxAttempts;
-  std::chrono::milliseconds retryPause = kRetryPause;
-  int requestTimeoutSeconds = 0;              // 0 = the request routine's default
-  TransferBounds bounds;                      // least rate and deadline of each request
-  ProxyConfig proxy;                          // direct unless it names a proxy
-  SiteTraffic* traffic = nullptr;             // pacing and concurrency; null = none but counting
   const std::atomic<bool>* cancel = nullptr;  // stop request; may be null
   DownloadProgress* progress = nullptr;       // updated as the job goes; may be null
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
@@ -134,10 +124,7 @@ class BookDownloader {
   void storeChapter(Book& book, std::size_t index, FetchedChapter& fetched);
   // Sorts the book's chapters into those already there and those to fetch.
   void planChapters(Book& book);
-  SiteReply fetch(const Text& url) const;
   bool cancelled() const;
-
-  SiteTraffic ownTraffic_;  // when no traffic was given: no limits, counts only
 
   const BookList& books_;
   const std::filesystem::path directory_;
@@ -150,8 +137,7 @@ class BookDownloader {
   std::unique_ptr<BookLibrary> ownLibrary_;  // when no library was given
   Status ownLibraryFailure_;
   BookLibrary* library_;
-  SiteTraffic* traffic_;
-  const SiteLinkJoiner links_;  // the site's origin, UTF-8
+  const SiteClient site_;
 
   std::atomic<std::size_t> chaptersQueued_{0};  // pooled mode: posted and not finished
   std::atomic<std::size_t> wakeBelowQueued_{0};  // a finished chapter leaving fewer queued wakes run()

@@ -58,20 +58,12 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   }
 
   DownloadJobOptions job;
-  job.origin = options_.origin;
-  job.maxAttempts = options_.maxAttempts;
-  job.retryPause = options_.retryPause;
-  job.requestTimeoutSeconds = options_.requestTimeoutSeconds;
+  job.site = options_.site;
   job.cancel = &cancel_;
   job.progress = &progress_;
   job.observer = options_.observer;
   job.fileSystem = options_.fileSystem;
   job.library = hold->library.get();
-  job.bounds = options_.bounds;
-  job.proxy = options_.proxy;
-  TrafficOptions traffic;
-  traffic.delay = options_.delay;
-  traffic.maxRequestsPerSecond = options_.maxRequestsPerSecond;
   if (request.mode == ThreadMode::pooled) {
     // Both counts follow the request: a pool made by an earlier download with another minimum
     // is made again (between downloads it runs nothing); otherwise only its maximum changes.
@@ -84,8 +76,8 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
       pool_.setMaxThreads(maximum);
     }
     job.pool = &pool_;
-    traffic.maxConcurrency = maximum;
-    traffic.adaptive = options_.adaptiveConcurrency;
+    job.site.traffic.maxConcurrency = maximum;
+    job.site.traffic.adaptive = options_.adaptiveConcurrency;
   }
 
   MutexLock lock(mutex_);
@@ -94,9 +86,7 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   progress_.reset();
   running_ = true;
   // The thread holds the directory's lock and library until the download has ended.
-  thread_ = std::thread([this, job, request, traffic, hold = std::move(hold)]() mutable {
-    SiteTraffic siteTraffic(traffic);
-    job.traffic = &siteTraffic;
+  thread_ = std::thread([this, job, request, hold = std::move(hold)]() mutable {
     const DownloadSummary summary = BookDownloader(books_, request, job).run();
     hold.reset();
     if (options_.onFinished) options_.onFinished(summary);

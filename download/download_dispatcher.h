@@ -19,29 +19,19 @@
 
 #include "base/mutex.h"
 #include "catalogue/book_list.h"
-#include "catalogue/site_traffic.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/file_system.h"
+#include "site/site_settings.h"
 #include "text/text.h"
-#include "web/proxy_config.h"
-#include "web/transfer_bounds.h"
 
 namespace nc {
 
 class ThreadPool;
 
 struct DispatcherOptions {
-  Text origin;                    // prefix of the site-relative chapter links
-  int requestTimeoutSeconds = 0;  // 0 = the request routine's default
-  int maxAttempts = 3;
-  std::chrono::milliseconds retryPause{300};
-  TransferBounds bounds;  // least rate and deadline of each request
-  ProxyConfig proxy;      // direct unless it names a proxy
-  // Least time between two request starts, and most requests a second (0 = no limit).
-  std::chrono::milliseconds delay{0};
-  double maxRequestsPerSecond = 0;
+  SiteSettings site;  // its origin prefixes the site-relative chapter links
   // Pooled mode: the requests in flight follow the site's pushback (halved on 429/503, raised
   // again on healthy answers) between 1 and the request's maximum thread count; false = as many
   // as the pool runs.

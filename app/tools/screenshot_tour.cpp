@@ -29,7 +29,7 @@
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "catalogue/catalogue_crawler.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 #include "download/download_dispatcher.h"
 
 namespace {

@@ -38,8 +38,8 @@ command -v curl >/dev/null || { echo "curl missing (Debian package curl)" >&2; e
 # Every peer asks for the codings the command line asks for, so that the site does the same work
 # for each (the demo site compresses each page as it answers it) and each decodes the same bytes.
 # ENCODING overrides it, for a build made to ask for other codings.
-encoding=${ENCODING:-$(sed -n 's/.*kSiteAcceptEncoding = "\(.*\)";/\1/p' catalogue/site_request.h)}
-[[ -n $encoding ]] || { echo "cannot read the command line's Accept-Encoding from catalogue/site_request.h" >&2; exit 1; }
+encoding=${ENCODING:-$(sed -n 's/.*kSiteAcceptEncoding = "\(.*\)";/\1/p' site/site_request.h)}
+[[ -n $encoding ]] || { echo "cannot read the command line's Accept-Encoding from site/site_request.h" >&2; exit 1; }
 peers=(cli curl aio)
 if [[ ${ARIA:-0} == 1 ]]; then
   command -v aria2c >/dev/null || { echo "aria2c missing (Debian package aria2)" >&2; exit 1; }

@@ -154,8 +154,8 @@ CrawlCase crawlCase(const nc::Text& origin, int sortId, const std::string& name,
   nc::BookList books;
   LastMessage notifier;
   nc::CrawlerOptions options;
-  options.origin = origin;
-  options.requestTimeoutSeconds = 3;
+  options.site.origin = nc::textToUtf8(origin);
+  options.site.timeoutSeconds = 3;
   const nc::CategoryRow& category = table.row(sortId - 1);
   options.categoryUrls = [&category] { return category.urls(); };
   options.onFinished = [&notifier](const nc::CrawlResult& result) {
@@ -199,8 +199,8 @@ bool downloadCase(const nc::Text& origin, const std::vector<nc::BookRow>& rows, 
     request.mode = nc::ThreadMode::pooled;
     nc::BookStatusWriter statusWriter(books);
     nc::DispatcherOptions options;
-    options.origin = origin;
-    options.requestTimeoutSeconds = 10;
+    options.site.origin = nc::textToUtf8(origin);
+    options.site.timeoutSeconds = 10;
     options.observer = &statusWriter;
     nc::DownloadDispatcher dispatcher(books, pool, options);
     auto start = Clock::now();

@@ -46,8 +46,8 @@ Figures run(nc::demo::NovelSiteServer& site, bool adaptive, const fs::path& dire
   }
   nc::ThreadPool pool;
   nc::DispatcherOptions options;
-  options.origin = nc::utf8ToText(site.origin());
-  options.maxAttempts = kAttempts;
+  options.site.origin = site.origin();
+  options.site.retry.maxAttempts = kAttempts;
   options.adaptiveConcurrency = adaptive;
   nc::DownloadDispatcher dispatcher(books, pool, options);
   nc::DownloadRequest request;

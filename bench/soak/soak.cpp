@@ -192,8 +192,8 @@ void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, cons
   request.mode = pooled ? nc::ThreadMode::pooled : nc::ThreadMode::single;
   nc::BookStatusWriter statusWriter(books);
   nc::DispatcherOptions options;
-  options.origin = origin;
-  options.requestTimeoutSeconds = 5;
+  options.site.origin = nc::textToUtf8(origin);
+  options.site.timeoutSeconds = 5;
   options.observer = &statusWriter;
   nc::DownloadDispatcher dispatcher(books, pool, options);
   if (dispatcher.start(request) != nc::DownloadStart::started) {
@@ -568,8 +568,8 @@ int main(int argc, char** argv) {
   CountingNotifier crawlMessages;
   {
     nc::CrawlerOptions crawlerOptions;
-    crawlerOptions.origin = origin;
-    crawlerOptions.requestTimeoutSeconds = 5;
+    crawlerOptions.site.origin = nc::textToUtf8(origin);
+    crawlerOptions.site.timeoutSeconds = 5;
     crawlerOptions.categoryUrls = [&state] { return state.categoryUrls(); };
     crawlerOptions.onFinished = [&crawlMessages](const nc::CrawlResult& result) {
       nc::showCrawlEnd(crawlMessages, result);

@@ -42,8 +42,8 @@ class CatalogueCrawlerTest : public ::testing::Test {
   CrawlerOptions options(testing::RecordingNotifier* notifier = nullptr) {
     if (notifier == nullptr) notifier = &notifier_;
     CrawlerOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this, notifier](const CrawlResult& result) {
       showCrawlEnd(*notifier, result);
@@ -76,7 +76,7 @@ TEST_F(CatalogueCrawlerTest, FailedPagesAreTriedAgainAndAFinalFailureIsNoComplet
   site_.failFirst(listingTarget(2, 3), 3);  // every try fails
   chooseCategory(1);
   CrawlerOptions crawlOptions = options();
-  crawlOptions.retryPause = 10ms;
+  crawlOptions.site.retry.pause = 10ms;
   CatalogueCrawler crawler(books_, crawlOptions);
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "catalogue/app_state.h"
-#include "catalogue/origins.h"
+#include "site/origins.h"
 #include "pool/thread_pool.h"
 #include "text/code_page.h"
 

@@ -32,8 +32,8 @@ class BookDownloaderTest : public ::testing::TestWithParam<bool> {
 
   DownloadSummary download() {
     DownloadJobOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     options.cancel = &cancel_;
     options.progress = &progress_;
     options.observer = &statusWriter_;
@@ -248,7 +248,7 @@ TEST(BookDownloaderPoolTest, APoolThatStopsMidBookLosesNoChapter) {
   request.directory = dir.path();
   pool.create(1, 1);
   DownloadJobOptions options;
-  options.origin = Text(site.origin());
+  options.site.origin = site.origin();
   options.pool = &pool;
   std::thread stopper([&] {
     while (site.hits("/p/1") == 0) std::this_thread::sleep_for(1ms);

@@ -47,8 +47,8 @@ class DownloadDispatcherTest : public ::testing::Test {
   }
   DispatcherOptions options() {
     DispatcherOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     return options;
   }
   DownloadRequest request(ThreadMode mode) {

@@ -79,8 +79,8 @@ class DownloadFailuresTest : public ::testing::TestWithParam<bool> {
 
   DownloadSummary download(FileSystem* fileSystem = nullptr) {
     DownloadJobOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     options.cancel = &cancel_;
     options.observer = &observer_;
     options.fileSystem = fileSystem;
@@ -241,8 +241,8 @@ TEST(DownloadStopTest, PooledStopWhileTheNextIndexPageLoadsFinishesTheCurrentBoo
   request.directory = dir.path();
   request.mergeChapters = true;
   DownloadJobOptions options;
-  options.origin = Text(site.origin());
-  options.retryPause = 1ms;
+  options.site.origin = site.origin();
+  options.site.retry.pause = 1ms;
   options.cancel = &cancel;
   options.pool = &pool;
   options.observer = &statusWriter;

@@ -99,8 +99,8 @@ struct ShortBooks {
   }
   DownloadSummary run(ThreadPool* pool, DownloadObserver& observer) {
     DownloadJobOptions options;
-    options.origin = Text(site.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site.origin();
+    options.site.retry.pause = 1ms;
     options.pool = pool;
     options.observer = &observer;
     return BookDownloader(list, request, options).run();

@@ -58,8 +58,8 @@ class LibraryResumeTest : public ::testing::TestWithParam<bool> {
     StopAfter observer(books_, cancel_);
     observer.limit = stopAfter;
     DownloadJobOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     options.cancel = &cancel_;
     options.observer = &observer;
     options.library = library_.get();
@@ -201,7 +201,7 @@ TEST_P(LibraryResumeTest, BooksKeepTheirDirectoriesWhateverTheListOrder) {
   reordered.appendRow({Text(site_.origin() + "/x/"), {}, utf8ToText("同名"), {}});
   std::filesystem::remove(bookDir("同名 (2)/一.txt"));
   DownloadJobOptions options;
-  options.origin = Text(site_.origin());
+  options.site.origin = site_.origin();
   options.library = library_.get();
   BookDownloader(reordered, request_, options).run();
   EXPECT_EQ(bookDirectories(), (std::vector<std::string>{"同名", "同名 (2)"}));

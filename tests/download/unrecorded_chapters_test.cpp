@@ -77,8 +77,8 @@ class UnrecordedChaptersTest : public ::testing::TestWithParam<bool> {
     request.directory = directory_;
     request.mergeChapters = merge_;
     DownloadJobOptions options;
-    options.origin = Text(site_.origin());
-    options.retryPause = 1ms;
+    options.site.origin = site_.origin();
+    options.site.retry.pause = 1ms;
     options.observer = &observer;
     options.library = library_.get();
     ThreadPool pool;

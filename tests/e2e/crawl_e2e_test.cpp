@@ -26,7 +26,7 @@ class CrawlE2eTest : public ::testing::Test {
   }
   CrawlerOptions options() {
     CrawlerOptions options;
-    options.origin = Text(site_->origin());
+    options.site.origin = site_->origin();
     options.categoryUrls = [this] { return state_.categoryUrls(); };
     options.onFinished = [this](const CrawlResult& result) {
       showCrawlEnd(notifier_, result);

@@ -22,8 +22,8 @@ class DownloadE2eTest : public ::testing::Test {
 
   DispatcherOptions options(std::chrono::milliseconds retryPause = 1ms) {
     DispatcherOptions options;
-    options.origin = Text(site_->origin());
-    options.retryPause = retryPause;
+    options.site.origin = site_->origin();
+    options.site.retry.pause = retryPause;
     options.observer = &statusWriter_;
     return options;
   }
@@ -97,7 +97,7 @@ TEST_F(DownloadE2eTest, StopDuringADownloadLeavesOnlyWholeChapters) {
   site_->answerGate().release(2);
   testing::appendListing(books_, *site_, kSortId, 2);
   request_.mode = ThreadMode::single;
-  DownloadDispatcher dispatcher(books_, pool_, options(DownloadJobOptions::kRetryPause));
+  DownloadDispatcher dispatcher(books_, pool_, options(RetryPolicy().pause));
   ASSERT_EQ(dispatcher.start(request_), DownloadStart::started);
   ASSERT_TRUE(site_->answerGate().waitUntil([](const demo::AnswerGate::Counts& counts) { return counts.held == 1; },
                                             std::chrono::steady_clock::now() + kWait));

@@ -1,4 +1,4 @@
-#include "web/site_url.h"
+#include "site/site_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "catalogue/site_request.h"
+#include "site/site_request.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -49,7 +49,7 @@ class PushingBackSite {
 
 SiteRequest requestOf(const std::string& url, SiteTraffic* traffic = nullptr) {
   SiteRequest request;
-  request.url = Text(url);
+  request.url = url;
   request.traffic = traffic;
   return request;
 }
@@ -132,7 +132,7 @@ TEST(SiteRequestTest, ABoundThatEndsARequestNamesItselfInTheFailure) {
       testing::sleepFor(100ms);
     }
   });
-  request.url = Text(trickle.origin() + "/");
+  request.url = trickle.origin() + "/";
   request.bounds = TransferBounds{100, 500, 0};
   const SiteReply reply = requestSitePage(request);
   EXPECT_FALSE(reply.ok);

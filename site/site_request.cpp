@@ -1,4 +1,4 @@
-#include "catalogue/site_request.h"
+#include "site/site_request.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "text/code_page.h"
 #include "web/http_client.h"
 #include "web/web_request.h"
 
@@ -142,11 +141,11 @@ SiteReply requestSitePage(const SiteRequest& request) {
     return reply;
   }
   HttpExchangeRequest exchange;
-  exchange.url = textToUtf8(request.url);
+  exchange.url = request.url;
   exchange.verb = "GET";
   // What a browser sends, as the request routine would; the site serves its pages to browsers.
   exchange.headerLines = siteHeaderLines();
-  if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + textToUtf8(request.referer));
+  if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + request.referer);
   exchange.acceptEncoding = std::string(kSiteAcceptEncoding);
   exchange.followRedirects = false;
   const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;
@@ -214,7 +213,7 @@ SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPoli
     if (reply.pushback && reply.retryAfter.count() >= 0) {
       asked = std::min(reply.retryAfter, policy.maxRetryAfter);
       // The whole host waits, not only this request.
-      if (request.traffic != nullptr) request.traffic->hold(textToUtf8(request.url), asked);
+      if (request.traffic != nullptr) request.traffic->hold(request.url, asked);
     }
   }
   return reply;

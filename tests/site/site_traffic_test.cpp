@@ -1,4 +1,4 @@
-#include "catalogue/site_traffic.h"
+#include "site/site_traffic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "catalogue/origins.h"
+#include "site/origins.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,5 @@
-// One GET request to the novel site, as the crawl and the download job make it.
+// One GET request to the novel site, as the site client makes it, and the policy of trying a
+// failed one again.
 //
 // The request goes straight to the HTTP exchange (numeric status, typed outcome): the browser's
 // usual request headers, except that gzip and brotli answers are asked for and decoded (the
@@ -15,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#include "catalogue/site_traffic.h"
+#include "site/site_traffic.h"
 #include "text/text.h"
 #include "web/proxy_config.h"
 #include "web/transfer_bounds.h"
@@ -42,8 +43,8 @@ struct SiteReply {
 };
 
 struct SiteRequest {
-  Text url;
-  Text referer;            // sent as the Referer header when not empty
+  std::string url;         // UTF-8
+  std::string referer;     // sent as the Referer header when not empty (UTF-8)
   int timeoutSeconds = 0;  // longest silence; 0 = the request routine's default
   // A longer body is not read on: the reply fails. The pages of the site are far smaller.
   std::size_t bodyLimit = kDefaultPageLimitBytes;

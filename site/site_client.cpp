@@ -1,0 +1,27 @@
+#include "site/site_client.h"
+
+#include <utility>
+
+namespace nc {
+
+SiteClient::SiteClient(SiteSettings settings, SiteTraffic* sharedTraffic)
+    : settings_(std::move(settings)),
+      ownTraffic_(sharedTraffic != nullptr ? nullptr : std::make_unique<SiteTraffic>(settings_.traffic)),
+      traffic_(sharedTraffic != nullptr ? sharedTraffic : ownTraffic_.get()),
+      links_(settings_.origin) {}
+
+SiteReply SiteClient::fetch(const std::string& url, const std::atomic<bool>* cancel,
+                            const std::string& referer) const {
+  SiteRequest request;
+  request.url = url;
+  request.referer = referer;
+  request.timeoutSeconds = settings_.timeoutSeconds;
+  request.bodyLimit = settings_.pageLimit;
+  request.bounds = settings_.bounds;
+  request.proxy = settings_.proxy;
+  request.traffic = traffic_;
+  request.cancel = cancel;
+  return requestSitePageWithRetries(request, settings_.retry);
+}
+
+}  // namespace nc

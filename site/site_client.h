@@ -1,0 +1,45 @@
+// The one way the crawl and the download speak to the novel site. Made from the site's settings,
+// it fetches pages by UTF-8 URL with the settings' bounds, proxy and retries, paced by one
+// SiteTraffic (its own, or one shared with other clients), and joins the site's links onto its
+// origin, refusing links that lead elsewhere. Thread-safe: every thread of a crawl or download
+// may use one client at once.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "site/site_request.h"
+#include "site/site_settings.h"
+#include "site/site_traffic.h"
+#include "site/site_url.h"
+
+namespace nc {
+
+class SiteClient {
+ public:
+  // `sharedTraffic`, when given, paces this client's requests together with others' and must
+  // outlive it; otherwise the client paces with its own, made from the settings.
+  explicit SiteClient(SiteSettings settings, SiteTraffic* sharedTraffic = nullptr);
+  SiteClient(const SiteClient&) = delete;
+  SiteClient& operator=(const SiteClient&) = delete;
+
+  const SiteSettings& settings() const { return settings_; }
+  SiteTraffic& traffic() const { return *traffic_; }
+
+  // The page at `url`, tried again as the settings say; `cancel` (may be null) aborts it and any
+  // further try. `referer`, when not empty, is sent as the Referer header.
+  SiteReply fetch(const std::string& url, const std::atomic<bool>* cancel, const std::string& referer = {}) const;
+
+  // `link` of a site page joined onto the origin, and whether it may be requested.
+  SiteUrl join(std::string_view link) const { return links_.join(link); }
+
+ private:
+  const SiteSettings settings_;
+  const std::unique_ptr<SiteTraffic> ownTraffic_;
+  SiteTraffic* const traffic_;
+  const SiteLinkJoiner links_;
+};
+
+}  // namespace nc
