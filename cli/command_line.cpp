@@ -8,10 +8,9 @@
 #include "catalogue/catalogue_crawler.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
+#include "cli/network_options.h"
 #include "cli/option_values.h"
 #include "download/download_request.h"
-#include "web/transfer_bounds.h"
-#include "web/web_request.h"
 
 #ifndef NC_VERSION
 #define NC_VERSION "0"
@@ -22,10 +21,6 @@ namespace {
 
 constexpr const char* kProgram = "novel-crawler-cli";
 constexpr const char* kCommands = "categories, crawl, download, status, export or help";
-constexpr long kLongestSeconds = 86400;         // a day: any longer bound is no bound
-constexpr long kLongestPauseMs = 600000;        // ten minutes between two requests
-constexpr long kMostBytesPerSecond = 1L << 30;  // a least rate no link could keep
-constexpr double kMostRequestsPerSecond = 1000;
 
 const char* const kMainFooter = R"(Exit status (every command):
   0    everything asked for was done (every chapter written, every book exported)
@@ -102,6 +97,9 @@ class SingleValues {
     return option;
   }
 
+  // Checks `options` too, declared elsewhere.
+  void track(const std::vector<CLI::Option*>& options) { options_.insert(options_.end(), options.begin(), options.end()); }
+
   // Throws UsageError for an option given more than once.
   void check() const {
     for (const CLI::Option* option : options_) {
@@ -116,77 +114,12 @@ class SingleValues {
   std::vector<CLI::Option*> options_;
 };
 
-// The network options' texts as given, read into NetworkSettings after the parse.
-struct NetworkTexts {
-  std::string timeout, retryPause, leastRate, deadline, delay, maxRate, proxy;
-  CLI::Option* proxyOption = nullptr;
-};
-
-void addNetworkOptions(CLI::App* app, SingleValues& single, NetworkTexts& texts) {
-  const std::string group = "Network";
-  single.add(app, "--timeout", texts.timeout,
-             "Longest silence of a request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
-                 std::to_string(kDefaultTimeoutSeconds) + ")")
-      ->type_name("S")
-      ->group(group);
-  single.add(app, "--retry-pause", texts.retryPause,
-             "Pause before a failed request is tried again, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
-                 "; default 300, doubled on each try)")
-      ->type_name("MS")
-      ->group(group);
-  single.add(app, "--least-rate", texts.leastRate,
-             "Least transfer rate of an answer, in bytes a second over " +
-                 std::to_string(kDefaultRateWindowMs / 1000) + " s (0 = none; default " +
-                 std::to_string(kDefaultMinBytesPerSecond) + ")")
-      ->type_name("BYTES")
-      ->group(group);
-  single.add(app, "--deadline", texts.deadline,
-             "Longest time of a whole request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
-                 std::to_string(kDefaultDeadlineMs / 1000) + ")")
-      ->type_name("S")
-      ->group(group);
-  single.add(app, "--delay", texts.delay,
-             "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
-                 "; default 0)")
-      ->type_name("MS")
-      ->group(group);
-  single.add(app, "--max-rate", texts.maxRate, "Most requests a second, \"N\" or \"N/s\" (default: no limit)")
-      ->type_name("N/s")
-      ->group(group);
-  texts.proxyOption = single.add(app, "--proxy", texts.proxy,
-                                 "Proxy for every request, e.g. http://host:3128 (\"\" = none; default: the "
-                                 "environment's http_proxy, https_proxy, all_proxy, no_proxy)")
-                          ->type_name("URL")
-                          ->group(group);
-}
-
-NetworkSettings readNetwork(const NetworkTexts& texts) {
-  NetworkSettings settings;
+// Throws UsageError for a network value out of its range.
+SiteSettings readSite(const NetworkOptions& options) {
   std::string error;
-  auto number = [&error](const std::string& option, const std::string& text, long least, long most,
-                         const std::string& unit) -> std::optional<long> {
-    if (text.empty()) return std::nullopt;
-    const std::optional<long> value = readWholeNumber(text, least, most, unit, error);
-    if (!value) throw UsageError{option + ": " + error};
-    return value;
-  };
-  if (const auto value = number("--timeout", texts.timeout, 1, kLongestSeconds, "seconds")) {
-    settings.timeoutSeconds = static_cast<int>(*value);
-  }
-  if (const auto value = number("--retry-pause", texts.retryPause, 0, kLongestPauseMs, "milliseconds")) {
-    settings.retryPause = std::chrono::milliseconds(*value);
-  }
-  settings.leastBytesPerSecond = number("--least-rate", texts.leastRate, 0, kMostBytesPerSecond, "bytes a second");
-  settings.deadlineSeconds = number("--deadline", texts.deadline, 1, kLongestSeconds, "seconds");
-  if (const auto value = number("--delay", texts.delay, 0, kLongestPauseMs, "milliseconds")) {
-    settings.delay = std::chrono::milliseconds(*value);
-  }
-  if (!texts.maxRate.empty()) {
-    settings.maxRequestsPerSecond = readRequestRate(texts.maxRate, kMostRequestsPerSecond, error);
-    if (!settings.maxRequestsPerSecond) throw UsageError{"--max-rate: " + error};
-  }
-  if (texts.proxyOption->count() > 0) settings.proxy = texts.proxy;
-  return settings;
+  std::optional<SiteSettings> site = options.read(error);
+  if (!site) throw UsageError{error};
+  return std::move(*site);
 }
 
 struct VerbosityFlags {
@@ -242,8 +175,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       ->type_name("N");
   CLI::Option* crawlJson = crawl->add_flag("--json")->description("JSON lines instead of TSV");
   const VerbosityFlags crawlVerbosity = addVerbosity(crawl);
-  NetworkTexts crawlNetwork;
-  addNetworkOptions(crawl, single, crawlNetwork);
+  const NetworkOptions crawlNetwork(crawl);
+  single.track(crawlNetwork.declared());
   crawl->footer(kCrawlFooter);
 
   CLI::App* download = app.add_subcommand("download", "Download the books of a list, or one book, into a directory");
@@ -276,8 +209,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       ->type_name("FORMAT");
   download->add_flag("--json", downloadCommand.json, "The end report as one JSON document");
   const VerbosityFlags downloadVerbosity = addVerbosity(download);
-  NetworkTexts downloadNetwork;
-  addNetworkOptions(download, single, downloadNetwork);
+  const NetworkOptions downloadNetwork(download);
+  single.track(downloadNetwork.declared());
   download->footer(kDownloadFooter);
 
   CLI::App* status = app.add_subcommand("status", "Show what the library of a download directory holds");
@@ -339,7 +272,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         command.pages = static_cast<int>(*pages);
       }
       command.format = crawlJson->count() > 0 ? ListFormat::jsonLines : ListFormat::tsv;
-      command.network = readNetwork(crawlNetwork);
+      command.site = readSite(crawlNetwork);
       command.verbosity = crawlVerbosity.level();
       parsed.command = command;
     } else if (download->parsed()) {
@@ -366,7 +299,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         downloadCommand.maxThreads = range->most;
       }
       for (const std::string& text : exportTexts) downloadCommand.exports.push_back(readFormat("--format", text));
-      downloadCommand.network = readNetwork(downloadNetwork);
+      downloadCommand.site = readSite(downloadNetwork);
       downloadCommand.verbosity = downloadVerbosity.level();
       parsed.command = downloadCommand;
     } else if (status->parsed()) {

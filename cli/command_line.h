@@ -14,6 +14,7 @@
 
 #include "cli/book_list_io.h"
 #include "formats/export_format.h"
+#include "site/site_settings.h"
 
 namespace nc::cli {
 
@@ -26,24 +27,13 @@ enum class Verbosity {
   verbose,  // also each page and each book as it ends
 };
 
-// How requests to the site are made; unset members keep the core's defaults.
-struct NetworkSettings {
-  std::optional<int> timeoutSeconds;                 // longest silence of a request
-  std::optional<std::chrono::milliseconds> retryPause;
-  std::optional<long> leastBytesPerSecond;           // 0 = no least rate
-  std::optional<long> deadlineSeconds;               // whole exchange
-  std::optional<std::chrono::milliseconds> delay;    // between two request starts
-  std::optional<double> maxRequestsPerSecond;
-  std::optional<std::string> proxy;                  // "" = direct; unset = the environment's proxies
-};
-
 struct CategoriesCommand {};
 
 struct CrawlCommand {
   int category = 0;
   int pages = 0;  // 0 = as many as the crawl allows
   ListFormat format = ListFormat::tsv;
-  NetworkSettings network;
+  SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
   Verbosity verbosity = Verbosity::normal;
 };
 
@@ -59,7 +49,7 @@ struct DownloadCommand {
   bool numbered = false;
   std::vector<ExportFormat> exports;
   bool json = false;
-  NetworkSettings network;
+  SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
   Verbosity verbosity = Verbosity::normal;
 };
 

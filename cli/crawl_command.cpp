@@ -10,7 +10,6 @@
 #include "site/origins.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
-#include "cli/network_options.h"
 #include "cli/progress_meter.h"
 #include "cli/terminal_field.h"
 #include "text/code_page.h"
@@ -57,7 +56,8 @@ int runCrawl(const CrawlCommand& command, Console& console) {
   const CategoryRow& chosen = table.row(command.category);
   const std::string name = std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")";
   CrawlerOptions options;
-  options.site = siteSettings(command.network, textToUtf8(novelSiteOrigin()));
+  options.site = command.site;
+  options.site.origin = textToUtf8(novelSiteOrigin());
   if (command.pages > 0) options.maxPages = command.pages;
   options.categoryUrls = [&chosen] { return chosen.urls(); };
   std::atomic<int> pages{0};

@@ -17,7 +17,6 @@
 #include "cli/download_watcher.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
-#include "cli/network_options.h"
 #include "cli/progress_meter.h"
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
@@ -123,7 +122,8 @@ int runDownload(const DownloadCommand& command, Console& console) {
       command.verbosity == Verbosity::verbose ? [&console](const std::string& line) { console.report(line); }
                                               : DownloadWatcher::LineSink());
   DispatcherOptions options;
-  options.site = siteSettings(command.network, textToUtf8(novelSiteOrigin()));
+  options.site = command.site;
+  options.site.origin = textToUtf8(novelSiteOrigin());
   options.observer = &watcher;
   ThreadPool pool;
   const bool progress = console.showsProgress() && !quiet;

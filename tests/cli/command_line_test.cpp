@@ -138,10 +138,9 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   EXPECT_EQ(crawlCommand.category, 3);
   EXPECT_EQ(crawlCommand.pages, 100);
   EXPECT_EQ(crawlCommand.format, ListFormat::jsonLines);
-  EXPECT_EQ(crawlCommand.network.delay, std::chrono::milliseconds(250));
-  EXPECT_EQ(crawlCommand.network.maxRequestsPerSecond, 2.5);
+  EXPECT_EQ(crawlCommand.site.traffic.delay, std::chrono::milliseconds(250));
+  EXPECT_EQ(crawlCommand.site.traffic.maxRequestsPerSecond, 2.5);
   EXPECT_EQ(crawlCommand.verbosity, Verbosity::quiet);
-  EXPECT_FALSE(crawlCommand.network.proxy.has_value());
 
   const ParsedCommandLine download = parseCommandLine(
       {"download", "--dir", "书/d", "--list", "-", "--threads", "1:64", "--merge", "--numbered", "--format", "epub",
@@ -156,17 +155,18 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   EXPECT_EQ(command.maxThreads, 64);
   EXPECT_TRUE(command.merge && command.numbered && command.json);
   EXPECT_EQ(command.exports, (std::vector<ExportFormat>{ExportFormat::epub, ExportFormat::txtUtf8}));
-  EXPECT_EQ(command.network.timeoutSeconds, 5);
-  EXPECT_EQ(command.network.retryPause, std::chrono::milliseconds(0));
-  EXPECT_EQ(command.network.leastBytesPerSecond, 0);
-  EXPECT_EQ(command.network.deadlineSeconds, 60);
-  EXPECT_EQ(command.network.proxy, std::string());  // given empty: no proxy, whatever the environment says
+  EXPECT_EQ(command.site.timeoutSeconds, 5);
+  EXPECT_EQ(command.site.retry.pause, std::chrono::milliseconds(0));
+  EXPECT_EQ(command.site.bounds.minBytesPerSecond, 0);
+  EXPECT_EQ(command.site.bounds.deadlineMs, 60000);
+  EXPECT_EQ(command.site.proxy.proxyFor("http://site/"), "");  // given empty: no proxy, whatever the environment says
+  EXPECT_EQ(command.site.proxy.proxyFor("https://site/"), "");
   EXPECT_EQ(command.verbosity, Verbosity::verbose);
 
   const ParsedCommandLine single = parseCommandLine({"download", "--url", "https://s/book/1/", "--dir", "d"});
   ASSERT_TRUE(single.command.has_value()) << single.errors;
   EXPECT_FALSE(std::get<DownloadCommand>(*single.command).pooled);
-  EXPECT_FALSE(std::get<DownloadCommand>(*single.command).network.timeoutSeconds.has_value());
+  EXPECT_EQ(std::get<DownloadCommand>(*single.command).site.timeoutSeconds, 0);  // the core's default
 
   const ParsedCommandLine exported = parseCommandLine({"export", "--dir", "d", "--format", "txt-utf8", "--book", "书"});
   ASSERT_TRUE(exported.command.has_value()) << exported.errors;
