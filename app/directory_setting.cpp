@@ -12,7 +12,7 @@
 #include "app/qt_text.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "download/file_writer.h"
 #include "text/code_page.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/gui_notifier.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"

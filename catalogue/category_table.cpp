@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/app_state.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -48,12 +47,6 @@ std::vector<Text> CategoryTable::entryTexts() const {
   texts.reserve(rows_.size());
   for (const CategoryRow& row : rows_) texts.push_back(row.entryText);
   return texts;
-}
-
-void selectCategory(AppState& state, const CategoryTable& table, int selectionIndex) {
-  if (selectionIndex < 0 || selectionIndex >= CategoryTable::kCategoryCount) return;
-  const CategoryRow& row = table.row(selectionIndex);
-  state.setCategoryUrls(row.urls());
 }
 
 }  // namespace nc

@@ -11,8 +11,6 @@
 
 namespace nc {
 
-class AppState;
-
 struct CategoryRow {
   Text entryText;        // the drop-down entry, e.g. "武侠"
   Text listingTemplate;  // origin + "/json?sortid=N&page=**"
@@ -38,9 +36,5 @@ class CategoryTable {
  private:
   std::array<CategoryRow, kCategoryCount> rows_;
 };
-
-// The selection handler of the category drop-down: for an index 0 to 8, stores that row's two
-// URLs in `state` together; any other index (no selection) changes nothing. Any thread.
-void selectCategory(AppState& state, const CategoryTable& table, int selectionIndex);
 
 }  // namespace nc

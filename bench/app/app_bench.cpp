@@ -37,7 +37,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/window_services.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"

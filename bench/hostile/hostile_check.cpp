@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"

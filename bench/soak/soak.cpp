@@ -34,9 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
+#include "app/category_choice.h"
 #include "catalogue/category_table.h"
 #include "cli/book_list_io.h"
 #include "messages/book_status_writer.h"

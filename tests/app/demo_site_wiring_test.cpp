@@ -15,7 +15,7 @@
 
 #include "app/book_table_model.h"
 #include "app/window_texts.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"

@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "app/window_texts.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "download/download_request.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"

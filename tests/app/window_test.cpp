@@ -10,7 +10,7 @@
 #include "app/book_table_model.h"
 #include "app/drawn_labels.h"
 #include "app/window_texts.h"
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"
 

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "catalogue/app_state.h"
 #include "catalogue/category_table.h"
 #include "catalogue/crawl_handle.h"
 #include "messages/service_messages.h"
+#include "tests/catalogue/chosen_category.h"
 #include "tests/catalogue/recording_notifier.h"
 #include "tests/download/fake_site.h"
 #include "text/code_page.h"
@@ -34,7 +34,7 @@ std::string listing(int firstBook, int count) {
 
 class CatalogueCrawlerTest : public ::testing::Test {
  protected:
-  void chooseCategory(int index) { selectCategory(state_, CategoryTable(Text(site_.origin())), index); }
+  void chooseCategory(int index) { chosen_.choose(CategoryTable(Text(site_.origin())), index); }
   std::string listingTarget(int sortId, int page) {
     return "/json?page=" + std::to_string(page) + "&sortid=" + std::to_string(sortId);
   }
@@ -44,7 +44,7 @@ class CatalogueCrawlerTest : public ::testing::Test {
     CrawlerOptions options;
     options.site.origin = site_.origin();
     options.site.retry.pause = 1ms;
-    options.categoryUrls = [this] { return state_.categoryUrls(); };
+    options.categoryUrls = [this] { return chosen_.get(); };
     options.onFinished = [this, notifier](const CrawlResult& result) {
       showCrawlEnd(*notifier, result);
       lastEnd_ = static_cast<int>(result.end);
@@ -54,7 +54,7 @@ class CatalogueCrawlerTest : public ::testing::Test {
   }
 
   testing::FakeSite site_;
-  AppState state_;
+  testing::ChosenCategory chosen_;
   BookList books_;
   testing::RecordingNotifier notifier_;
   std::atomic<int> lastEnd_{-1};
@@ -146,7 +146,7 @@ TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
 }
 
 TEST_F(CatalogueCrawlerTest, AnUnreachableSiteIsAFailure) {
-  state_.setCategoryUrls({Text("http://127.0.0.1:1/json?sortid=1&page=**"), Text("http://127.0.0.1:1/xuanhuan/")});
+  chosen_.set({Text("http://127.0.0.1:1/json?sortid=1&page=**"), Text("http://127.0.0.1:1/xuanhuan/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -156,7 +156,7 @@ TEST_F(CatalogueCrawlerTest, AnUnreachableSiteIsAFailure) {
 TEST_F(CatalogueCrawlerTest, MissingMembersStillGiveARowAndEveryPlaceholderIsReplaced) {
   site_.setPage("/list/1/p1", "[{\"author\":null},{\"url_list\":\"/b/\",\"intro\":7}]");
   site_.setPage("/list/2/p2", "[]");
-  state_.setCategoryUrls({Text(site_.origin() + "/list/**/p**"), Text(site_.origin() + "/x/")});
+  chosen_.set({Text(site_.origin() + "/list/**/p**"), Text(site_.origin() + "/x/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -182,7 +182,7 @@ TEST_F(CatalogueCrawlerTest, PageLimitEndsSilently) {
 
 TEST_F(CatalogueCrawlerTest, HundredPagesAtMost) {
   site_.setPage("/all", listing(0, 1));
-  state_.setCategoryUrls({Text(site_.origin() + "/all"), Text(site_.origin() + "/x/")});
+  chosen_.set({Text(site_.origin() + "/all"), Text(site_.origin() + "/x/")});
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -254,7 +254,7 @@ std::string denseListing(std::size_t count) {
 TEST_F(CatalogueCrawlerTest, RowsAreBoundedPerPageAndPerCrawlWithAMessageNamingTheBound) {
   constexpr std::size_t kDense = 1000000;  // 3 MB
   site_.setPage("/dense", denseListing(kDense), "application/json");
-  state_.setCategoryUrls({Text(site_.origin() + "/dense"), Text(site_.origin() + "/x/")});  // every page dense
+  chosen_.set({Text(site_.origin() + "/dense"), Text(site_.origin() + "/x/")});  // every page dense
   struct Case {
     std::size_t maxRows;
     std::size_t rows;
@@ -302,7 +302,7 @@ TEST_F(CatalogueCrawlerTest, LinksThatLeaveTheSiteAreSkippedCountedAndReported) 
                 "{\"url_list\":\"/book/3 with space/\",\"articlename\":\"c\"},"
                 "{\"url_list\":\"@127.0.0.1:" + otherPort + "/book/4/\",\"articlename\":\"d\"}]");
   site_.setPage("/list/2", "[]");
-  state_.setCategoryUrls({Text(site_.origin() + "/list/**"), Text(site_.origin() + "/x/")});
+  chosen_.set({Text(site_.origin() + "/list/**"), Text(site_.origin() + "/x/")});
   CrawlResult result;
   CrawlerOptions crawlOptions = options();
   crawlOptions.onFinished = [this, &result](const CrawlResult& ended) {
@@ -343,7 +343,7 @@ TEST_F(CatalogueCrawlerTest, OneBadStringCostsOnlyThatString) {
                             "{\"url_list\":\"/book/3/\",\"intro\":\"fine too\"}]");
     site_.setPage("/bad/2", listing(10, 1));
     site_.setPage("/bad/3", "[]");
-    state_.setCategoryUrls({Text(site_.origin() + "/bad/**"), Text(site_.origin() + "/x/")});
+    chosen_.set({Text(site_.origin() + "/bad/**"), Text(site_.origin() + "/x/")});
     {
       CatalogueCrawler crawler(books, options(&notifier));
       ASSERT_EQ(crawler.start(), CrawlStart::started);

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "catalogue/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "messages/service_messages.h"
+#include "tests/catalogue/chosen_category.h"
 #include "tests/catalogue/recording_notifier.h"
 #include "tests/e2e/demo_fixture.h"
 
@@ -27,7 +27,7 @@ class CrawlE2eTest : public ::testing::Test {
   CrawlerOptions options() {
     CrawlerOptions options;
     options.site.origin = site_->origin();
-    options.categoryUrls = [this] { return state_.categoryUrls(); };
+    options.categoryUrls = [this] { return chosen_.get(); };
     options.onFinished = [this](const CrawlResult& result) {
       showCrawlEnd(notifier_, result);
       end_ = static_cast<int>(result.end);
@@ -38,7 +38,7 @@ class CrawlE2eTest : public ::testing::Test {
 
   std::unique_ptr<demo::NovelSiteServer> site_;
   std::unique_ptr<CategoryTable> table_;
-  AppState state_;
+  testing::ChosenCategory chosen_;
   BookList books_;
   testing::RecordingNotifier notifier_;
   std::atomic<int> end_{-1};
@@ -49,7 +49,7 @@ TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
   demo::SiteOptions site = testing::smallSite();
   site.content.pagesPerCategory = 3;
   startSite(site);
-  selectCategory(state_, *table_, 1);  // 武侠, sortid 2
+  chosen_.choose(*table_, 1);  // 武侠, sortid 2
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -75,7 +75,7 @@ TEST_F(CrawlE2eTest, ThreePagesThenAnEmptyOne) {
 
 TEST_F(CrawlE2eTest, HostileTitlesArriveAsData) {
   startSite(testing::smallSite());
-  selectCategory(state_, *table_, 0);
+  chosen_.choose(*table_, 0);
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -86,7 +86,7 @@ TEST_F(CrawlE2eTest, HostileTitlesArriveAsData) {
 
 TEST_F(CrawlE2eTest, AnUnreachableSiteFailsOnTheFirstPage) {
   startSite(testing::smallSite());
-  selectCategory(state_, *table_, 3);
+  chosen_.choose(*table_, 3);
   site_->stop();
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
@@ -101,7 +101,7 @@ TEST_F(CrawlE2eTest, ASiteThatAnswersWithErrorsFailsOnTheFirstPage) {
   demo::SiteOptions site = testing::smallSite();
   site.faults.errorProbability = 1.0;
   startSite(site);
-  selectCategory(state_, *table_, 5);
+  chosen_.choose(*table_, 5);
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
@@ -118,7 +118,7 @@ TEST_F(CrawlE2eTest, StopDuringASlowCrawl) {
   demo::SiteOptions site = testing::smallSite();
   site.heldAnswers = demo::RequestKind::listing;
   startSite(site);
-  selectCategory(state_, *table_, 0);
+  chosen_.choose(*table_, 0);
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(site_->answerGate().waitUntil([](const demo::AnswerGate::Counts& counts) { return counts.held == 1; },

@@ -1,4 +1,4 @@
-#include "catalogue/app_state.h"
+#include "app/app_state.h"
 
 #include <sys/utsname.h>
 
