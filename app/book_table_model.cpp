@@ -55,7 +55,7 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const auto row = static_cast<std::size_t>(index.row());
-  QString text = toQString(books_.cell(row, index.column()));
+  QString text = fromUtf8(books_.utf8Cell(row, index.column()));  // as the site sent it
   if (role == Qt::ToolTipRole && index.column() == kColumnStatus && !failureNotes_.empty()) {
     const auto note = failureNotes_.find(textToUtf8(books_.cell(row, kColumnUrl)));
     if (note != failureNotes_.end()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + fromUtf8(note->second);

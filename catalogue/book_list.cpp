@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+
+#include "text/code_page.h"
 
 namespace nc {
 
 std::size_t BookList::appendRow(const BookEntry& entry) {
+  return append(entry, {});
+}
+
+std::size_t BookList::appendBook(const SourceBook& book) {
+  // Converted before the lock, so that the window thread reading cells never waits on it.
+  const BookEntry entry{utf8ToText(book.url), utf8ToText(book.author), utf8ToText(book.title), utf8ToText(book.intro)};
+  std::vector<std::pair<int, std::string>> originals;
+  for (const auto& [column, original, cell] : {std::tuple{kColumnUrl, &book.url, &entry.url},
+                                               std::tuple{kColumnAuthor, &book.author, &entry.author},
+                                               std::tuple{kColumnTitle, &book.title, &entry.title},
+                                               std::tuple{kColumnIntro, &book.intro, &entry.intro}}) {
+    if (textToUtf8(*cell) != *original) originals.emplace_back(column, *original);
+  }
+  return append(entry, std::move(originals));
+}
+
+std::size_t BookList::append(const BookEntry& entry, std::vector<std::pair<int, std::string>> originals) {
   std::function<void()> hook;
   std::size_t index;
   {
@@ -17,6 +37,7 @@ std::size_t BookList::appendRow(const BookEntry& entry) {
     row[kColumnAuthor] = entry.author;
     row[kColumnTitle] = entry.title;
     row[kColumnIntro] = entry.intro;
+    for (auto& [column, original] : originals) originals_.emplace(std::pair{index, column}, std::move(original));
     if (!batchOpen_) {
       batchOpen_ = true;
       hook = hook_;
@@ -24,6 +45,17 @@ std::size_t BookList::appendRow(const BookEntry& entry) {
   }
   if (hook) hook();
   return index;
+}
+
+std::string BookList::utf8Cell(std::size_t row, int column) const {
+  Text cell;
+  {
+    MutexLock lock(mutex_);
+    if (const auto found = originals_.find({row, column}); found != originals_.end()) return found->second;
+    if (row >= rows_.size() || column < 0 || column >= kBookColumnCount) return {};
+    cell = rows_[row][column];
+  }
+  return textToUtf8(cell);
 }
 
 std::size_t BookList::rowCount() const {

@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/mutex.h"
@@ -42,6 +45,14 @@ struct BookEntry {
   Text intro;
 };
 
+// A book as the site sent it, from a listing or a list file (UTF-8).
+struct SourceBook {
+  std::string url;  // chapter-index URL, absolute
+  std::string author;
+  std::string title;
+  std::string intro;
+};
+
 // The changes since the previous takeChanges(). Rows [firstNewRow, rowCount) are new; the view
 // should show rowCount rows afterwards. changedRows lists, ascending and without repeats, the
 // older rows (below firstNewRow) whose cells were written.
@@ -61,11 +72,16 @@ class BookList {
 
   // Appends a row (column 0 = its index in decimal, column 5 empty); returns its index.
   std::size_t appendRow(const BookEntry& entry);
+  // Appends the book as a row, its cells in code page 936, keeping each cell that code page
+  // cannot hold whole as it was sent (see utf8Cell); returns its index.
+  std::size_t appendBook(const SourceBook& book);
 
   std::size_t rowCount() const;
 
   // The cell's text; empty for a row or column out of range.
   Text cell(std::size_t row, int column) const;
+  // The cell in UTF-8: as it was sent for a row appended with appendBook, converted otherwise.
+  std::string utf8Cell(std::size_t row, int column) const;
 
   // A copy of the whole row; all-empty for a row out of range.
   BookRow row(std::size_t row) const;
@@ -80,8 +96,13 @@ class BookList {
   void setChangeHook(std::function<void()> hook);
 
  private:
+  // Appends the row with the cells of `originals` (column, UTF-8) kept as sent.
+  std::size_t append(const BookEntry& entry, std::vector<std::pair<int, std::string>> originals) EXCLUDES(mutex_);
+
   mutable Mutex mutex_;
   std::deque<BookRow> rows_ GUARDED_BY(mutex_);
+  // The cells code page 936 could not hold whole, as sent, by row and column.
+  std::map<std::pair<std::size_t, int>, std::string> originals_ GUARDED_BY(mutex_);
   std::size_t reportedRows_ GUARDED_BY(mutex_) = 0;        // rows the consumer knows of
   std::vector<std::size_t> dirtyRows_ GUARDED_BY(mutex_);  // old rows written since the last takeChanges
   std::vector<bool> dirtyFlags_ GUARDED_BY(mutex_);        // per row below reportedRows_

@@ -142,12 +142,12 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     event.stringsMended = listing.stringsMended;
     for (const ListingItem& item : listing.items) {
       if (handle->stopRequested() || result.rowsAppended + event.rows >= options_.maxRows) break;
-      const SiteUrl url = site.join(textToUtf8(item.urlList));
+      const SiteUrl url = site.join(item.urlList);
       if (!url.ok()) {
         if (event.linksRefused++ == 0) event.refusal = url.refused;
         continue;
       }
-      books_.appendRow({utf8ToText(url.url), item.author, item.articleName, item.intro});
+      books_.appendBook({url.url, item.author, item.articleName, item.intro});
       ++event.rows;
     }
     result.rowsAppended += event.rows;

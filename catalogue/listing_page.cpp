@@ -1,5 +1,7 @@
 #include "catalogue/listing_page.h"
 
+#include <boost/json.hpp>
+
 #include <string>
 
 #include "script/json_object.h"
@@ -52,15 +54,29 @@ ListingPage readListingPage(std::string_view utf8Json, std::size_t maxRows) {
   const std::string bounded = repairJsonStrings(firstElements(utf8Json, maxRows, page.cut), &page.stringsMended);
   JsonObject listing;
   listing.parse(utf8ToText(bounded));
+  // The same page read again as UTF-8, for the strings as they were sent.
+  boost::system::error_code error;
+  const boost::json::value sent = boost::json::parse(bounded, error);
+  const boost::json::array* elements = !error && sent.is_array() ? &sent.get_array() : nullptr;
   const std::int32_t count = listing.getCount();  // 0 unless the page is an array
   page.items.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   for (std::int32_t k = 0; k < count && page.items.size() < maxRows; ++k) {
     const Text element = "[" + decimalText(k);
+    const boost::json::value* sentElement =
+        elements != nullptr && static_cast<std::size_t>(k) < elements->size() ? &(*elements)[k] : nullptr;
+    // The member as sent when it is a string there, else as the JSON object reads it.
+    auto member = [&](const char* name, const Text& path) {
+      if (sentElement != nullptr && sentElement->is_object()) {
+        const boost::json::value* value = sentElement->get_object().if_contains(name);
+        if (value != nullptr && value->is_string()) return std::string(value->get_string());
+      }
+      return textToUtf8(listing.getText(path));
+    };
     ListingItem item;
-    item.urlList = listing.getText(element + "]['url_list']");
-    item.author = listing.getText(element + "].author");
-    item.articleName = listing.getText(element + "].articlename");
-    item.intro = listing.getText(element + "].intro");
+    item.urlList = member("url_list", element + "]['url_list']");
+    item.author = member("author", element + "].author");
+    item.articleName = member("articlename", element + "].articlename");
+    item.intro = member("intro", element + "].intro");
     page.items.push_back(std::move(item));
   }
   return page;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,11 +15,13 @@
 
 namespace nc {
 
+// One book of the listing in UTF-8, its strings as the site sent them (so that characters code
+// page 936 lacks survive); a member that is not a string reads as the JSON object reads it.
 struct ListingItem {
-  Text urlList;  // site-relative path of the chapter-index page
-  Text author;
-  Text articleName;
-  Text intro;
+  std::string urlList;  // site-relative path of the chapter-index page
+  std::string author;
+  std::string articleName;
+  std::string intro;
 };
 
 struct ListingPage {

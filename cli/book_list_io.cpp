@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include <array>
+
 #include "text/code_page.h"
 
 namespace nc::cli {
@@ -60,7 +62,7 @@ std::string unescapeTsv(const std::string& field) {
   return out;
 }
 
-std::optional<BookEntry> readTsvLine(const std::string& line) {
+std::optional<SourceBook> readTsvLine(const std::string& line) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   for (;;) {
@@ -71,33 +73,50 @@ std::optional<BookEntry> readTsvLine(const std::string& line) {
     start = tab + 1;
   }
   if (fields.size() != kTsvFields || fields[1].empty()) return std::nullopt;
-  return BookEntry{utf8ToText(fields[1]), utf8ToText(fields[2]), utf8ToText(fields[3]),
-                   utf8ToText(fields[4])};
+  return SourceBook{fields[1], fields[2], fields[3], fields[4]};
 }
 
-std::optional<BookEntry> readJsonLine(const std::string& line) {
+std::optional<SourceBook> readJsonLine(const std::string& line) {
   boost::system::error_code error;
   const boost::json::value value = boost::json::parse(line, error);
   if (error || !value.is_object()) return std::nullopt;
   const boost::json::object& object = value.get_object();
-  auto member = [&object](const char* name) -> Text {
+  auto member = [&object](const char* name) -> std::string {
     const boost::json::value* found = object.if_contains(name);
     if (found == nullptr || !found->is_string()) return {};
-    const boost::json::string& text = found->get_string();
-    return utf8ToText(std::string_view(text.data(), text.size()));
+    return std::string(found->get_string());
   };
-  BookEntry entry{member("url"), member("author"), member("title"), member("intro")};
+  SourceBook entry{member("url"), member("author"), member("title"), member("intro")};
   if (entry.url.empty()) return std::nullopt;
   return entry;
 }
 
 // A line that is nothing but an http(s) URL, blanks around it aside.
-std::optional<BookEntry> readUrlLine(const std::string& line) {
+std::optional<SourceBook> readUrlLine(const std::string& line) {
   const std::size_t first = line.find_first_not_of(' ');
   const std::string url = first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') + 1 - first);
   if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
   if (url.find(' ') != std::string::npos) return std::nullopt;
-  return BookEntry{utf8ToText(url), {}, utf8ToText(titleFromIndexUrl(url)), {}};
+  return SourceBook{url, {}, titleFromIndexUrl(url), {}};
+}
+
+// The five fields (UTF-8, in column order) as one line of `format`.
+std::string formatBookFields(const std::array<std::string, kTsvFields>& fields, ListFormat format) {
+  if (format == ListFormat::tsv) {
+    std::string line;
+    for (int column = 0; column < kTsvFields; ++column) {
+      if (column > 0) line.push_back(kTab);
+      line += escapeTsv(fields[column]);
+    }
+    return line;
+  }
+  boost::json::object object;
+  object["index"] = fields[kColumnIndex];
+  object["url"] = fields[kColumnUrl];
+  object["author"] = fields[kColumnAuthor];
+  object["title"] = fields[kColumnTitle];
+  object["intro"] = fields[kColumnIntro];
+  return boost::json::serialize(object);
 }
 
 }  // namespace
@@ -109,30 +128,24 @@ std::string titleFromIndexUrl(const std::string& url) {
 }
 
 std::string formatBookRow(const BookRow& row, ListFormat format) {
-  if (format == ListFormat::tsv) {
-    std::string line;
-    for (int column = 0; column < kTsvFields; ++column) {
-      if (column > 0) line.push_back(kTab);
-      line += escapeTsv(textToUtf8(row[column]));
-    }
-    return line;
-  }
-  boost::json::object object;
-  object["index"] = textToUtf8(row[kColumnIndex]);
-  object["url"] = textToUtf8(row[kColumnUrl]);
-  object["author"] = textToUtf8(row[kColumnAuthor]);
-  object["title"] = textToUtf8(row[kColumnTitle]);
-  object["intro"] = textToUtf8(row[kColumnIntro]);
-  return boost::json::serialize(object);
+  std::array<std::string, kTsvFields> fields;
+  for (int column = 0; column < kTsvFields; ++column) fields[column] = textToUtf8(row[column]);
+  return formatBookFields(fields, format);
 }
 
-std::optional<std::vector<BookEntry>> readBookList(std::istream& in, std::size_t& badLine) {
-  std::vector<BookEntry> books;
+std::string formatBookRow(const BookList& books, std::size_t row, ListFormat format) {
+  std::array<std::string, kTsvFields> fields;
+  for (int column = 0; column < kTsvFields; ++column) fields[column] = books.utf8Cell(row, column);
+  return formatBookFields(fields, format);
+}
+
+std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_t& badLine) {
+  std::vector<SourceBook> books;
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    const std::optional<BookEntry> entry = line[0] == '{'                         ? readJsonLine(line)
+    const std::optional<SourceBook> entry = line[0] == '{'                         ? readJsonLine(line)
                                            : line.find(kTab) == std::string::npos ? readUrlLine(line)
                                                                                   : readTsvLine(line);
     if (!entry) {

@@ -19,12 +19,14 @@ enum class ListFormat { tsv, jsonLines };
 
 // One row (code page 936 cells) as one line of `format`, without the line break.
 std::string formatBookRow(const BookRow& row, ListFormat format);
+// Row `row` of `books` the same, with its cells as the site sent them.
+std::string formatBookRow(const BookList& books, std::size_t row, ListFormat format);
 
 // The books of a list written by formatBookRow (either format, even mixed), or of a plain list
 // of index URLs, one a line (http:// or https://, the title taken from the URL as
 // titleFromIndexUrl gives it); blank lines and lines starting with "#" are skipped. A line that
 // cannot be read gives std::nullopt and its 1-based number in `badLine`.
-std::optional<std::vector<BookEntry>> readBookList(std::istream& in, std::size_t& badLine);
+std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_t& badLine);
 
 // A book's title when only its index URL is known: the URL's last path component
 // ("https://site/book/12/" gives "12"), which names the book's directory.

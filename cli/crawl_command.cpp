@@ -96,7 +96,7 @@ int runCrawl(const CrawlCommand& command, Console& console) {
   if (progress) console.progress(crawlProgressLine(name, result.pagesRead, result.rowsAppended, seconds()));
   console.endProgress();
   std::string list;
-  for (std::size_t row = 0; row < books.rowCount(); ++row) list += formatBookRow(books.row(row), command.format) + "\n";
+  for (std::size_t row = 0; row < books.rowCount(); ++row) list += formatBookRow(books, row, command.format) + "\n";
   console.print(list);
 
   const std::string read = counted(result.rowsAppended, "book") + " from " + counted(result.pagesRead, "page");

@@ -33,7 +33,7 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 bool fillBooks(const DownloadCommand& command, BookList& books, Console& console) {
   if (!command.url.empty()) {
     const std::string title = command.title.empty() ? titleFromIndexUrl(command.url) : command.title;
-    books.appendRow({utf8ToText(command.url), {}, utf8ToText(title), {}});
+    books.appendBook({command.url, {}, title, {}});
     return true;
   }
   std::ifstream file;
@@ -52,7 +52,7 @@ bool fillBooks(const DownloadCommand& command, BookList& books, Console& console
                    ": not a book: a line is a crawl's TSV or JSON line, or an index URL");
     return false;
   }
-  for (const BookEntry& entry : *entries) books.appendRow(entry);
+  for (const SourceBook& entry : *entries) books.appendBook(entry);
   return true;
 }
 

@@ -30,7 +30,7 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   const BookList& books = *end.books;
   boost::json::object book;
   const std::string url = textToUtf8(books.cell(row, kColumnUrl));
-  book["title"] = textToUtf8(books.cell(row, kColumnTitle));
+  book["title"] = books.utf8Cell(row, kColumnTitle);
   book["url"] = url;
   book["status"] = textToUtf8(books.cell(row, kColumnStatus));
   const BookOutcome outcome = row < end.outcomes.size() ? end.outcomes[row] : BookOutcome();
@@ -124,7 +124,7 @@ std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, 
 std::string downloadReportText(const DownloadEnd& end) {
   std::string text;
   for (std::size_t row = 0; row < end.books->rowCount(); ++row) {
-    text += escapeField(textToUtf8(end.books->cell(row, kColumnTitle))) + "\t" +
+    text += escapeField(end.books->utf8Cell(row, kColumnTitle)) + "\t" +
             escapeField(textToUtf8(end.books->cell(row, kColumnStatus))) + "\n";
   }
   return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB) + "\n";

@@ -72,7 +72,7 @@ void DownloadWatcher::tell(const LineSink& sink, const std::string& line) {
 }
 
 std::string DownloadWatcher::titleOf(std::size_t row) const {
-  return escapeField(textToUtf8(books_.cell(row, kColumnTitle)));
+  return escapeField(books_.utf8Cell(row, kColumnTitle));
 }
 
 }  // namespace nc::cli

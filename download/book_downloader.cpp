@@ -308,10 +308,11 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
 
   BookSource source;
   source.sourceUrl = textToUtf8(book->sourceUrl);
-  source.title = textToUtf8(books_.cell(row, kColumnTitle));
-  source.author = textToUtf8(books_.cell(row, kColumnAuthor));
-  source.intro = textToUtf8(books_.cell(row, kColumnIntro));
-  source.directoryName = safeFileName(books_.cell(row, kColumnTitle), std::to_string(row));
+  // As the site sent them: the library keeps what code page 936 cannot hold.
+  source.title = books_.utf8Cell(row, kColumnTitle);
+  source.author = books_.utf8Cell(row, kColumnAuthor);
+  source.intro = books_.utf8Cell(row, kColumnIntro);
+  source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(row));
   source.chapterTotal = textToUtf8(index.chapterTotal);
   if (!indexReply.ok) source.indexFailure = indexReply.failure;
   std::set<std::string_view> listed;

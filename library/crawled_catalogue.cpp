@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "library/book_library.h"
-#include "text/code_page.h"
 
 namespace nc {
 namespace {
@@ -23,9 +22,8 @@ Status keepCrawledCatalogue(const BookList& books, const std::filesystem::path& 
   const std::size_t count = books.rowCount();
   rows.reserve(count);
   for (std::size_t row = 0; row < count; ++row) {
-    const BookRow cells = books.row(row);
-    rows.push_back({textToUtf8(cells[kColumnUrl]), textToUtf8(cells[kColumnTitle]), textToUtf8(cells[kColumnAuthor]),
-                    textToUtf8(cells[kColumnIntro]), category});
+    rows.push_back({books.utf8Cell(row, kColumnUrl), books.utf8Cell(row, kColumnTitle),
+                    books.utf8Cell(row, kColumnAuthor), books.utf8Cell(row, kColumnIntro), category});
   }
   Status failure;
   const auto library = BookLibrary::open(downloadDirectory, failure);
@@ -45,7 +43,7 @@ Status restoreCrawledCatalogue(const std::filesystem::path& downloadDirectory, B
   std::vector<CatalogueRecord> rows;
   if (Status loaded = library->loadCatalogue(rows); !loaded.isOk()) return loaded;
   for (const CatalogueRecord& row : rows) {
-    books.appendRow({utf8ToText(row.url), utf8ToText(row.author), utf8ToText(row.title), utf8ToText(row.intro)});
+    books.appendBook({row.url, row.author, row.title, row.intro});
   }
   return Status::ok();
 }

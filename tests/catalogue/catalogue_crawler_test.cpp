@@ -85,6 +85,26 @@ TEST_F(CatalogueCrawlerTest, FailedPagesAreTriedAgainAndAFinalFailureIsNoComplet
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>{kFailed});
 }
 
+// Strings the listing sends with characters code page 936 lacks (an emoji, written raw and as an
+// escape pair) keep them for the library and the list files; the cells show what the code page holds.
+TEST_F(CatalogueCrawlerTest, ListedStringsKeepWhatCodePage936Lacks) {
+  site_.setPage(listingTarget(1, 1),
+                "[{\"url_list\":\"/book/1/\",\"author\":\"\\ud83d\\udd8b作者\",\"articlename\":\"书\xF0\x9F\x93\x96\","
+                "\"intro\":7}]",
+                "application/json");
+  site_.setPage(listingTarget(1, 2), "[]", "application/json");
+  chooseCategory(0);
+  CatalogueCrawler crawler(books_, options());
+  ASSERT_EQ(crawler.start(), CrawlStart::started);
+  ASSERT_TRUE(crawler.waitAll(kWait));
+  ASSERT_EQ(books_.rowCount(), 1u);
+  EXPECT_EQ(books_.utf8Cell(0, kColumnTitle), "书\xF0\x9F\x93\x96");
+  EXPECT_EQ(books_.utf8Cell(0, kColumnAuthor), "\xF0\x9F\x96\x8B作者");
+  EXPECT_EQ(books_.utf8Cell(0, kColumnIntro), "7");  // not a string: as the JSON object reads it
+  EXPECT_EQ(books_.utf8Cell(0, kColumnUrl), site_.origin() + "/book/1/");
+  EXPECT_EQ(books_.cell(0, kColumnTitle), utf8ToText("书\xF0\x9F\x93\x96"));
+}
+
 TEST_F(CatalogueCrawlerTest, PagesUntilAnEmptyPageThenSaysAllIsFetched) {
   // httplib hands the query back sorted by name, hence page before sortid.
   site_.setPage(listingTarget(2, 1), listing(0, 3), "application/json");

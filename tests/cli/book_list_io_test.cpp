@@ -28,10 +28,10 @@ TEST(BookListIoTest, BothFormatsReadBackWhatWasWritten) {
     ASSERT_TRUE(books.has_value());
     ASSERT_EQ(books->size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ((*books)[i].url, rows[i][kColumnUrl]);
-      EXPECT_EQ((*books)[i].author, rows[i][kColumnAuthor]);
-      EXPECT_EQ((*books)[i].title, rows[i][kColumnTitle]);
-      EXPECT_EQ((*books)[i].intro, rows[i][kColumnIntro]);
+      EXPECT_EQ((*books)[i].url, textToUtf8(rows[i][kColumnUrl]));
+      EXPECT_EQ((*books)[i].author, textToUtf8(rows[i][kColumnAuthor]));
+      EXPECT_EQ((*books)[i].title, textToUtf8(rows[i][kColumnTitle]));
+      EXPECT_EQ((*books)[i].intro, textToUtf8(rows[i][kColumnIntro]));
     }
   }
 }
@@ -48,11 +48,11 @@ TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
   const auto books = readBookList(stream, badLine);
   ASSERT_TRUE(books.has_value()) << badLine;
   ASSERT_EQ(books->size(), 3u);
-  EXPECT_EQ((*books)[0].url, Text("https://s/book/12/"));
-  EXPECT_EQ((*books)[0].title, Text("12"));
-  EXPECT_EQ((*books)[1].url, utf8ToText("http://s:8080/b/书名"));
-  EXPECT_EQ((*books)[1].title, utf8ToText("书名"));
-  EXPECT_EQ((*books)[2].title, Text("7"));
+  EXPECT_EQ((*books)[0].url, "https://s/book/12/");
+  EXPECT_EQ((*books)[0].title, "12");
+  EXPECT_EQ((*books)[1].url, "http://s:8080/b/书名");
+  EXPECT_EQ((*books)[1].title, "书名");
+  EXPECT_EQ((*books)[2].title, "7");
 }
 
 TEST(BookListIoTest, UnreadableLinesAreReportedByNumber) {

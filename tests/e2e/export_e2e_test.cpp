@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/e2e/cli_process.h"
 #include "tests/e2e/demo_fixture.h"
@@ -59,6 +60,38 @@ TEST(ExportE2eTest, ADownloadExportsItsBooksAndTheLibraryExportsWithoutTheSite) 
     const CliRun result = runCli(site->origin(), run.arguments);
     EXPECT_EQ(result.exitCode, run.exitCode) << run.arguments.back() << ": " << result.errors;
   }
+}
+
+// A title holding characters code page 936 lacks (here an emoji) reaches the book's directory,
+// the library, status and the exports as the list named it; it once became "?" on the way.
+TEST(ExportE2eTest, ATitleCodePage936CannotHoldIsKeptAsSent) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string title = "书\xF0\x9F\x93\x96名";  // 书📖名
+  const std::string author = "作者\xF0\x9F\x96\x8B";
+  const std::string url = site->origin() + site->content().listing(kSortId, 1)[0].urlList;
+  const std::string list = temp.path() + "/list.tsv";
+  std::ofstream(list) << "0\t" << url << "\t" << author << "\t" << title << "\t\n";
+  const std::string dir = temp.path() + "/books";
+
+  const CliRun downloaded = runCli(site->origin(), {"download", "--list", list, "--dir", dir, "--single"});
+  ASSERT_EQ(downloaded.exitCode, 0) << downloaded.errors;
+  EXPECT_EQ(downloaded.output.rfind(title + "\t", 0), 0u) << downloaded.output;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/" + title));
+
+  const CliRun status = runCli(site->origin(), {"status", "--dir", dir});
+  ASSERT_EQ(status.exitCode, 0) << status.errors;
+  const testing::StatusReport report = testing::parseStatus(status.output);
+  ASSERT_EQ(report.books.size(), 1u) << status.output;
+  EXPECT_EQ(report.books[0].title, title);
+
+  const CliRun exported = runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+  const std::string text = testing::readFile(dir + "/" + title + "/" + title + ".utf8.txt");
+  EXPECT_EQ(text.rfind(title, 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find(author), std::string::npos);
 }
 
 }  // namespace
