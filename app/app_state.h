@@ -30,8 +30,8 @@ class ThreadPool;
 struct DownloadSettings {
   bool pooledMode = false;        // "是否启用多线程模式"
   bool singleThreadMode = false;  // "使用单线程"
-  Text minThreadsText{"5"};   // 编辑框_最小线程, decimal text
-  Text maxThreadsText{"10"};  // 编辑框_最大线程, decimal text
+  Text minThreadsText{"5"};       // 编辑框_最小线程, decimal text
+  Text maxThreadsText{"10"};      // 编辑框_最大线程, decimal text
 };
 
 // Running kernel version as major * 256 + minor (each taken as one byte); 0 when unknown.

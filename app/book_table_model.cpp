@@ -58,7 +58,8 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const {
   QString text = fromUtf8(books_.utf8Cell(row, index.column()));  // as the site sent it
   if (role == Qt::ToolTipRole && index.column() == kColumnStatus && !failureNotes_.empty()) {
     const auto note = failureNotes_.find(textToUtf8(books_.cell(row, kColumnUrl)));
-    if (note != failureNotes_.end()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + fromUtf8(note->second);
+    if (note != failureNotes_.end())
+      text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + fromUtf8(note->second);
   }
   return text;
 }
@@ -90,8 +91,7 @@ void BookTableModel::applyChanges() {
   auto announce = [this](std::size_t first, std::size_t last) {
     const int lastShown = std::min(static_cast<int>(last), shownRows_ - 1);
     if (static_cast<int>(first) <= lastShown) {
-      emit dataChanged(index(static_cast<int>(first), 0), index(lastShown, kBookColumnCount - 1),
-                       {Qt::DisplayRole});
+      emit dataChanged(index(static_cast<int>(first), 0), index(lastShown, kBookColumnCount - 1), {Qt::DisplayRole});
     }
   };
   if (rows.size() > kMaxRangeSignals) {

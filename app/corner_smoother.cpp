@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QEvent>
-#include <QRegion>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace nc {
 namespace {

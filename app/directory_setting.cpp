@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QUrl>
 
+#include "app/app_state.h"
 #include "app/ini_file.h"
 #include "app/qt_text.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
-#include "app/app_state.h"
 #include "download/file_writer.h"
 #include "text/code_page.h"
 

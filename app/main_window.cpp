@@ -8,16 +8,18 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QWindow>
 
+#include "app/app_state.h"
 #include "app/book_table_model.h"
+#include "app/category_choice.h"
 #include "app/corner_smoother.h"
 #include "app/drawn_labels.h"
 #include "app/gui_notifier.h"
@@ -28,15 +30,13 @@
 #include "app/transparent_painter.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
-#include "app/app_state.h"
 #include "catalogue/catalogue_crawler.h"
-#include "app/category_choice.h"
 #include "catalogue/category_table.h"
-#include "download/download_dispatcher.h"
 #include "download/book_export.h"
+#include "download/download_dispatcher.h"
 #include "messages/failure_notes.h"
-#include "text/code_page.h"
 #include "script/json_object.h"
+#include "text/code_page.h"
 
 namespace nc {
 namespace {
@@ -85,8 +85,7 @@ T* place(QWidget* parent, const char* name, int left, int top, int width, int he
 
 template <typename Label = QLabel>
 Label* label(QWidget* parent, const char* name, QRect geometry, const QString& text, bool wrap = false) {
-  auto* control =
-      place<Label>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  auto* control = place<Label>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
   control->setText(text);
   control->setFont(paintFont(kLabelFontHeight, false, false, false));
   control->setWordWrap(wrap);
@@ -94,10 +93,8 @@ Label* label(QWidget* parent, const char* name, QRect geometry, const QString& t
   return control;
 }
 
-QPushButton* button(QWidget* parent, const char* name, QRect geometry, const char* text,
-                    const QString& style) {
-  auto* control =
-      place<QPushButton>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+QPushButton* button(QWidget* parent, const char* name, QRect geometry, const char* text, const QString& style) {
+  auto* control = place<QPushButton>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
   control->setText(QString::fromUtf8(text));
   control->setStyleSheet(style);
   control->setCursor(Qt::PointingHandCursor);
@@ -105,8 +102,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const cha
 }
 
 PictureBox* panel(QWidget* parent, const char* name, QRect geometry, QColor top, QColor bottom) {
-  auto* box =
-      place<PictureBox>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
+  auto* box = place<PictureBox>(parent, name, geometry.x(), geometry.y(), geometry.width(), geometry.height());
   box->setGradient(top, bottom);
   return box;
 }
@@ -126,8 +122,7 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
   setFixedSize(kWidth, kHeight);
   setFont(paintFont(kLabelFontHeight, false, false, false));
 
-  background_ =
-      panel(this, "图片框_窗口UI", {-5, 0, 1160, 591}, kBackgroundTop, kBackgroundBottom);
+  background_ = panel(this, "图片框_窗口UI", {-5, 0, 1160, 591}, kBackgroundTop, kBackgroundBottom);
   buildSidePanel();
   buildPages();
   connectCore();
@@ -139,8 +134,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildSidePanel() {
-  sidePanel_ =
-      panel(this, "图片框_左侧UI", {26, 47, 251, 512}, QColor(0xD4, 0xEC, 0x6A), QColor(0x5F, 0xD8, 0xD8));
+  sidePanel_ = panel(this, "图片框_左侧UI", {26, 47, 251, 512}, QColor(0xD4, 0xEC, 0x6A), QColor(0x5F, 0xD8, 0xD8));
   const struct {
     const char* name;
     int top;
@@ -151,8 +145,8 @@ void MainWindow::buildSidePanel() {
                               {"超级按钮_下载设置", 264, "下载设置"},
                               {"超级按钮_关于", 336, "关于/帮助"}};
   for (int i = 0; i < kPageCount; ++i) {
-    QPushButton* nav = button(sidePanel_, navigation[i].name, {45, navigation[i].top, 160, 48},
-                              navigation[i].text, kNavigationButtonStyle);
+    QPushButton* nav = button(sidePanel_, navigation[i].name, {45, navigation[i].top, 160, 48}, navigation[i].text,
+                              kNavigationButtonStyle);
     connect(nav, &QPushButton::clicked, this, [this, i] {
       showPage(i);
       if (i == kPageCount - 1) notice_.showAboutPictures(aboutPicture1_, aboutPicture2_);
@@ -237,8 +231,7 @@ void MainWindow::buildThreadPage(PictureBox* page) {
   pooledBox_->setText(QString::fromUtf8("   是否启用多线程模式"));
   singleBox_ = place<QCheckBox>(page, "选择框2", 224, 88, 112, 24);
   singleBox_->setText(QString::fromUtf8("   使用单线程"));
-  for (QCheckBox* box : {pooledBox_, singleBox_})
-    box->setFont(paintFont(kLabelFontHeight, true, false, false));
+  for (QCheckBox* box : {pooledBox_, singleBox_}) box->setFont(paintFont(kLabelFontHeight, true, false, false));
 }
 
 void MainWindow::buildDirectoryPage(PictureBox* page) {
@@ -262,8 +255,7 @@ void MainWindow::buildDownloadPage(PictureBox* page) {
   label<SeparatorLabel>(page, "透明标签7", {0, 64, 832, 24}, separatorText());
   mergeBox_ = place<QCheckBox>(page, "选择框3", 24, 104, 280, 16);
   mergeBox_->setText(QString::fromUtf8("  是否需要把全部文章结合在一个文本里面"));
-  label(page, "透明标签8", {315, 104, 301, 16},
-        QString::fromUtf8("注意：如果章节较多的话，可能需要等待很长时间"));
+  label(page, "透明标签8", {315, 104, 301, 16}, QString::fromUtf8("注意：如果章节较多的话，可能需要等待很长时间"));
 }
 
 void MainWindow::buildAboutPage(PictureBox* page) {
@@ -311,7 +303,10 @@ void MainWindow::connectCore() {
   connect(download, &QPushButton::clicked, this, [this] { program_.startDownload(); });
   connect(stopDownload, &QPushButton::clicked, this, [this] { program_.stopDownload(); });
   // The library now knows what failed; the window reads it on its own thread.
-  program_.onDownloadEnded([this] { QMetaObject::invokeMethod(this, [this] { showLibraryNotes(); }, Qt::QueuedConnection); });
+  program_.onDownloadEnded([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { showLibraryNotes(); }, Qt::QueuedConnection);
+  });
 }
 
 void MainWindow::showLibraryNotes() {
@@ -346,7 +341,8 @@ void MainWindow::exportBook(const std::string& sourceUrl, ExportFormat format) {
   exporter_ = std::thread([this, directory = program_.state().downloadDir(), sourceUrl, format] {
     std::vector<LibraryBookExport> exports;
     Status done = exportBooks(directory, format, {sourceUrl}, exports);
-    if (done.isOk() && exports.empty()) done = Status::failure("the book is not in the library of " + directory.string());
+    if (done.isOk() && exports.empty())
+      done = Status::failure("the book is not in the library of " + directory.string());
     if (done.isOk()) done = exports.front().status;
     QString message;
     if (done.isOk()) {
@@ -393,8 +389,8 @@ bool MainWindow::create() {
   connect(pages_, &QStackedWidget::currentChanged, smoother, [smoother] { smoother->raise(); });
   for (const char* name :
        {"超级按钮_爬虫", "超级按钮_多线程", "超级按钮_目录设置", "超级按钮_下载设置", "超级按钮_关于",
-        "超级按钮_爬虫开始", "超级按钮_停止获取", "超级按钮_下载", "超级按钮_停止下载", "图片框_目录",
-        "图片框_关于1", "图片框_关于_图片", "图片框_关于_帮助"}) {
+        "超级按钮_爬虫开始", "超级按钮_停止获取", "超级按钮_下载", "超级按钮_停止下载", "图片框_目录", "图片框_关于1",
+        "图片框_关于_图片", "图片框_关于_帮助"}) {
     ApplyRoundedRegion(findChild<QWidget*>(QString::fromUtf8(name)), kButtonCorner, kButtonCorner);
   }
   return notice_.checkAtStart(notice);

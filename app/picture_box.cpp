@@ -21,8 +21,8 @@ void PictureBox::setPicture(const QPixmap& picture) {
 
 bool PictureBox::setPictureBytes(const ByteSet& bytes) {
   QPixmap decoded;
-  const bool ok = !bytes.empty() && decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                                         static_cast<uint>(bytes.size()));
+  const bool ok = !bytes.empty() &&
+                  decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
   setPicture(ok ? decoded : QPixmap());
   return ok;
 }
@@ -72,8 +72,7 @@ QPixmap discPicture(int size, const QColor& light, const QColor& dark, const QCo
 }  // namespace
 
 QPixmap minimiseDiscPicture(int size) {
-  return discPicture(size, QColor(0xFF, 0xF1, 0x8C), QColor(0xF2, 0xC2, 0x1B), QColor(0x4A, 0x3B, 0x0A),
-                     false);
+  return discPicture(size, QColor(0xFF, 0xF1, 0x8C), QColor(0xF2, 0xC2, 0x1B), QColor(0x4A, 0x3B, 0x0A), false);
 }
 
 QPixmap closeDiscPicture(int size) {

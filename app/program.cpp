@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/gui_notifier.h"
 #include "app/app_state.h"
+#include "app/gui_notifier.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "site/origins.h"
-#include "text/code_page.h"
 #include "download/download_dispatcher.h"
 #include "library/crawled_catalogue.h"
 #include "messages/book_status_writer.h"
 #include "messages/service_messages.h"
+#include "site/origins.h"
+#include "text/code_page.h"
 
 namespace nc {
 namespace {

@@ -76,8 +76,7 @@ bool isOpenableWebUrl(const QString& url) {
          !parsed.host().isEmpty();
 }
 
-RemoteNotice::RemoteNotice(WindowServices& services, Text origin)
-    : services_(services), origin_(std::move(origin)) {}
+RemoteNotice::RemoteNotice(WindowServices& services, Text origin) : services_(services), origin_(std::move(origin)) {}
 
 Text RemoteNotice::noticeUrl() const {
   return origin_ + Text(texts::kNoticePath);

@@ -9,8 +9,7 @@ namespace nc {
 void ApplyRoundedRegion(QWidget* control, int ellipseWidth, int ellipseHeight) {
   if (control == nullptr) return;
   QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, control->width(), control->height()), ellipseWidth / 2.0,
-                      ellipseHeight / 2.0);
+  path.addRoundedRect(QRectF(0, 0, control->width(), control->height()), ellipseWidth / 2.0, ellipseHeight / 2.0);
   control->setMask(QRegion(path.toFillPolygon().toPolygon()));
   control->update();
 }

@@ -58,7 +58,8 @@ class TransparentPainter : public QObject {
       const QRect cell = glyphCell(radio, checked, !control_->isEnabled());
       const QRect target(QPoint(0, (h - kGlyphCellSize) / 2), cell.size());
       // On a screen of two device pixels per pixel the double-size sheet keeps the glyph sharp.
-      const int scale = painter.paintEngine()->paintDevice()->devicePixelRatioF() > 1.5 && !glyphSheet(2).isNull() ? 2 : 1;
+      const int scale =
+          painter.paintEngine()->paintDevice()->devicePixelRatioF() > 1.5 && !glyphSheet(2).isNull() ? 2 : 1;
       const QPixmap& sheet = radio ? glyphSheetKeyed(scale) : glyphSheet(scale);
       painter.drawPixmap(target, sheet, QRect(cell.topLeft() * scale, cell.size() * scale));
       textRect.setLeft(kGlyphTextLeft);
@@ -86,9 +87,7 @@ int alignmentFlags(const TransparentOptions& options) {
   int flags = options.horizontalAlign == 1   ? Qt::AlignHCenter
               : options.horizontalAlign == 2 ? Qt::AlignRight
                                              : Qt::AlignLeft;
-  flags |= options.verticalAlign == 1   ? Qt::AlignVCenter
-           : options.verticalAlign == 2 ? Qt::AlignBottom
-                                        : Qt::AlignTop;
+  flags |= options.verticalAlign == 1 ? Qt::AlignVCenter : options.verticalAlign == 2 ? Qt::AlignBottom : Qt::AlignTop;
   flags |= options.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
   return flags;
 }
@@ -133,8 +132,8 @@ bool InstallTransparentPainting(QWidget* control, const TransparentOptions& opti
   control->setProperty(kFormatProperty, flags);
   control->setProperty(kTextColorProperty, options.textColor);
   control->setFont(paintFont(options.fontHeight, options.bold, options.underline, options.italic));
-  auto* painter = control->findChild<TransparentPainter*>(QStringLiteral("TransparentPainter"),
-                                                          Qt::FindDirectChildrenOnly);
+  auto* painter =
+      control->findChild<TransparentPainter*>(QStringLiteral("TransparentPainter"), Qt::FindDirectChildrenOnly);
   if (painter == nullptr) painter = new TransparentPainter(control, kind);
   painter->setOptions(kind, flags, options.textColor);
   control->setAutoFillBackground(false);

@@ -25,10 +25,10 @@ inline constexpr std::string_view kExitCaption = "退出";
 // The book list's context menu on a downloaded book, and what an export ends with.
 inline constexpr std::string_view kExportEpub = "导出 EPUB";
 inline constexpr std::string_view kExportUtf8Text = "导出 UTF-8 文本";
-inline constexpr std::string_view kExportDone = "导出完成：";          // + the file
+inline constexpr std::string_view kExportDone = "导出完成：";                         // + the file
 inline constexpr std::string_view kExportLeftOutPrefix = "\r\n\r\n未能导出的章节：";  // + count + suffix
 inline constexpr std::string_view kExportLeftOutSuffix = " 章（失败或尚未下载）";
-inline constexpr std::string_view kExportFailed = "导出失败：";        // + the reason
+inline constexpr std::string_view kExportFailed = "导出失败：";  // + the reason
 inline constexpr std::string_view kExportBusy = "正在导出，请稍候再试。";
 
 inline constexpr std::string_view kReleaseText = "v1.1";

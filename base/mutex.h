@@ -116,8 +116,7 @@ class CondVar {
 
   // Waits until `ready()` is true or `deadline` has passed; returns `ready()`.
   template <typename TimePoint, typename Predicate>
-  bool waitUntil(Mutex& mutex, const TimePoint& deadline, Predicate ready) REQUIRES(mutex)
-      NO_THREAD_SAFETY_ANALYSIS {
+  bool waitUntil(Mutex& mutex, const TimePoint& deadline, Predicate ready) REQUIRES(mutex) NO_THREAD_SAFETY_ANALYSIS {
     while (!ready()) {
       if (!waitUntil(mutex, deadline)) return ready();
     }
@@ -125,8 +124,8 @@ class CondVar {
   }
 
   template <typename Rep, typename Period, typename Predicate>
-  bool waitFor(Mutex& mutex, const std::chrono::duration<Rep, Period>& timeout, Predicate ready) REQUIRES(mutex)
-      NO_THREAD_SAFETY_ANALYSIS {
+  bool waitFor(Mutex& mutex, const std::chrono::duration<Rep, Period>& timeout, Predicate ready)
+      REQUIRES(mutex) NO_THREAD_SAFETY_ANALYSIS {
     return waitUntil(mutex, Clock::now() + timeout, std::move(ready));
   }
 

@@ -16,10 +16,9 @@ std::size_t BookList::appendBook(const SourceBook& book) {
   // Converted before the lock, so that the window thread reading cells never waits on it.
   const BookEntry entry{utf8ToText(book.url), utf8ToText(book.author), utf8ToText(book.title), utf8ToText(book.intro)};
   std::vector<std::pair<int, std::string>> originals;
-  for (const auto& [column, original, cell] : {std::tuple{kColumnUrl, &book.url, &entry.url},
-                                               std::tuple{kColumnAuthor, &book.author, &entry.author},
-                                               std::tuple{kColumnTitle, &book.title, &entry.title},
-                                               std::tuple{kColumnIntro, &book.intro, &entry.intro}}) {
+  for (const auto& [column, original, cell] :
+       {std::tuple{kColumnUrl, &book.url, &entry.url}, std::tuple{kColumnAuthor, &book.author, &entry.author},
+        std::tuple{kColumnTitle, &book.title, &entry.title}, std::tuple{kColumnIntro, &book.intro, &entry.intro}}) {
     if (textToUtf8(*cell) != *original) originals.emplace_back(column, *original);
   }
   return append(entry, std::move(originals));

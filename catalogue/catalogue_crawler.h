@@ -6,18 +6,17 @@
 // page), appends one row per listed book and ends at the first page without books, after the
 // page limit, at the row bound or when stopped. A page is read within bounds (its first
 // maxRowsPerPage books; a bad string costs only that string), and a book whose url_list, glued
-// to the origin, would lead off the site is skipped, counted and reported with its reason. What happens is reported through the options' callbacks, on the
-// crawl thread: each page read or failed, then how the crawl ended; composing messages from
-// them is the caller's business. Several crawls may run at once; their rows interleave. The
-// destructor stops every crawl and joins its thread; destroy the crawler before the book list
-// it appends to.
+// to the origin, would lead off the site is skipped, counted and reported with its reason. What happens is reported
+// through the options' callbacks, on the crawl thread: each page read or failed, then how the crawl ended; composing
+// messages from them is the caller's business. Several crawls may run at once; their rows interleave. The destructor
+// stops every crawl and joins its thread; destroy the crawler before the book list it appends to.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,13 +41,13 @@ enum class CrawlEnd {
 
 // One listing page, read or failed.
 struct CrawlPageEvent {
-  int page = 0;          // 1-based
-  std::size_t rows = 0;  // rows appended from it
-  bool loaded = false;   // the page arrived whole with a success status
-  std::string failure;   // why it was not loaded (UTF-8); empty when loaded
-  bool cut = false;      // it listed more than maxRowsPerPage books: the rest was left out
-  std::size_t linksRefused = 0;  // books skipped: their link leads off the site
-  std::string refusal;           // why the first of them was skipped (UTF-8)
+  int page = 0;                   // 1-based
+  std::size_t rows = 0;           // rows appended from it
+  bool loaded = false;            // the page arrived whole with a success status
+  std::string failure;            // why it was not loaded (UTF-8); empty when loaded
+  bool cut = false;               // it listed more than maxRowsPerPage books: the rest was left out
+  std::size_t linksRefused = 0;   // books skipped: their link leads off the site
+  std::string refusal;            // why the first of them was skipped (UTF-8)
   std::size_t stringsMended = 0;  // bad strings read as "?" (or escaped) instead of losing the page
 };
 
@@ -56,15 +55,15 @@ struct CrawlResult {
   CrawlEnd end = CrawlEnd::pageLimitReached;
   std::size_t rowsAppended = 0;
   int pagesRead = 0;
-  std::string failure;  // why the last page failed (UTF-8), for nothingFound and pageFailed
-  std::size_t pagesCut = 0;       // pages read only up to maxRowsPerPage books
-  bool rowBoundReached = false;   // the crawl ended at maxRows rows (end = pageLimitReached)
+  std::string failure;             // why the last page failed (UTF-8), for nothingFound and pageFailed
+  std::size_t pagesCut = 0;        // pages read only up to maxRowsPerPage books
+  bool rowBoundReached = false;    // the crawl ended at maxRows rows (end = pageLimitReached)
   std::size_t maxRowsPerPage = 0;  // the bounds in force, for the messages that name them
   std::size_t maxRows = 0;
-  std::size_t linksRefused = 0;   // books skipped because their link leads off the site
-  std::string refusal;            // why the first of them was skipped (UTF-8)
+  std::size_t linksRefused = 0;  // books skipped because their link leads off the site
+  std::string refusal;           // why the first of them was skipped (UTF-8)
   std::size_t stringsMended = 0;
-  std::size_t pushbacks = 0;      // 429 and 503 answers
+  std::size_t pushbacks = 0;  // 429 and 503 answers
 };
 
 // What start() and stop() did.
@@ -82,8 +81,8 @@ struct CrawlerOptions {
   static constexpr std::size_t kMaxRowsPerPage = 1000;
   static constexpr std::size_t kMaxRows = kMaxPages * kMaxRowsPerPage;
 
-  SiteSettings site;               // the origin prefixes the listed url_list values
-  int maxPages = kMaxPages;        // pages 1..maxPages at most (clamped to 1..kMaxPages)
+  SiteSettings site;                             // the origin prefixes the listed url_list values
+  int maxPages = kMaxPages;                      // pages 1..maxPages at most (clamped to 1..kMaxPages)
   std::size_t maxRowsPerPage = kMaxRowsPerPage;  // books read from one page at most
   std::size_t maxRows = kMaxRows;                // rows one crawl appends at most
   // The chosen category's URLs (an empty listing template = none chosen). Read by start() and

@@ -67,8 +67,7 @@ std::optional<SourceBook> readTsvLine(const std::string& line) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t tab = line.find(kTab, start);
-    fields.push_back(
-        unescapeTsv(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
+    fields.push_back(unescapeTsv(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
     if (tab == std::string::npos) break;
     start = tab + 1;
   }
@@ -146,8 +145,8 @@ std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::optional<SourceBook> entry = line[0] == '{'                         ? readJsonLine(line)
-                                           : line.find(kTab) == std::string::npos ? readUrlLine(line)
-                                                                                  : readTsvLine(line);
+                                            : line.find(kTab) == std::string::npos ? readUrlLine(line)
+                                                                                   : readTsvLine(line);
     if (!entry) {
       badLine = number;
       return std::nullopt;

@@ -12,7 +12,8 @@ namespace {
 std::array<std::string, CategoryTable::kCategoryCount> entryTexts() {
   const CategoryTable table{Text()};
   std::array<std::string, CategoryTable::kCategoryCount> texts;
-  for (int index = 0; index < CategoryTable::kCategoryCount; ++index) texts[index] = textToUtf8(table.row(index).entryText);
+  for (int index = 0; index < CategoryTable::kCategoryCount; ++index)
+    texts[index] = textToUtf8(table.row(index).entryText);
   return texts;
 }
 

@@ -49,7 +49,8 @@ one JSON object per line (index, url, author, title, intro). Either is a list fo
 Exit status 0 when the listing was read, 3 when its first page could not be loaded or a later
 one failed, 130 when interrupted (the books read so far are printed).)";
 
-const char* const kDownloadFooter = R"(A list holds one book a line: the crawl's TSV or JSON lines, or just an index URL (the book's
+const char* const kDownloadFooter =
+    R"(A list holds one book a line: the crawl's TSV or JSON lines, or just an index URL (the book's
 title is then its last path component). Blank lines and lines starting with "#" are skipped.
 Run the same download again to resume, update or retry: the directory's library knows what is
 there. --numbered puts each chapter's position in front of its file name ("0001 第一章 开始.txt");
@@ -62,7 +63,8 @@ bar (books, chapters, rate, time left) goes to standard error when that is a ter
 failure as it happens. Exit status 0 when every chapter was written, 1 when some failed, 3 when
 no book's index page could be loaded, 130 when interrupted.)";
 
-const char* const kStatusFooter = R"(Reads what the downloads into DIR recorded (it may run while one is writing there) and prints
+const char* const kStatusFooter =
+    R"(Reads what the downloads into DIR recorded (it may run while one is writing there) and prints
 one line per book: TITLE<tab>WRITTEN/FAILED/TOTAL<tab>DIRECTORY, where WRITTEN counts the
 chapters with their text (own file, or kept for the merged file) and TOTAL less WRITTEN and
 FAILED the chapters not fetched yet; below it, each failed chapter as
@@ -71,7 +73,8 @@ then one line with the totals. A backslash, tab, line break or other control cha
 field shows as \\, \t, \n, \r or \xHH. Exit status 0 when nothing failed, 1 when something did
 or DIR holds no library.)";
 
-const char* const kExportFooter = R"(Writes each book of DIR's library (or those titled TITLE) from what the library keeps, without
+const char* const kExportFooter =
+    R"(Writes each book of DIR's library (or those titled TITLE) from what the library keeps, without
 any request: txt-utf8 (one UTF-8 text, a heading line per chapter) or epub (EPUB 3), as
 <book directory>/<name>.utf8.txt or .epub. Prints one line per book: TITLE<tab>FILE<tab>N chapters,
 and below it each chapter left out (failed or not fetched yet) as <tab>POSITION<tab>URL<tab>REASON.
@@ -92,13 +95,16 @@ struct UsageError {
 class SingleValues {
  public:
   CLI::Option* add(CLI::App* app, const std::string& name, std::string& value, const std::string& description) {
-    CLI::Option* option = app->add_option(name, value, description)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* option =
+        app->add_option(name, value, description)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     options_.push_back(option);
     return option;
   }
 
   // Checks `options` too, declared elsewhere.
-  void track(const std::vector<CLI::Option*>& options) { options_.insert(options_.end(), options.begin(), options.end()); }
+  void track(const std::vector<CLI::Option*>& options) {
+    options_.insert(options_.end(), options.begin(), options.end());
+  }
 
   // Throws UsageError for an option given more than once.
   void check() const {
@@ -135,7 +141,8 @@ struct VerbosityFlags {
 
 VerbosityFlags addVerbosity(CLI::App* app) {
   VerbosityFlags flags;
-  flags.quiet = app->add_flag("-q,--quiet")->description("No progress and no failure lines on standard error, only errors");
+  flags.quiet =
+      app->add_flag("-q,--quiet")->description("No progress and no failure lines on standard error, only errors");
   flags.verbose = app->add_flag("-v,--verbose")->description("Also each listing page, each book as it ends");
   return flags;
 }
@@ -153,9 +160,10 @@ std::string versionText() {
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  CLI::App app("Crawls a web-novel site's catalogue into book lists and downloads the listed books chapter by "
-               "chapter into a directory of your choice, with a library that makes every rerun resume.",
-               kProgram);
+  CLI::App app(
+      "Crawls a web-novel site's catalogue into book lists and downloads the listed books chapter by "
+      "chapter into a directory of your choice, with a library that makes every rerun resume.",
+      kProgram);
   app.set_version_flag("--version", versionText(), "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.require_subcommand(1);
@@ -163,15 +171,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   app.get_formatter()->column_width(30);
   SingleValues single;
 
-  CLI::App* categories = app.add_subcommand("categories", "List the nine categories: index, name, pinyin, listing "
-                                                          "URL template, category page");
+  CLI::App* categories = app.add_subcommand("categories",
+                                            "List the nine categories: index, name, pinyin, listing "
+                                            "URL template, category page");
 
   CLI::App* crawl = app.add_subcommand("crawl", "Crawl a category's listing into a book list on standard output");
   std::string categoryText, pagesText;
   crawl->add_option("CATEGORY", categoryText, "An index 0-8, a name (武侠) or its pinyin (wuxia)")->required();
-  single.add(crawl, "--pages", pagesText,
-             "Read at most N listing pages (1-" + std::to_string(CrawlerOptions::kMaxPages) + "; default " +
-                 std::to_string(CrawlerOptions::kMaxPages) + ")")
+  single
+      .add(crawl, "--pages", pagesText,
+           "Read at most N listing pages (1-" + std::to_string(CrawlerOptions::kMaxPages) + "; default " +
+               std::to_string(CrawlerOptions::kMaxPages) + ")")
       ->type_name("N");
   CLI::Option* crawlJson = crawl->add_flag("--json")->description("JSON lines instead of TSV");
   const VerbosityFlags crawlVerbosity = addVerbosity(crawl);
@@ -186,26 +196,30 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   single.add(download, "--dir", downloadCommand.directory, "The download directory (made when missing)")
       ->type_name("DIR")
       ->required();
-  CLI::Option* list = single.add(download, "--list", downloadCommand.listPath,
-                                 "The books to download, one a line (\"-\" = standard input)")
+  CLI::Option* list = single
+                          .add(download, "--list", downloadCommand.listPath,
+                               "The books to download, one a line (\"-\" = standard input)")
                           ->type_name("FILE");
-  CLI::Option* url = single.add(download, "--url", downloadCommand.url, "One book, by its index page's URL")
-                         ->type_name("URL");
-  CLI::Option* title = single.add(download, "--title", downloadCommand.title,
-                                  "The book's title for --url (default: the URL's last path component)")
+  CLI::Option* url =
+      single.add(download, "--url", downloadCommand.url, "One book, by its index page's URL")->type_name("URL");
+  CLI::Option* title = single
+                           .add(download, "--title", downloadCommand.title,
+                                "The book's title for --url (default: the URL's last path component)")
                            ->type_name("TITLE");
-  CLI::Option* singleThread = download->add_flag("--single")->description("One thread for the whole download (the default)");
-  CLI::Option* threads =
-      single.add(download, "--threads", threadsText,
-                 "A thread pool of MIN permanent and at most MAX workers (1-" +
-                     std::to_string(DownloadRequest::kMaxThreads) + ", e.g. " +
-                     std::to_string(DownloadRequest::kDefaultMinThreads) + ":" +
-                     std::to_string(DownloadRequest::kDefaultMaxThreads) + ")")
-          ->type_name("MIN:MAX");
+  CLI::Option* singleThread =
+      download->add_flag("--single")->description("One thread for the whole download (the default)");
+  CLI::Option* threads = single
+                             .add(download, "--threads", threadsText,
+                                  "A thread pool of MIN permanent and at most MAX workers (1-" +
+                                      std::to_string(DownloadRequest::kMaxThreads) + ", e.g. " +
+                                      std::to_string(DownloadRequest::kDefaultMinThreads) + ":" +
+                                      std::to_string(DownloadRequest::kDefaultMaxThreads) + ")")
+                             ->type_name("MIN:MAX");
   download->add_flag("--merge", downloadCommand.merge, "One file per book instead of one per chapter");
   download->add_flag("--numbered", downloadCommand.numbered, "Chapter positions in front of new chapter file names");
-  download->add_option("--format", exportTexts,
-                       "Also export the downloaded books when the download ends: " + formatNames() + " (repeatable)")
+  download
+      ->add_option("--format", exportTexts,
+                   "Also export the downloaded books when the download ends: " + formatNames() + " (repeatable)")
       ->type_name("FORMAT");
   download->add_flag("--json", downloadCommand.json, "The end report as one JSON document");
   const VerbosityFlags downloadVerbosity = addVerbosity(download);
@@ -233,7 +247,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   const std::vector<CLI::App*> commands{categories, crawl, download, status, exporter, help};
   const auto known = [&commands](const std::string& name) {
-    return std::any_of(commands.begin(), commands.end(), [&name](const CLI::App* command) { return command->get_name() == name; });
+    return std::any_of(commands.begin(), commands.end(),
+                       [&name](const CLI::App* command) { return command->get_name() == name; });
   };
   if (!arguments.empty() && !arguments[0].starts_with("-") && !known(arguments[0])) {
     parsed.errors = std::string(kProgram) + ": \"" + arguments[0] + "\" is not a command: use " + kCommands +
@@ -263,7 +278,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (crawl->parsed()) {
       CrawlCommand command;
       const std::optional<int> index = categoryIndexNamed(categoryText);
-      if (!index) throw UsageError{"CATEGORY: \"" + categoryText + "\" is not a category: use one of " + categoryNameList()};
+      if (!index)
+        throw UsageError{"CATEGORY: \"" + categoryText + "\" is not a category: use one of " + categoryNameList()};
       command.category = *index;
       std::string error;
       if (!pagesText.empty()) {

@@ -41,7 +41,7 @@ struct DownloadCommand {
   std::string directory;
   std::string listPath;  // "-" = standard input; empty when a URL is given
   std::string url;
-  std::string title;     // for the URL; empty = its last path component
+  std::string title;  // for the URL; empty = its last path component
   bool pooled = false;
   int minThreads = 0;
   int maxThreads = 0;

@@ -7,11 +7,11 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "site/origins.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/progress_meter.h"
 #include "cli/terminal_field.h"
+#include "site/origins.h"
 #include "text/code_page.h"
 
 namespace nc::cli {
@@ -39,7 +39,8 @@ std::string notes(const CrawlResult& result) {
     text += "; " + counted(result.pagesCut, "page") + " listed more than " + std::to_string(result.maxRowsPerPage) +
             " books: the rest was left out";
   }
-  if (result.rowBoundReached) text += "; the crawl stopped at its bound of " + std::to_string(result.maxRows) + " books";
+  if (result.rowBoundReached)
+    text += "; the crawl stopped at its bound of " + std::to_string(result.maxRows) + " books";
   if (result.linksRefused > 0) {
     text += "; " + counted(result.linksRefused, "book") + " skipped, their link leads off the site (" +
             escapeField(result.refusal) + ")";
@@ -105,7 +106,8 @@ int runCrawl(const CrawlCommand& command, Console& console) {
     case CrawlEnd::listingEnded:
     case CrawlEnd::pageLimitReached:
       if (command.verbosity != Verbosity::quiet) {
-        console.report(name + ": " + read + (result.end == CrawlEnd::listingEnded ? ", the whole listing" : ", the page limit") +
+        console.report(name + ": " + read +
+                       (result.end == CrawlEnd::listingEnded ? ", the whole listing" : ", the page limit") +
                        notes(result));
       }
       return kExitOk;

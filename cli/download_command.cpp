@@ -12,7 +12,6 @@
 #include <string>
 
 #include "catalogue/book_list.h"
-#include "site/origins.h"
 #include "cli/download_report.h"
 #include "cli/download_watcher.h"
 #include "cli/exit_status.h"
@@ -21,6 +20,7 @@
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
+#include "site/origins.h"
 #include "text/code_page.h"
 
 namespace nc::cli {
@@ -66,7 +66,8 @@ long peakRssKiB() {
 std::vector<FormatExport> exportBooks(const DownloadCommand& command, const std::filesystem::path& directory,
                                       const BookList& books) {
   std::vector<std::string> sourceUrls;
-  for (std::size_t row = 0; row < books.rowCount(); ++row) sourceUrls.push_back(textToUtf8(books.cell(row, kColumnUrl)));
+  for (std::size_t row = 0; row < books.rowCount(); ++row)
+    sourceUrls.push_back(textToUtf8(books.cell(row, kColumnUrl)));
   std::vector<FormatExport> runs;
   for (const ExportFormat format : command.exports) {
     FormatExport run;

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "cli/terminal_field.h"
-#include "text/code_page.h"
 #include "site/site_url.h"
+#include "text/code_page.h"
 
 namespace nc::cli {
 namespace {
@@ -41,8 +41,10 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   book["failed"] = outcome.counts.failed;
   book["withoutText"] = outcome.counts.withoutText;
   book["kept"] = outcome.counts.kept;
-  book["indexFailure"] = outcome.indexFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.indexFailure);
-  book["fileFailure"] = outcome.fileFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.fileFailure);
+  book["indexFailure"] =
+      outcome.indexFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.indexFailure);
+  book["fileFailure"] =
+      outcome.fileFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.fileFailure);
   boost::json::array failedChapters;
   const auto found = tallies.find(url);
   if (found != tallies.end()) {
@@ -91,12 +93,13 @@ boost::json::array exportsArray(const DownloadEnd& end) {
       boost::json::object book;
       book["title"] = entry.book.title;
       book["failure"] = entry.status.isOk() ? boost::json::value(nullptr) : boost::json::value(entry.status.reason());
-      book["file"] = entry.status.isOk() ? boost::json::value(entry.exported.file.string()) : boost::json::value(nullptr);
+      book["file"] =
+          entry.status.isOk() ? boost::json::value(entry.exported.file.string()) : boost::json::value(nullptr);
       book["chapters"] = entry.exported.chapters;
       boost::json::array leftOut;
       for (const LeftOutChapter& chapter : entry.exported.leftOut) {
-        leftOut.push_back({{"position", chapter.position}, {"url", wholeUrl(end.origin, chapter.url)},
-                           {"reason", chapter.reason}});
+        leftOut.push_back(
+            {{"position", chapter.position}, {"url", wholeUrl(end.origin, chapter.url)}, {"reason", chapter.reason}});
       }
       book["leftOut"] = leftOut;
       books.push_back(book);

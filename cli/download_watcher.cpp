@@ -57,7 +57,8 @@ void DownloadWatcher::bookFinished(const BookFinishedEvent& event) {
   if (!event.directoryFailed && !event.failure.empty()) {
     tell(failures_, "failed: " + titleOf(event.row) + ": merged file: " + escapeField(event.failure));
   }
-  if (bookEnds_) tell(bookEnds_, titleOf(event.row) + "\t" + escapeField(textToUtf8(books_.cell(event.row, kColumnStatus))));
+  if (bookEnds_)
+    tell(bookEnds_, titleOf(event.row) + "\t" + escapeField(textToUtf8(books_.cell(event.row, kColumnStatus))));
 }
 
 std::vector<BookOutcome> DownloadWatcher::outcomes() const {

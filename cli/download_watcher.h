@@ -20,11 +20,11 @@ namespace nc::cli {
 
 // How one book of the download went, as its events told.
 struct BookOutcome {
-  bool started = false;   // its index page was asked for
-  bool finished = false;  // its last event came
-  ChapterCounts counts;   // at its end
-  std::string indexFailure;  // why its index page (or directory) failed; empty when it did not
-  std::string fileFailure;   // why its directory or merged file failed; empty when neither did
+  bool started = false;                       // its index page was asked for
+  bool finished = false;                      // its last event came
+  ChapterCounts counts;                       // at its end
+  std::string indexFailure;                   // why its index page (or directory) failed; empty when it did not
+  std::string fileFailure;                    // why its directory or merged file failed; empty when neither did
   std::vector<UnrecordedChapter> unrecorded;  // written, then lost by the library: failed
 };
 

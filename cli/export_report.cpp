@@ -13,8 +13,8 @@ void describeExports(const std::vector<LibraryBookExport>& exports, ExportReport
       continue;
     }
     ++report.written;
-    report.text += escapeField(entry.exported.file.string()) + "\t" + std::to_string(entry.exported.chapters) +
-                   " chapters\n";
+    report.text +=
+        escapeField(entry.exported.file.string()) + "\t" + std::to_string(entry.exported.chapters) + " chapters\n";
     for (const LeftOutChapter& chapter : entry.exported.leftOut) {
       report.text += "\t" + std::to_string(chapter.position) + "\t" + escapeField(chapter.url) + "\t" +
                      escapeField(chapter.reason) + "\n";

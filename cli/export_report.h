@@ -15,10 +15,10 @@
 namespace nc::cli {
 
 struct ExportReport {
-  std::string text;  // every line, each ending in "\n"
-  std::size_t written = 0;     // files written
-  std::size_t failed = 0;      // books not exported
-  std::size_t leftOut = 0;     // chapters left out of the written files
+  std::string text;         // every line, each ending in "\n"
+  std::size_t written = 0;  // files written
+  std::size_t failed = 0;   // books not exported
+  std::size_t leftOut = 0;  // chapters left out of the written files
 
   bool complete() const { return failed == 0 && leftOut == 0; }
 };

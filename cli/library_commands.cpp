@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "catalogue/category_table.h"
-#include "site/origins.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
 #include "cli/library_status.h"
 #include "download/book_export.h"
 #include "library/book_library.h"
+#include "site/origins.h"
 #include "text/code_page.h"
 
 namespace nc::cli {

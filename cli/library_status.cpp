@@ -31,8 +31,8 @@ Status describeLibrary(BookLibrary& library, LibraryReport& report) {
     report.total += tally.total;
     if (!tally.book.lastFailure.empty()) {
       ++report.indexPagesFailed;
-      report.text += "\tindex\t" + escapeField(tally.book.sourceUrl) + "\t" + escapeField(tally.book.lastFailure) +
-                     "\n";
+      report.text +=
+          "\tindex\t" + escapeField(tally.book.sourceUrl) + "\t" + escapeField(tally.book.lastFailure) + "\n";
     }
     for (const LibraryChapter& chapter : tally.failedChapters) {
       report.text += "\t" + std::to_string(chapter.position) + "\t" + escapeField(chapter.url) + "\t" +
@@ -40,8 +40,7 @@ Status describeLibrary(BookLibrary& library, LibraryReport& report) {
     }
   }
   report.text += counted(report.books, "book") + ", " + counted(report.total, "chapter") + ": " +
-                 std::to_string(report.written) + " written, " +
-                 std::to_string(report.failed) + " failed, " +
+                 std::to_string(report.written) + " written, " + std::to_string(report.failed) + " failed, " +
                  std::to_string(report.total - report.written - report.failed) + " not fetched yet";
   if (report.indexPagesFailed > 0) report.text += ", " + counted(report.indexPagesFailed, "index page") + " failed";
   report.text += "\n";

@@ -34,8 +34,7 @@ NetworkOptions::NetworkOptions(CLI::App* command) {
           std::to_string(kDefaultDeadlineMs / kMillisecondsPerSecond) + ")",
       "S");
   add(command, "--delay", delay_,
-      "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
-          "; default 0)",
+      "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) + "; default 0)",
       "MS");
   add(command, "--max-rate", maxRate_, "Most requests a second, \"N\" or \"N/s\" (default: no limit)", "N/s");
   proxyOption_ = add(command, "--proxy", proxy_,

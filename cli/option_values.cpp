@@ -68,8 +68,7 @@ std::optional<double> readRequestRate(const std::string& text, double most, std:
   double value = 0;
   const char* end = number.data() + number.size();
   const auto [stop, failure] = std::from_chars(number.data(), end, value);
-  if (number.empty() || failure != std::errc() || stop != end || !std::isfinite(value) || value <= 0 ||
-      value > most) {
+  if (number.empty() || failure != std::errc() || stop != end || !std::isfinite(value) || value <= 0 || value > most) {
     error = quoted(text) + " is not a rate of requests a second above 0 and at most " + shortDecimal(most) +
             " (\"N\" or \"N/s\")";
     return std::nullopt;

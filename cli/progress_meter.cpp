@@ -76,8 +76,9 @@ std::string downloadProgressLine(const DownloadMoment& moment, double perSecond,
   const std::size_t width = std::min(kLongestBar, columns - text.size() - 2);
   const double expected = expectedChapters(moment);
   double share = expected > 0 ? static_cast<double>(moment.chaptersDone) / expected
-                 : moment.booksTotal > 0 ? static_cast<double>(moment.booksDone) / static_cast<double>(moment.booksTotal)
-                                         : 0;
+                 : moment.booksTotal > 0
+                     ? static_cast<double>(moment.booksDone) / static_cast<double>(moment.booksTotal)
+                     : 0;
   share = std::clamp(share, 0.0, 1.0);
   const auto filled = static_cast<std::size_t>(share * static_cast<double>(width));
   return "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]" + text;

@@ -17,12 +17,12 @@ namespace nc::cli {
 
 // A running download at one moment.
 struct DownloadMoment {
-  double seconds = 0;              // since it started
+  double seconds = 0;  // since it started
   std::size_t booksTotal = 0;
-  std::size_t booksStarted = 0;    // their index page read (or failed)
+  std::size_t booksStarted = 0;  // their index page read (or failed)
   std::size_t booksDone = 0;
-  std::size_t chaptersKnown = 0;   // listed by the index pages read so far
-  std::size_t chaptersDone = 0;    // written, failed or already there
+  std::size_t chaptersKnown = 0;  // listed by the index pages read so far
+  std::size_t chaptersDone = 0;   // written, failed or already there
   std::size_t chaptersFailed = 0;
   std::size_t chaptersFetched = 0;  // done by a request of this run (written or failed)
 };

@@ -43,9 +43,13 @@ class Probe {
   }
 
 #if defined(NC_MISUSE_UNGUARDED_READ)
-  int misuse() { return value_; }
+  int misuse() {
+    return value_;
+  }
 #elif defined(NC_MISUSE_CALL_WITHOUT_LOCK)
-  int misuse() { return valueLocked(); }
+  int misuse() {
+    return valueLocked();
+  }
 #elif defined(NC_MISUSE_READ_AFTER_RELEASE)
   int misuse() {
     ReleasableMutexLock lock(mutex_);
@@ -65,7 +69,9 @@ class Probe {
 #endif
 
  private:
-  int valueLocked() REQUIRES(mutex_) { return value_; }
+  int valueLocked() REQUIRES(mutex_) {
+    return value_;
+  }
 
   Mutex mutex_;
   CondVar changed_;

@@ -118,16 +118,14 @@ bool chaptersFit(const nc::demo::ContentOptions& content) {
   long long mostGrown = 0;
   for (const auto& [bookId, chapters] : content.grownBooks) {
     if (bookId > books) {
-      std::cerr << "novel-demo-site: --grow-book: no book " << bookId << " on this site (books 1-" << books
-                << ")\n";
+      std::cerr << "novel-demo-site: --grow-book: no book " << bookId << " on this site (books 1-" << books << ")\n";
       return false;
     }
     mostGrown = std::max<long long>(mostGrown, chapters);
   }
   const long long most = static_cast<long long>(content.chaptersPerBook) + content.addedChapters + mostGrown;
   if (most > nc::demo::kMaxChaptersPerBook) {
-    std::cerr << "novel-demo-site: a book would have more than " << nc::demo::kMaxChaptersPerBook
-              << " chapters\n";
+    std::cerr << "novel-demo-site: a book would have more than " << nc::demo::kMaxChaptersPerBook << " chapters\n";
     return false;
   }
   return true;
@@ -137,12 +135,11 @@ constexpr int kMaxCount = 1000000;
 
 bool takesValue(std::string_view flag) {
   static constexpr std::string_view kValueFlags[] = {
-      "--address",        "--port",        "--pages",       "--books",           "--chapters",
-      "--added-chapters", "--grow-book",   "--paragraphs",  "--paragraph-chars", "--seed",
-      "--latency",        "--threads",     "--fault-reset", "--fault-500",       "--fault-truncate",
-      "--fault-stall",    "--stall-ms",    "--fault-seed",  "--notice-version",  "--picture-on",
-      "--debug",          "--information", "--update-text", "--download-link",   "--picture-1",
-      "--picture-2",      "--notice-raw",  "--fault-429",   "--retry-after",     "--other-host-port"};
+      "--address",        "--port",       "--pages",           "--books",       "--chapters",    "--added-chapters",
+      "--grow-book",      "--paragraphs", "--paragraph-chars", "--seed",        "--latency",     "--threads",
+      "--fault-reset",    "--fault-500",  "--fault-truncate",  "--fault-stall", "--stall-ms",    "--fault-seed",
+      "--notice-version", "--picture-on", "--debug",           "--information", "--update-text", "--download-link",
+      "--picture-1",      "--picture-2",  "--notice-raw",      "--fault-429",   "--retry-after", "--other-host-port"};
   for (std::string_view known : kValueFlags) {
     if (flag == known) return true;
   }
@@ -264,8 +261,8 @@ int main(int argc, char** argv) {
     }
   }
   const nc::demo::FaultOptions& faults = options.faults;
-  if (faults.resetProbability + faults.errorProbability + faults.truncateProbability +
-          faults.stallProbability + faults.tooManyProbability >
+  if (faults.resetProbability + faults.errorProbability + faults.truncateProbability + faults.stallProbability +
+          faults.tooManyProbability >
       1) {
     std::cerr << "novel-demo-site: the fault probabilities add up to more than 1\n";
     return 2;

@@ -26,8 +26,7 @@ bool qualityAboveZero(std::string_view parameters) {
     const std::size_t semicolon = parameters.find(';');
     const std::string_view parameter = trimmed(parameters.substr(0, semicolon));
     parameters = semicolon == std::string_view::npos ? std::string_view{} : parameters.substr(semicolon + 1);
-    if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q' ||
-        parameter[1] != '=') {
+    if (parameter.size() < 2 || std::tolower(static_cast<unsigned char>(parameter[0])) != 'q' || parameter[1] != '=') {
       continue;
     }
     const std::string_view value = trimmed(parameter.substr(2));

@@ -9,8 +9,8 @@ constexpr int kHugeIndexBook = kFirstHostileBook + 100;
 constexpr int kHugeChapterBook = kFirstHostileBook + 101;
 
 std::string listingElement(int bookId, const std::string& title) {
-  return "{\"url_list\":\"/book/" + std::to_string(bookId) + "/\",\"author\":\"hostile\",\"articlename\":\"" +
-         title + "\",\"intro\":\"x\"}";
+  return "{\"url_list\":\"/book/" + std::to_string(bookId) + "/\",\"author\":\"hostile\",\"articlename\":\"" + title +
+         "\",\"intro\":\"x\"}";
 }
 
 std::string hostileTitleJson(int n) {
@@ -91,8 +91,7 @@ std::optional<HostileReply> hostileBookPage(int bookId, int chapter) {
   if (chapter == 0) {
     int links = bookId == kHugeIndexBook ? kHugeCount : 2;
     reply.body = "<html><meta content=\"第" + std::to_string(links) + "章\">\n";
-    for (int n = 1; n <= links; ++n)
-      reply.body += "<a href =\"" + base + std::to_string(n) + ".html\">c</a>\n";
+    for (int n = 1; n <= links; ++n) reply.body += "<a href =\"" + base + std::to_string(n) + ".html\">c</a>\n";
     reply.body += "</html>\n";
     return reply;
   }

@@ -8,8 +8,7 @@ constexpr int kLinkedBook = kFirstNetworkBook + 1;
 constexpr int kOtherHostBooks = 3;
 
 std::string element(const std::string& urlList, const std::string& title) {
-  return "{\"url_list\":\"" + urlList + "\",\"author\":\"network\",\"articlename\":\"" + title +
-         "\",\"intro\":\"x\"}";
+  return "{\"url_list\":\"" + urlList + "\",\"author\":\"network\",\"articlename\":\"" + title + "\",\"intro\":\"x\"}";
 }
 
 std::string otherHost(int otherPort) {

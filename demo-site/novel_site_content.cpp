@@ -8,8 +8,8 @@
 namespace nc::demo {
 namespace {
 
-constexpr std::array<const char*, kCategoryCount> kCategorySlugs = {
-    "xuanhuan", "wuxia", "dushi", "lishi", "wangyou", "kehuan", "mm", "finish", "top"};
+constexpr std::array<const char*, kCategoryCount> kCategorySlugs = {"xuanhuan", "wuxia", "dushi",  "lishi", "wangyou",
+                                                                    "kehuan",   "mm",    "finish", "top"};
 constexpr std::array<const char*, kCategoryCount> kCategoryNames = {"玄幻", "武侠", "都市", "历史",  "网游",
                                                                     "科幻", "女生", "完本", "排行榜"};
 
@@ -247,8 +247,7 @@ std::string NovelSiteContent::chapterTitle(int bookId, int chapter) const {
 std::vector<std::string> NovelSiteContent::chapterParagraphs(int bookId, int chapter) const {
   std::vector<std::string> paragraphs;
   for (int k = 1; k <= options_.paragraphsPerChapter; ++k) {
-    Random random(options_.seed, 3,
-                  static_cast<std::uint64_t>(bookId) << 16 | static_cast<std::uint64_t>(chapter),
+    Random random(options_.seed, 3, static_cast<std::uint64_t>(bookId) << 16 | static_cast<std::uint64_t>(chapter),
                   static_cast<std::uint64_t>(k));
     std::string paragraph = "　　";
     for (int i = 0; i < options_.paragraphChars; ++i) {
@@ -263,9 +262,8 @@ std::vector<std::string> NovelSiteContent::chapterParagraphs(int bookId, int cha
 
 std::string NovelSiteContent::categoryPage(int sortId) const {
   std::string name = kCategoryNames[static_cast<std::size_t>(sortId - 1)];
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name +
-         "小说</title></head>\n<body><h1>" + name + "</h1><div id=\"list\" data-sortid=\"" +
-         std::to_string(sortId) + "\"></div></body></html>\n";
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name + "小说</title></head>\n<body><h1>" +
+         name + "</h1><div id=\"list\" data-sortid=\"" + std::to_string(sortId) + "\"></div></body></html>\n";
 }
 
 std::string NovelSiteContent::listingJson(int sortId, int page) const {
@@ -292,11 +290,10 @@ std::string NovelSiteContent::indexPage(int bookId) const {
   std::optional<ListingEntry> entry = book(bookId);
   if (!entry) return {};
   const int chapters = chapterCount(bookId);
-  std::string page =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + htmlEscape(entry->title) +
-      "</title>\n<meta property=\"og:novel:author\" content=\"" + htmlEscape(entry->author) +
-      "\"/>\n<meta property=\"og:novel:latest_chapter_name\" content=\"" +
-      htmlEscape(chapterTitle(bookId, chapters)) + "\"/>\n</head>\n<body>\n<div id=\"list\"><dl>\n";
+  std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + htmlEscape(entry->title) +
+                     "</title>\n<meta property=\"og:novel:author\" content=\"" + htmlEscape(entry->author) +
+                     "\"/>\n<meta property=\"og:novel:latest_chapter_name\" content=\"" +
+                     htmlEscape(chapterTitle(bookId, chapters)) + "\"/>\n</head>\n<body>\n<div id=\"list\"><dl>\n";
   page.reserve(page.size() + static_cast<std::size_t>(chapters) * kIndexLineBytes);
   for (int chapter = 1; chapter <= chapters; ++chapter) {
     page += "<dd><a href =\"";
@@ -312,9 +309,8 @@ std::string NovelSiteContent::indexPage(int bookId) const {
 std::string NovelSiteContent::chapterPage(int bookId, int chapter) const {
   if (chapter < 1 || chapter > chapterCount(bookId)) return {};
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-                     htmlEscape(chapterTitle(bookId, chapter)) +
-                     "</title></head>\n<body>\n<div class=\"bookname\">" + "<span class=\"title\">" +
-                     chapterTitle(bookId, chapter) + "</span></div>\n<div id=\"content\">\n";
+                     htmlEscape(chapterTitle(bookId, chapter)) + "</title></head>\n<body>\n<div class=\"bookname\">" +
+                     "<span class=\"title\">" + chapterTitle(bookId, chapter) + "</span></div>\n<div id=\"content\">\n";
   for (const std::string& paragraph : chapterParagraphs(bookId, chapter)) {
     page += "<br /><br />" + paragraph + "<br /><br />\n";
   }
@@ -326,8 +322,8 @@ std::string NovelSiteContent::homePage() {
   std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>小说演示站</title></head>\n<body><ul>\n";
   for (int sortId = 1; sortId <= kCategoryCount; ++sortId) {
-    page += "<li><a href=\"" + categoryPath(sortId) + "\">" +
-            kCategoryNames[static_cast<std::size_t>(sortId - 1)] + "</a></li>\n";
+    page += "<li><a href=\"" + categoryPath(sortId) + "\">" + kCategoryNames[static_cast<std::size_t>(sortId - 1)] +
+            "</a></li>\n";
   }
   page += "</ul></body></html>\n";
   return page;
@@ -350,9 +346,7 @@ std::string NovelSiteContent::noticeJson(const NoticeOptions& notice, const std:
       appendJsonString(json, value);
     }
   };
-  auto orDefault = [](const std::string& value, std::string fallback) {
-    return value.empty() ? fallback : value;
-  };
+  auto orDefault = [](const std::string& value, std::string fallback) { return value.empty() ? fallback : value; };
   std::string attributes = "{";
   bool first = true;
   member(attributes, first, "information", notice.information);

@@ -17,8 +17,8 @@
 #include "demo-site/gzip_body.h"
 #include "demo-site/hostile_pages.h"
 #include "demo-site/network_hostile_pages.h"
-#include "demo-site/sent_page_cache.h"
 #include "demo-site/self_signed_certificate.h"
+#include "demo-site/sent_page_cache.h"
 
 namespace nc::demo {
 namespace {
@@ -63,8 +63,7 @@ bool parseBookPath(const std::string& path, int& bookId, int& chapter) {
     return true;
   }
   static constexpr std::string_view kSuffix = ".html";
-  if (rest.size() <= kSuffix.size() ||
-      rest.compare(rest.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+  if (rest.size() <= kSuffix.size() || rest.compare(rest.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
     return false;
   }
   return parseInt(rest.substr(0, rest.size() - kSuffix.size()), chapter) && chapter > 0;
@@ -182,13 +181,11 @@ std::uint64_t SiteStats::totalFaults() const {
 std::string SiteStats::summary() const {
   std::ostringstream out;
   out << "requests: " << totalRequests() << " (";
-  for (std::size_t i = 0; i < requests.size(); ++i)
-    out << (i ? ", " : "") << kKindNames[i] << " " << requests[i];
+  for (std::size_t i = 0; i < requests.size(); ++i) out << (i ? ", " : "") << kKindNames[i] << " " << requests[i];
   out << "), refused listings without referer: " << forbidden << "\n";
   out << "bytes sent: " << bytes << "\n";
   out << "faults injected: " << totalFaults() << " (";
-  for (std::size_t i = 0; i < faults.size(); ++i)
-    out << (i ? ", " : "") << kFaultNames[i] << " " << faults[i];
+  for (std::size_t i = 0; i < faults.size(); ++i) out << (i ? ", " : "") << kFaultNames[i] << " " << faults[i];
   out << ")\n";
   return out.str();
 }
@@ -222,8 +219,7 @@ struct NovelSiteServer::Impl {
   // The fault for the next request, if any; the draw depends only on the seed and the count.
   std::optional<FaultKind> drawFault(const FaultOptions& options) {
     std::uint64_t n = requestNumber.fetch_add(1);
-    double draw =
-        static_cast<double>(mix(options.seed * 0x9E3779B97F4A7C15ULL + n) >> 11) / 9007199254740992.0;
+    double draw = static_cast<double>(mix(options.seed * 0x9E3779B97F4A7C15ULL + n) >> 11) / 9007199254740992.0;
     double limit = options.resetProbability;
     if (draw < limit) return FaultKind::reset;
     if (draw < (limit += options.errorProbability)) return FaultKind::error;
@@ -242,8 +238,7 @@ NovelSiteServer::~NovelSiteServer() {
 }
 
 std::string NovelSiteServer::origin() const {
-  return std::string(options_.https ? "https" : "http") + "://" + options_.address + ":" +
-         std::to_string(port_);
+  return std::string(options_.https ? "https" : "http") + "://" + options_.address + ":" + std::to_string(port_);
 }
 
 SiteStats NovelSiteServer::stats() const {
@@ -259,8 +254,7 @@ bool NovelSiteServer::start() {
   if (impl_->server) return false;
   if (options_.https) {
     if (!impl_->certificate.valid()) return false;
-    impl_->server =
-        std::make_unique<httplib::SSLServer>(impl_->certificate.certificate(), impl_->certificate.key());
+    impl_->server = std::make_unique<httplib::SSLServer>(impl_->certificate.certificate(), impl_->certificate.key());
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
@@ -382,8 +376,7 @@ bool NovelSiteServer::start() {
     }
 
     std::optional<FaultKind> fault;
-    bool faultable =
-        !options_.faults.onlyChapters || kind == RequestKind::chapter || kind == RequestKind::index;
+    bool faultable = !options_.faults.onlyChapters || kind == RequestKind::chapter || kind == RequestKind::index;
     if (faultable && status == 200) fault = impl.drawFault(options_.faults);
     if (fault) ++impl.faults[static_cast<int>(*fault)];
     if (fault == FaultKind::reset) {
@@ -429,8 +422,7 @@ bool NovelSiteServer::start() {
             sink.write(shared->data() + offset, deliver - offset);
             return true;
           }
-          if (stallMs > 0)
-            impl.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs));
+          if (stallMs > 0) impl.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs));
           return false;  // closes the connection with the body cut short
         });
   });

@@ -3,9 +3,9 @@
 //
 // Options add a per-request latency (requests still run in parallel) and faults injected with a
 // fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies; a test may
-// hold answers of one kind at a gate it controls. Counters of what was served are kept for the summary. start, stop and the destructor are called from one thread;
-// stats() from any thread; handlers run on the server's own worker threads, which never receive
-// SIGPIPE, so a client that goes away cannot end the process hosting the site.
+// hold answers of one kind at a gate it controls. Counters of what was served are kept for the summary. start, stop and
+// the destructor are called from one thread; stats() from any thread; handlers run on the server's own worker threads,
+// which never receive SIGPIPE, so a client that goes away cannot end the process hosting the site.
 #pragma once
 
 #include <array>
@@ -22,7 +22,7 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace nc::demo {
 
@@ -34,8 +34,8 @@ struct FaultOptions {
   double truncateProbability = 0;  // half the body, then the connection closes
   double stallProbability = 0;     // half the body, a pause of stallMs, then the connection closes
   int stallMs = 2000;
-  double tooManyProbability = 0;   // "429 Too Many Requests"
-  int retryAfterSeconds = -1;      // the Retry-After of a 429; negative = none sent
+  double tooManyProbability = 0;  // "429 Too Many Requests"
+  int retryAfterSeconds = -1;     // the Retry-After of a 429; negative = none sent
   std::uint32_t seed = 1;
   bool onlyChapters = false;  // faults only on chapter and index pages
 
@@ -54,9 +54,9 @@ struct SiteOptions {
   bool gzip = true;  // text pages deflated for clients that accept gzip; false: always as they are
   int latencyMs = 0;
   int threads = 64;
-  bool hostile = false;  // listings 1-8 and their books carry the hostile pages
-  bool hostileNetwork = false;  // listings 1-4 and their books carry the network attacks
-  int otherHostPort = 9;        // the port that links "to another host" name
+  bool hostile = false;                    // listings 1-8 and their books carry the hostile pages
+  bool hostileNetwork = false;             // listings 1-4 and their books carry the network attacks
+  int otherHostPort = 9;                   // the port that links "to another host" name
   std::optional<RequestKind> heldAnswers;  // answers of this kind wait at answerGate() until let through
 
   ContentOptions content;

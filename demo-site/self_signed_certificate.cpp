@@ -52,8 +52,7 @@ SelfSignedCertificate::SelfSignedCertificate() {
   X509_gmtime_adj(X509_getm_notAfter(certificate), kValiditySeconds);
   X509_set_pubkey(certificate, key);
   X509_NAME* name = X509_get_subject_name(certificate);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(certificate, name);
   addExtension(certificate, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
   if (X509_sign(certificate, key, EVP_sha256()) == 0) {
@@ -77,9 +76,7 @@ std::string SelfSignedCertificate::certificatePem() const {
 
 std::string SelfSignedCertificate::keyPem() const {
   if (!valid()) return {};
-  return toPem([this](BIO* bio) {
-    return PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  return toPem([this](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key_, nullptr, nullptr, 0, nullptr, nullptr); });
 }
 
 }  // namespace nc

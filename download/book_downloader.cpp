@@ -32,7 +32,9 @@ std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) 
   return error ? directory : absolute;
 }
 
-std::string textFileName(const std::string& name) { return name + std::string(kTextFileExtension); }
+std::string textFileName(const std::string& name) {
+  return name + std::string(kTextFileExtension);
+}
 
 // "0001 ", wide enough for every position of the book and never narrower than four digits.
 std::string positionPrefix(std::int64_t position, std::size_t chapterCount) {
@@ -99,8 +101,8 @@ struct BookDownloader::Book {
 
   // The file name for chapter `index` wanting `wanted`: `wanted` when it can be claimed, else
   // the first of `wanted` + " (position)", then + " (2)", ... that can.
-  std::string takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library,
-                           FileSystem& fileSystem) REQUIRES(mutex);
+  std::string takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library, FileSystem& fileSystem)
+      REQUIRES(mutex);
   std::string takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
                                FileSystem& fileSystem) REQUIRES(mutex);
 
@@ -164,8 +166,7 @@ DownloadSummary BookDownloader::run() {
   } else {
     for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
       const SiteReply indexReply = site_.fetch(textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
-      const std::unique_ptr<Book> book =
-          startBook(row, indexReply, readIndexPageUtf8(indexReply.body.view()));
+      const std::unique_ptr<Book> book = startBook(row, indexReply, readIndexPageUtf8(indexReply.body.view()));
       finishBook(*book, summary);
     }
   }
@@ -199,7 +200,8 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       started.pop_front();
     }
     if (cancelled()) break;  // the books asked for ahead never begin
-    while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) && !listedEarlier(ahead.front()->url)) {
+    while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) &&
+           !listedEarlier(ahead.front()->url)) {
       const std::shared_ptr<IndexFetch> fetched = std::move(ahead.front());
       ahead.pop_front();
       std::unique_ptr<Book> book = startBook(fetched->row, fetched->reply, fetched->page);
@@ -232,7 +234,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     }
   }
   for (const auto& book : started) finishBook(*book, summary);
-  storer_->close();  // every book is finished: nothing is queued
+  storer_->close();      // every book is finished: nothing is queued
   (void)progressSeen();  // a worker's last note of progress is over
 }
 
@@ -296,7 +298,7 @@ bool BookDownloader::chaptersDone(Book& book) {
 }
 
 std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReply& indexReply,
-                                                               const IndexPage& index) {
+                                                                const IndexPage& index) {
   auto book = std::make_unique<Book>();
   book->row = row;
   book->skipped = true;
@@ -515,8 +517,8 @@ void BookDownloader::Book::failLostRecords(std::vector<LostRecord> lost, Downloa
       const auto chapter = std::find_if(chapters.begin(), chapters.end(),
                                         [position](const LibraryChapter& c) { return c.position == position; });
       const auto index = static_cast<std::size_t>(chapter - chapters.begin());
-      event.unrecorded.push_back({index + 1, position, index < urls.size() ? urls[index] : std::string(),
-                                  record.reason});
+      event.unrecorded.push_back(
+          {index + 1, position, index < urls.size() ? urls[index] : std::string(), record.reason});
     }
   }
 }
@@ -627,7 +629,8 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
     std::string name = book.chapters[index].fileName;
     const bool newName = name.empty();
     if (newName) {
-      name = book.takeFileName(index, wantedChapterFileName(record, book.chapters.size(), numberChapterFiles_), *library_, fileSystem_);
+      name = book.takeFileName(index, wantedChapterFileName(record, book.chapters.size(), numberChapterFiles_),
+                               *library_, fileSystem_);
     }
     const std::filesystem::path path = book.directory / textFileName(name);
     done = fileSystem_.writeWholeFile(path, content);
@@ -683,8 +686,8 @@ std::string BookDownloader::Book::takeFileName(std::size_t index, const std::str
   return takeNumberedName(wanted, position, library, fileSystem);
 }
 
-std::string BookDownloader::Book::takeNumberedName(const std::string& base, std::int64_t position,
-                                                   BookLibrary& library, FileSystem& fileSystem) {
+std::string BookDownloader::Book::takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
+                                                   FileSystem& fileSystem) {
   const std::string numbered = base + " (" + std::to_string(position) + ")";
   std::string name = numbered;
   for (int copy = 2; !claimName(name, position, library, fileSystem); ++copy) {

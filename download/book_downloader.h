@@ -54,13 +54,13 @@
 #include "base/mutex.h"
 #include "base/status.h"
 #include "catalogue/book_list.h"
-#include "site/site_client.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/file_system.h"
 #include "download/site_pages.h"
 #include "pool/serial_executor.h"
+#include "site/site_client.h"
 #include "text/text.h"
 
 namespace nc {
@@ -71,7 +71,7 @@ class ThreadPool;
 struct DownloadJobOptions {
   SiteSettings site;                          // its origin prefixes the site-relative chapter links
   SiteTraffic* traffic = nullptr;             // pacing shared with others; null = the site's own
-  ThreadPool* pool = nullptr;  // null = chapters one after the other on the calling thread
+  ThreadPool* pool = nullptr;                 // null = chapters one after the other on the calling thread
   const std::atomic<bool>* cancel = nullptr;  // stop request; may be null
   DownloadProgress* progress = nullptr;       // updated as the job goes; may be null
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
@@ -139,7 +139,7 @@ class BookDownloader {
   BookLibrary* library_;
   const SiteClient site_;
 
-  std::atomic<std::size_t> chaptersQueued_{0};  // pooled mode: posted and not finished
+  std::atomic<std::size_t> chaptersQueued_{0};   // pooled mode: posted and not finished
   std::atomic<std::size_t> wakeBelowQueued_{0};  // a finished chapter leaving fewer queued wakes run()
   Mutex progressMutex_;
   CondVar progressed_;

@@ -99,8 +99,8 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
                      const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
                      FileSystem& fileSystem) {
   const Status done = exportWanted(
-      downloadDirectory, format, [&title](const LibraryBook& book) { return !title || book.title == *title; },
-      exports, fileSystem);
+      downloadDirectory, format, [&title](const LibraryBook& book) { return !title || book.title == *title; }, exports,
+      fileSystem);
   if (done.isOk() && title && exports.empty()) {
     return Status::failure("no book titled " + *title + " in the library of " + downloadDirectory.string());
   }

@@ -45,10 +45,10 @@ struct DispatcherOptions {
 // What start() did with a request.
 enum class DownloadStart {
   started,
-  noThreadMode,    // neither mode chosen
-  alreadyRunning,  // a download is running
-  noDirectory,     // no download directory chosen
-  directoryInUse,  // another download (of this or another process) writes into the directory
+  noThreadMode,        // neither mode chosen
+  alreadyRunning,      // a download is running
+  noDirectory,         // no download directory chosen
+  directoryInUse,      // another download (of this or another process) writes into the directory
   libraryUnavailable,  // the directory cannot be locked or its library opened (see startFailure())
   tooManyThreads,      // pooled mode with more than DownloadRequest::kMaxThreads threads
 };

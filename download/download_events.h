@@ -22,13 +22,13 @@ enum class ChapterOutcome {
 };
 
 struct BookStartedEvent {
-  std::size_t row = 0;      // the book's row in the book list
-  Text chapterTotal;        // the number the index page names, as text; may be empty
-  std::size_t chapters = 0;  // chapters the index page links (a link listed twice counts once)
+  std::size_t row = 0;           // the book's row in the book list
+  Text chapterTotal;             // the number the index page names, as text; may be empty
+  std::size_t chapters = 0;      // chapters the index page links (a link listed twice counts once)
   std::size_t newChapters = 0;   // of them, links the library did not know before
   std::size_t alreadyThere = 0;  // of them, chapters written by an earlier run and still intact
-  bool indexFailed = false;  // the index page could not be loaded at all
-  std::string failure;       // why the index page or the book's directory failed (UTF-8); empty if neither
+  bool indexFailed = false;      // the index page could not be loaded at all
+  std::string failure;           // why the index page or the book's directory failed (UTF-8); empty if neither
   std::size_t linksRefused = 0;  // index links skipped because they lead off the site (not in `chapters`)
   std::string refusal;           // why the first of them was skipped (UTF-8)
 };
@@ -47,7 +47,7 @@ struct ChapterFinishedEvent {
 // Counts of one book or of a whole download. A chapter counts as written only once its bytes
 // are on disk (for a merged book: once the merged file is).
 struct ChapterCounts {
-  std::size_t written = 0;       // written by this run
+  std::size_t written = 0;  // written by this run
   std::size_t failed = 0;
   std::size_t withoutText = 0;   // pages without paragraphs, also counted as written or failed
   std::size_t alreadyThere = 0;  // written by an earlier run and intact: not fetched again
@@ -58,8 +58,8 @@ struct ChapterCounts {
 // A chapter that finished as written (or kept for the merged file) and whose library record was
 // then lost: the library does not know it, so it counts as failed and the next run fetches it.
 struct UnrecordedChapter {
-  std::size_t number = 0;      // as in its ChapterFinishedEvent
-  std::int64_t position = 0;   // in the library's reading order
+  std::size_t number = 0;     // as in its ChapterFinishedEvent
+  std::int64_t position = 0;  // in the library's reading order
   std::string url;
   std::string failure;  // why the library could not keep it (UTF-8)
 };
@@ -69,9 +69,9 @@ struct BookFinishedEvent {
   Text chapterTotal;
   std::size_t finished = 0;  // chapters done, as in the last ChapterFinishedEvent
   ChapterCounts counts;
-  bool directoryFailed = false;  // the book's directory could not be made: nothing was written
-  std::string failure;           // why the directory or the merged file failed (UTF-8)
-  bool stopped = false;          // the download was stopped before every chapter was done
+  bool directoryFailed = false;               // the book's directory could not be made: nothing was written
+  std::string failure;                        // why the directory or the merged file failed (UTF-8)
+  bool stopped = false;                       // the download was stopped before every chapter was done
   std::vector<UnrecordedChapter> unrecorded;  // counted among the failed in `counts`
 };
 

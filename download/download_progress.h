@@ -10,22 +10,22 @@
 namespace nc {
 
 struct DownloadSummary {
-  std::size_t books = 0;             // rows the job went through
-  std::size_t chaptersWritten = 0;   // chapters whose bytes reached the disk (file or merged file)
-  std::size_t chaptersFailed = 0;    // chapters not written: not loaded, or not written to disk
-  std::size_t chaptersEmpty = 0;     // chapter pages without paragraphs
+  std::size_t books = 0;                 // rows the job went through
+  std::size_t chaptersWritten = 0;       // chapters whose bytes reached the disk (file or merged file)
+  std::size_t chaptersFailed = 0;        // chapters not written: not loaded, or not written to disk
+  std::size_t chaptersEmpty = 0;         // chapter pages without paragraphs
   std::size_t chaptersAlreadyThere = 0;  // written by an earlier run and intact: not fetched
-  std::size_t chaptersKept = 0;      // fetched into the library for a merged file a stop held back
-  std::size_t indexPagesFailed = 0;  // books whose chapter-index page could not be loaded
-  std::size_t booksFailed = 0;       // books whose directory could not be made
-  std::size_t linksRefused = 0;      // chapter links skipped because they lead off the site
+  std::size_t chaptersKept = 0;          // fetched into the library for a merged file a stop held back
+  std::size_t indexPagesFailed = 0;      // books whose chapter-index page could not be loaded
+  std::size_t booksFailed = 0;           // books whose directory could not be made
+  std::size_t linksRefused = 0;          // chapter links skipped because they lead off the site
   // The site's pushback: 429 and 503 answers, the Retry-After pauses kept, and how the pooled
   // concurrency followed (times halved, the lowest it went; 0 = no limit in force).
   std::size_t pushbacks = 0;
   std::size_t retryAfterHolds = 0;
   std::size_t concurrencyDecreases = 0;
   int lowestConcurrency = 0;
-  bool stopped = false;              // ended by a stop request
+  bool stopped = false;  // ended by a stop request
 
   bool anyFailure() const { return chaptersFailed > 0 || indexPagesFailed > 0 || booksFailed > 0; }
 };
@@ -41,8 +41,7 @@ struct DownloadProgress {
     std::size_t booksTotal, booksDone, chaptersListed, chaptersDone, chaptersFailed;
   };
   Snapshot snapshot() const {
-    return {booksTotal.load(), booksDone.load(), chaptersListed.load(), chaptersDone.load(),
-            chaptersFailed.load()};
+    return {booksTotal.load(), booksDone.load(), chaptersListed.load(), chaptersDone.load(), chaptersFailed.load()};
   }
   void reset() {
     booksTotal = 0;

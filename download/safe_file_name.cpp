@@ -33,8 +33,7 @@ Text cleanCodePage936(const Text& title) {
     if (byte < kDelete) {
       const bool bad = byte < kFirstPrintable || kForbidden.find(static_cast<char>(byte)) != kForbidden.npos;
       clean.push_back(bad ? kReplacement : static_cast<char>(byte));
-    } else if (isLeadByte(byte) && i + 1 < title.size() &&
-               isTrailByte(static_cast<unsigned char>(title[i + 1]))) {
+    } else if (isLeadByte(byte) && i + 1 < title.size() && isTrailByte(static_cast<unsigned char>(title[i + 1]))) {
       clean.push_back(title[i]);
       clean.push_back(title[i + 1]);
       ++i;

@@ -3,8 +3,8 @@
 // "/", "\", ":", "*", "?", the double quote, "<", ">", "|" and control characters become "_"; a
 // name that ends up empty, "." or ".." is replaced by the fallback; a name that would pass for
 // one of the download's own files (".nc-part-...", ".novel-library...") starts with "_" instead
-// of "."; the result is cut to `maxBytes` bytes of UTF-8 on a character boundary. The result never holds a separator, so a
-// joined path never leaves its directory. Stateless; safe from any thread.
+// of "."; the result is cut to `maxBytes` bytes of UTF-8 on a character boundary. The result never holds a separator,
+// so a joined path never leaves its directory. Stateless; safe from any thread.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,7 @@ inline constexpr std::size_t kMaxFileNameBytes = 200;
 
 // `title` in code page 936 (multibyte characters are kept whole); `fallback` in UTF-8 (used
 // as it is). Returns the name in UTF-8, the file system's form.
-std::string safeFileName(const Text& title, const std::string& fallback,
-                         std::size_t maxBytes = kMaxFileNameBytes);
+std::string safeFileName(const Text& title, const std::string& fallback, std::size_t maxBytes = kMaxFileNameBytes);
 
 // The same from a UTF-8 title (valid UTF-8), keeping every character a file name can hold.
 std::string safeFileNameFromUtf8(std::string_view title, const std::string& fallback,

@@ -46,8 +46,7 @@ std::string_view utf8Between(std::string_view text, std::string_view start, std:
 
 IndexPage readIndexPage(const Text& page) {
   IndexPage index;
-  index.chapterTotal =
-      textBetween(page, utf8ToText(kChapterTotalStart), utf8ToText(kChapterTotalEnd));
+  index.chapterTotal = textBetween(page, utf8ToText(kChapterTotalStart), utf8ToText(kChapterTotalEnd));
   index.chapterLinks = allFirstGroups(kLinkPattern, page);
   return index;
 }

@@ -29,15 +29,13 @@ bool sameAsciiCaseless(char a, char b) {
 std::size_t findFrom(std::string_view text, std::string_view needle, std::size_t from, bool ignoreCase) {
   if (from > text.size()) return std::string_view::npos;
   if (!ignoreCase) return text.find(needle, from);
-  const auto found =
-      std::search(text.begin() + from, text.end(), needle.begin(), needle.end(), sameAsciiCaseless);
+  const auto found = std::search(text.begin() + from, text.end(), needle.begin(), needle.end(), sameAsciiCaseless);
   return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 
 }  // namespace
 
-Text textBetween(const Text& text, TextRef startMarker, TextRef endMarker,
-                 std::size_t startPosition, bool ignoreCase) {
+Text textBetween(const Text& text, TextRef startMarker, TextRef endMarker, std::size_t startPosition, bool ignoreCase) {
   const Text start = replaceQuoteMarker(startMarker);
   const Text end = replaceQuoteMarker(endMarker);
   if (start.empty() || end.empty()) return {};

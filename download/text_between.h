@@ -15,7 +15,7 @@ namespace nc {
 // beginning) and the first end marker at or after the end of that start marker. Returns the
 // text strictly between them, or the empty text when either is missing (or a marker is empty).
 // `ignoreCase` compares ASCII letters without regard to case.
-Text textBetween(const Text& text, TextRef startMarker, TextRef endMarker,
-                 std::size_t startPosition = 0, bool ignoreCase = false);
+Text textBetween(const Text& text, TextRef startMarker, TextRef endMarker, std::size_t startPosition = 0,
+                 bool ignoreCase = false);
 
 }  // namespace nc

@@ -170,7 +170,9 @@ std::string utcTimestamp(std::int64_t seconds) {
 }
 
 // A manifest item's id: its file name without the extension (all of them are valid names).
-std::string itemId(const std::string& file) { return file.substr(0, file.find('.')); }
+std::string itemId(const std::string& file) {
+  return file.substr(0, file.find('.'));
+}
 
 std::string packageDocument(const ExportBook& book, const std::string& identifier,
                             const std::vector<ContentsEntry>& contents) {
@@ -214,8 +216,7 @@ std::string packageDocument(const ExportBook& book, const std::string& identifie
 
 std::string containerDocument() {
   pugi::xml_document document;
-  pugi::xml_node container =
-      startRoot(document, "container", "urn:oasis:names:tc:opendocument:xmlns:container", "1.0");
+  pugi::xml_node container = startRoot(document, "container", "urn:oasis:names:tc:opendocument:xmlns:container", "1.0");
   pugi::xml_node rootfile = container.append_child("rootfiles").append_child("rootfile");
   rootfile.append_attribute("full-path") = (std::string(kPackageFolder) + kPackageFile).c_str();
   rootfile.append_attribute("media-type") = "application/oebps-package+xml";
@@ -239,7 +240,8 @@ Status renderEpub(const ExportBook& book, std::string& bytes) {
   std::vector<ContentsEntry> contents;
   contents.reserve(book.chapters.size() + 1);
   contents.push_back({kTitlePage, book.title});
-  for (const ExportChapter& chapter : book.chapters) contents.push_back({epubChapterFileName(chapter.position), chapter.title});
+  for (const ExportChapter& chapter : book.chapters)
+    contents.push_back({epubChapterFileName(chapter.position), chapter.title});
 
   // Every document is made before the archive, which refers to their bytes until it is written.
   struct File {

@@ -25,17 +25,17 @@ struct ExportChapter {
 struct LeftOutChapter {
   std::int64_t position = 0;
   std::string url;
-  std::string title;   // empty when the chapter was never fetched
+  std::string title;                           // empty when the chapter was never fetched
   ChapterState state = ChapterState::pending;  // failed or pending
-  std::string reason;  // the last failure's reason, or "not fetched yet"
+  std::string reason;                          // the last failure's reason, or "not fetched yet"
 };
 
 struct ExportBook {
-  std::string title;  // never empty: the directory name when the book has no title
+  std::string title;   // never empty: the directory name when the book has no title
   std::string author;  // empty when the book has none (or only spaces)
   std::string intro;   // likewise
   std::string sourceUrl;
-  std::int64_t modified = 0;  // seconds since 1970 of the latest fetch of a chapter in the book
+  std::int64_t modified = 0;            // seconds since 1970 of the latest fetch of a chapter in the book
   std::vector<ExportChapter> chapters;  // in reading order
   std::vector<LeftOutChapter> leftOut;  // in reading order
 };

@@ -32,7 +32,9 @@ inline const ExportFormatInfo& exportFormatInfo(ExportFormat format) {
   return kExportFormats.front();
 }
 
-inline std::string_view exportFormatName(ExportFormat format) { return exportFormatInfo(format).name; }
+inline std::string_view exportFormatName(ExportFormat format) {
+  return exportFormatInfo(format).name;
+}
 
 // The format of that name (exactly as listed), or nothing.
 inline std::optional<ExportFormat> exportFormatNamed(std::string_view name) {

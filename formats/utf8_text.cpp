@@ -12,7 +12,8 @@ constexpr std::string_view kAuthorLabel = "作者：";
 
 Status renderUtf8Text(const ExportBook& book, std::string& bytes) {
   std::size_t size = book.title.size() + book.author.size() + kAuthorLabel.size() + 2 * kLineEnd.size();
-  for (const ExportChapter& chapter : book.chapters) size += 2 * kLineEnd.size() + chapter.title.size() + chapter.text.size();
+  for (const ExportChapter& chapter : book.chapters)
+    size += 2 * kLineEnd.size() + chapter.title.size() + chapter.text.size();
   bytes.clear();
   bytes.reserve(size + kLineEnd.size());
   bytes += book.title;

@@ -35,7 +35,9 @@ Status zipFailure(const std::string& what, zip_error_t* error) {
   return Status::failure("cannot " + what + ": " + zip_error_strerror(error));
 }
 
-Status archiveFailure(const std::string& what, zip_t* archive) { return zipFailure(what, zip_get_error(archive)); }
+Status archiveFailure(const std::string& what, zip_t* archive) {
+  return zipFailure(what, zip_get_error(archive));
+}
 
 // Copies everything a written in-memory source holds into `bytes`.
 Status readSource(zip_source_t* source, std::string& bytes) {

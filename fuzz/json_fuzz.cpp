@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       json.getText(index + nc::Text(suffix));
     }
   }
-  for (const char* path : {"date.debug", "date['Picture_on']", "date['version_number']",
-                           "date.Attributes['download_link']", "date.Attributes.information",
-                           "date.Attributes['Check-for-updates']", "date.Attributes['Picture_output 1']",
-                           "da.date.debug", "", "[0]", "a.b.c[1]['x y']"}) {
+  for (const char* path :
+       {"date.debug", "date['Picture_on']", "date['version_number']", "date.Attributes['download_link']",
+        "date.Attributes.information", "date.Attributes['Check-for-updates']", "date.Attributes['Picture_output 1']",
+        "da.date.debug", "", "[0]", "a.b.c[1]['x y']"}) {
     const nc::Text text(path);
     json.getText(text);
     json.getText(text, true);

@@ -34,9 +34,8 @@ void checkUtf8Reading(std::string_view bytes) {
   const nc::ChapterText chapter = nc::readChapterPageUtf8(bytes);
   const nc::ChapterPage reference = nc::readChapterPage(nc::utf8ToText(bytes));
   if (nc::utf8ToText(chapter.text) != nc::chapterFileContent(reference.paragraphs) ||
-      nc::utf8ToText(chapter.title) != reference.title ||
-      chapter.paragraphCount != reference.paragraphs.size() || !nc::isValidUtf8(chapter.text) ||
-      !nc::isValidUtf8(chapter.title)) {
+      nc::utf8ToText(chapter.title) != reference.title || chapter.paragraphCount != reference.paragraphs.size() ||
+      !nc::isValidUtf8(chapter.text) || !nc::isValidUtf8(chapter.title)) {
     std::abort();
   }
 }

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string subject(reinterpret_cast<const char*>(data), size);
-  for (const char* pattern : {"<a href =\"(.*?)\">", "<br /><br />(.*?)<br /><br />",
-                              "<meta.+?charset=[^\\w]?([-\\w]+)"}) {
+  for (const char* pattern :
+       {"<a href =\"(.*?)\">", "<br /><br />(.*?)<br /><br />", "<meta.+?charset=[^\\w]?([-\\w]+)"}) {
     nc::RegexObject regex;
     if (!regex.execute(nc::Text(pattern), nc::Text(subject))) std::abort();  // the patterns are valid
     int count = regex.matchCount();

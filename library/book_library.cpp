@@ -34,9 +34,13 @@ const std::string kChapterColumns =
     "position, url, title, file_name, state, without_text, bytes, checksum, tries, last_failure, fetched_at, "
     "file_modified";
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t now() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
 
-std::string numbered(const std::string& name, int copy) { return name + " (" + std::to_string(copy) + ")"; }
+std::string numbered(const std::string& name, int copy) {
+  return name + " (" + std::to_string(copy) + ")";
+}
 
 // "library: cannot keep the record of chapter 3: database or disk is full".
 std::string lossReason(std::int64_t position, const std::string& failure) {
@@ -141,8 +145,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
   Statements& s = *library->statements_;
   SqliteDatabase& db = library->database_;
   const std::pair<SqliteStatement*, std::string> queries[] = {
-      {&s.findBook,
-       "SELECT " + kBookColumns + " FROM books WHERE source_url = ?1"},
+      {&s.findBook, "SELECT " + kBookColumns + " FROM books WHERE source_url = ?1"},
       {&s.nameTaken, "SELECT 1 FROM books WHERE directory_name = ?1"},
       {&s.insertBook,
        "INSERT INTO books(source_url, title, author, intro, category, directory_name, chapter_total, added_at, "
@@ -153,8 +156,7 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
        "chapter_total = CASE WHEN ?5 = '' THEN chapter_total ELSE ?5 END, updated_at = ?6, last_failure = ?7, "
        "category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT 1), "
        "category) WHERE id = ?1"},
-      {&s.bookChapters,
-       "SELECT " + kChapterColumns + " FROM chapters WHERE book_id = ?1 ORDER BY position"},
+      {&s.bookChapters, "SELECT " + kChapterColumns + " FROM chapters WHERE book_id = ?1 ORDER BY position"},
       {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
       {&s.recordChapter,
        "UPDATE chapters SET state = ?3, title = CASE WHEN ?3 = 3 THEN title ELSE ?4 END, "
@@ -169,10 +171,8 @@ std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database,
       {&s.chapterTexts,
        "SELECT c.position, t.text, t.format FROM chapters c JOIN chapter_texts t ON t.chapter_id = c.id "
        "WHERE c.book_id = ?1 AND c.state IN (1, 2) ORDER BY c.position"},
-      {&s.allBooks,
-       "SELECT " + kBookColumns + ", source_url FROM books ORDER BY id"},
-      {&s.tallies,
-       "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
+      {&s.allBooks, "SELECT " + kBookColumns + ", source_url FROM books ORDER BY id"},
+      {&s.tallies, "SELECT book_id, SUM(state IN (1, 2)), SUM(state = 3), COUNT(*) FROM chapters GROUP BY book_id"},
       {&s.failedChapters,
        "SELECT " + kChapterColumns + ", book_id FROM chapters WHERE state = 3 ORDER BY book_id, position"},
       {&s.saveRow,

@@ -40,12 +40,12 @@ struct LibraryChapter {
   std::string title;          // empty until fetched
   std::string fileName;       // the chapter file's name without ".txt"; empty until given
   ChapterState state = ChapterState::pending;
-  bool withoutText = false;   // the page held no paragraph
-  std::int64_t bytes = 0;     // size of the written chapter file
-  std::uint32_t checksum = 0; // CRC-32 of the written chapter file
+  bool withoutText = false;    // the page held no paragraph
+  std::int64_t bytes = 0;      // size of the written chapter file
+  std::uint32_t checksum = 0;  // CRC-32 of the written chapter file
   int tries = 0;
   std::string lastFailure;
-  std::int64_t fetchedAt = 0;  // seconds since 1970 of the last try
+  std::int64_t fetchedAt = 0;     // seconds since 1970 of the last try
   std::int64_t fileModified = 0;  // the written file's modification time (ns since 1970), as written
   bool hasText() const { return state == ChapterState::written || state == ChapterState::fetched; }
 };
@@ -57,8 +57,8 @@ struct LibraryBook {
   std::string author;
   std::string intro;
   std::string category;
-  std::string directoryName;  // the book's directory below the download directory
-  std::string chapterTotal;   // the latest chapter number the index named, as text
+  std::string directoryName;      // the book's directory below the download directory
+  std::string chapterTotal;       // the latest chapter number the index named, as text
   std::int64_t mergedBytes = -1;  // size of the merged file when one was written, else -1
   std::uint32_t mergedChecksum = 0;
   std::string lastFailure;  // why the index page failed the last time; empty when it loaded
@@ -81,7 +81,7 @@ struct BookSource {
 struct MergedBook {
   LibraryBook book;
   std::vector<LibraryChapter> chapters;
-  std::size_t newChapters = 0;  // links the library did not know before
+  std::size_t newChapters = 0;                    // links the library did not know before
   std::map<std::string, std::int64_t> fileNames;  // every file name the book's chapters hold -> position
 };
 
@@ -94,8 +94,8 @@ struct ChapterRecord {
   bool withoutText = false;
   std::int64_t bytes = 0;
   std::uint32_t checksum = 0;
-  std::string text;     // the chapter text (written and fetched)
-  std::string failure;  // failed only
+  std::string text;               // the chapter text (written and fetched)
+  std::string failure;            // failed only
   std::int64_t fileModified = 0;  // written only: the file's modification time (ns since 1970)
 };
 
@@ -136,8 +136,7 @@ class BookLibrary {
   static std::unique_ptr<BookLibrary> open(const std::filesystem::path& downloadDirectory, Status& failure);
   // Opens an existing library to read it only: no library is created, nothing is recorded.
   // Null with `failure` set when there is none, or it has another schema version.
-  static std::unique_ptr<BookLibrary> openForReading(const std::filesystem::path& downloadDirectory,
-                                                     Status& failure);
+  static std::unique_ptr<BookLibrary> openForReading(const std::filesystem::path& downloadDirectory, Status& failure);
   // A library that lives in memory only (a download without a directory's memory).
   static std::unique_ptr<BookLibrary> openInMemory(Status& failure);
 
@@ -145,8 +144,8 @@ class BookLibrary {
   static bool isLibraryFileName(const std::string& name);
 
   // Adds the book (giving it a directory name no other book of the library has) or updates its
-  // title, author, intro and chapter total (an empty total keeps the known one); appends the links it did not know, after the known
-  // ones. Known chapters keep their position and file name.
+  // title, author, intro and chapter total (an empty total keeps the known one); appends the links it did not know,
+  // after the known ones. Known chapters keep their position and file name.
   Status mergeBook(const BookSource& source, MergedBook& merged);
 
   // Chapter and merged-file records are committed in batches (see flush()); the connection

@@ -93,8 +93,8 @@ Status migrateLibrary(SqliteDatabase& database) {
       step = database.execute(std::string(kMigrations[static_cast<std::size_t>(version)]) +
                               "PRAGMA user_version = " + std::to_string(version + 1) + ";");
       if (!step.isOk()) {
-        step = Status::failure("cannot upgrade the library to schema version " + std::to_string(version + 1) +
-                               ": " + step.reason());
+        step = Status::failure("cannot upgrade the library to schema version " + std::to_string(version + 1) + ": " +
+                               step.reason());
       }
     }
     if (step.isOk()) step = database.execute("COMMIT");

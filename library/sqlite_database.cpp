@@ -18,7 +18,9 @@ Status statementFailure(sqlite3* database, std::string_view what) {
 
 }  // namespace
 
-void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
 
 SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
   sqlite3_bind_int64(statement_.get(), index, value);
@@ -79,7 +81,9 @@ bool SqliteStatement::columnIsNull(int column) const {
   return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
 }
 
-void SqliteDatabase::Closer::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+void SqliteDatabase::Closer::operator()(sqlite3* database) const {
+  sqlite3_close_v2(database);
+}
 
 Status SqliteDatabase::open(const std::filesystem::path& file) {
   return openWith(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
@@ -112,8 +116,8 @@ Status SqliteDatabase::openWith(const std::filesystem::path& file, int flags) {
 
 Status SqliteDatabase::openInMemory() {
   sqlite3* database = nullptr;
-  const int result = sqlite3_open_v2(":memory:", &database,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int result =
+      sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   database_.reset(database);
   if (result != SQLITE_OK) {
     Status failure = statementFailure(database, "cannot open a library in memory");
@@ -160,8 +164,12 @@ Status SqliteDatabase::prepare(std::string_view sql, SqliteStatement& statement)
   return Status::ok();
 }
 
-std::int64_t SqliteDatabase::lastInsertId() const { return sqlite3_last_insert_rowid(database_.get()); }
+std::int64_t SqliteDatabase::lastInsertId() const {
+  return sqlite3_last_insert_rowid(database_.get());
+}
 
-Status SqliteDatabase::failure(std::string_view what) const { return statementFailure(database_.get(), what); }
+Status SqliteDatabase::failure(std::string_view what) const {
+  return statementFailure(database_.get(), what);
+}
 
 }  // namespace nc

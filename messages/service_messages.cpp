@@ -57,8 +57,9 @@ std::string crawlNotes(const CrawlResult& result) {
   std::string notes;
   auto addLine = [&notes](const std::string& line) { notes += (notes.empty() ? "" : "\n") + line; };
   if (result.pagesCut > 0) {
-    addLine(std::string(texts::kPagesCutPrefix) + std::to_string(result.pagesCut) + std::string(texts::kPagesCutMiddle) +
-            std::to_string(result.maxRowsPerPage) + std::string(texts::kPagesCutSuffix));
+    addLine(std::string(texts::kPagesCutPrefix) + std::to_string(result.pagesCut) +
+            std::string(texts::kPagesCutMiddle) + std::to_string(result.maxRowsPerPage) +
+            std::string(texts::kPagesCutSuffix));
   }
   if (result.rowBoundReached) {
     addLine(std::string(texts::kRowBoundPrefix) + std::to_string(result.maxRows) + std::string(texts::kRowBoundSuffix));

@@ -9,7 +9,9 @@ SerialExecutor::SerialExecutor(std::size_t capacity) : capacity_(std::max<std::s
   thread_ = std::thread([this] { run(); });
 }
 
-SerialExecutor::~SerialExecutor() { close(); }
+SerialExecutor::~SerialExecutor() {
+  close();
+}
 
 void SerialExecutor::post(std::function<void()> task) {
   {

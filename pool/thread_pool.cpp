@@ -37,8 +37,7 @@ long long elapsedMs(Clock::time_point since) {
 ThreadPool::ThreadJoiner startPosixThread(std::function<void()> body, std::size_t stackSize) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return {};
-  if (stackSize != 0)
-    pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN));
+  if (stackSize != 0) pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN));
   auto heapBody = std::make_unique<std::function<void()>>(std::move(body));
   pthread_t thread;
   int result = pthread_create(
@@ -180,8 +179,8 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
       ++threadCount;
     }
     auto self = shared_from_this();
-    if (startThread([self, temporary, ofGeneration] { self->workerProc(temporary, ofGeneration); },
-                    stackSize.load(), ofGeneration)) {
+    if (startThread([self, temporary, ofGeneration] { self->workerProc(temporary, ofGeneration); }, stackSize.load(),
+                    ofGeneration)) {
       return true;
     }
     releaseWorker(ofGeneration);
@@ -216,8 +215,7 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
     }
     if (state.load() != kShuttingDown) signal(&Shared::threadStartedEvent);
     while (true) {
-      std::optional<TaskPacket> packet =
-          queue->pop(temporary ? idleTimeoutMs.load() : PacketQueue::kInfinite);
+      std::optional<TaskPacket> packet = queue->pop(temporary ? idleTimeoutMs.load() : PacketQueue::kInfinite);
       if (gate) gate->wait(Event::kInfinite);
       if (accepting.load() != 1 || !packet || packet->exitMarker) break;
       ++busyCount;
@@ -328,8 +326,9 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
     s.managerEnded = std::make_shared<Event>(Event::Reset::manual, false);
   }
   auto self = shared_;
-  auto managerBody = [self, generation, need = s.get(&Shared::needThreadsEvent),
-                      ended = s.get(&Shared::managerEnded)] { self->managerProc(generation, need, ended); };
+  auto managerBody = [self, generation, need = s.get(&Shared::needThreadsEvent), ended = s.get(&Shared::managerEnded)] {
+    self->managerProc(generation, need, ended);
+  };
   if (!s.startThread(managerBody, kManagerStack, generation)) {
     for (auto slot : {&Shared::needThreadsEvent, &Shared::threadStartedEvent, &Shared::taskDoneEvent,
                       &Shared::pauseGate, &Shared::managerEnded}) {

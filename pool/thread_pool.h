@@ -1,10 +1,10 @@
 // ThreadPool: runs small tasks on permanent workers plus temporary workers up to a maximum.
 //
-// Tasks wait in one first-in-first-out queue (postFirst puts one at its head). A manager thread adds one temporary worker at a
-// time while more tasks are queued or running than there are threads; a temporary worker ends
-// after the idle timeout without a task. The pool can be paused (dequeued tasks wait before
-// they run) and shut down in four modes: queued tasks dropped or run, with or without waiting.
-// States: 0 idle, 2 creating, 1 running, 3 shutting down; a pool back at 0 can be created again.
+// Tasks wait in one first-in-first-out queue (postFirst puts one at its head). A manager thread adds one temporary
+// worker at a time while more tasks are queued or running than there are threads; a temporary worker ends after the
+// idle timeout without a task. The pool can be paused (dequeued tasks wait before they run) and shut down in four
+// modes: queued tasks dropped or run, with or without waiting. States: 0 idle, 2 creating, 1 running, 3 shutting down;
+// a pool back at 0 can be created again.
 //
 // The pool owns its threads: a waiting shutdown joins the threads of the pool it ended, the
 // manager joins temporary workers that have ended, and the destructor shuts down in mode 2 and

@@ -282,9 +282,9 @@ std::optional<json::value> parseJson(std::string_view utf8, ScriptError* error) 
     }
     error->line = line;
     error->column = static_cast<int>(used - lineStart) + 1;
-    error->description = Text("Syntax error at character " + std::to_string(used + 1) + " (line " +
-                              std::to_string(error->line) + ", column " + std::to_string(error->column) +
-                              "): " + code.message());
+    error->description =
+        Text("Syntax error at character " + std::to_string(used + 1) + " (line " + std::to_string(error->line) +
+             ", column " + std::to_string(error->column) + "): " + code.message());
   }
   return std::nullopt;
 }
@@ -313,9 +313,7 @@ void extend(json::value& target, const json::value& source, int depth) {
 
 // The script language's numeric conversion of a string ("" and blanks are 0; junk is NaN).
 double stringToNumber(std::string_view text) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   if (text.empty()) return 0;
@@ -521,9 +519,8 @@ Text JsonObject::getText(TextRef path, bool asJson) const {
 
 int JsonObject::getCount(TextRef path) const {
   Found found = state_->find(path);
-  return (found.kind == Found::kValue && found.value->is_array())
-             ? static_cast<int>(found.value->get_array().size())
-             : 0;
+  return (found.kind == Found::kValue && found.value->is_array()) ? static_cast<int>(found.value->get_array().size())
+                                                                  : 0;
 }
 
 double JsonObject::getNumber(TextRef path) const {
@@ -562,8 +559,7 @@ int JsonObject::getMemberNames(std::vector<Text>& names, TextRef path) const {
   names.clear();
   Found found = state_->find(path);
   if (found.kind != Found::kValue || !found.value->is_object()) return 0;
-  for (const json::key_value_pair& member : found.value->get_object())
-    names.push_back(utf8ToText(member.key()));
+  for (const json::key_value_pair& member : found.value->get_object()) names.push_back(utf8ToText(member.key()));
   return static_cast<int>(names.size());
 }
 
@@ -658,8 +654,7 @@ bool truthy(const json::value& value) {
 }  // namespace
 
 bool JsonObject::setText(TextRef path, const Text& value, bool valueIsJson) {
-  std::optional<json::value> parsed =
-      valueFrom(valueIsJson && value.empty() ? Text("{}") : value, valueIsJson);
+  std::optional<json::value> parsed = valueFrom(valueIsJson && value.empty() ? Text("{}") : value, valueIsJson);
   if (!parsed) return false;
   Found found = state_->find(path);
   if (valueIsJson && found.kind == Found::kValue && found.value->is_object()) {

@@ -59,9 +59,9 @@ class JsonObject {
   // `direct` is accepted for compatibility; both modes read JSON.
   bool parse(const Text& text, bool direct = false, ScriptError* error = nullptr);
 
-  bool clear();                                   // the tree becomes {}
-  Text toJson() const;                            // JSON text of the whole tree
-  bool resolvePath(Text& path) const;             // path becomes "da..."; true when non-null
+  bool clear();                          // the tree becomes {}
+  Text toJson() const;                   // JSON text of the whole tree
+  bool resolvePath(Text& path) const;    // path becomes "da..."; true when non-null
   bool exists(TextRef path = {}) const;  // value there is not null
   int typeOf(TextRef path = {}) const;   // one of the kType codes
   Text getText(TextRef path = {}, bool asJson = false) const;
@@ -87,10 +87,8 @@ class JsonObject {
   // stored as a string, exactly as given.
   bool setText(TextRef path = {}, const Text& value = {}, bool valueIsJson = false);
   bool setJson(TextRef path = {}, const Text& json = {});
-  bool append(const Text& value = {}, TextRef path = {}, bool valueIsJson = false,
-              bool atFront = false);
-  bool setElement(int index = 0, TextRef path = {}, const Text& value = {},
-                  bool valueIsJson = false);
+  bool append(const Text& value = {}, TextRef path = {}, bool valueIsJson = false, bool atFront = false);
+  bool setElement(int index = 0, TextRef path = {}, const Text& value = {}, bool valueIsJson = false);
   bool removeElement(int index = 0, TextRef path = {});
   bool remove(TextRef path = {});
   bool setNumber(TextRef path = {}, double number = 0);

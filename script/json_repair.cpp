@@ -25,8 +25,12 @@ int unicodeEscapeAt(std::string_view json, std::size_t at) {
   return unit;
 }
 
-bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(int unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(int unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 bool isSimpleEscape(char c) {
   return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' || c == 't';

@@ -52,8 +52,8 @@ inline std::size_t utf8CharLength(unsigned char lead) {
 // Stops quietly at the first failure, so a match that hits a limit ends the walk and keeps the
 // matches before it.
 template <typename OnMatch>
-void forEachMatch(const pcre2_code* code, pcre2_match_data* matchData, std::string_view subjectUtf8,
-                  bool global, OnMatch onMatch) {
+void forEachMatch(const pcre2_code* code, pcre2_match_data* matchData, std::string_view subjectUtf8, bool global,
+                  OnMatch onMatch) {
   pcre2_match_context* context = threadMatchContext();
   // An empty view may have no data at all; PCRE2 wants a pointer all the same.
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(subjectUtf8.empty() ? "" : subjectUtf8.data());

@@ -84,9 +84,9 @@ struct RegexObject::State {
   std::size_t textOffset(std::size_t utf8Offset) const EXCLUDES(offsetMutex) {
     MutexLock lock(offsetMutex);
     if (utf8Offset < cursor.utf8Offset) {
-      auto after = std::upper_bound(
-          checkpoints.begin(), checkpoints.end(), utf8Offset,
-          [](std::size_t offset, const Cp936Cursor& point) { return offset < point.utf8Offset; });
+      auto after =
+          std::upper_bound(checkpoints.begin(), checkpoints.end(), utf8Offset,
+                           [](std::size_t offset, const Cp936Cursor& point) { return offset < point.utf8Offset; });
       cursor = (after == checkpoints.begin()) ? Cp936Cursor() : *(after - 1);
     }
     while (cursor.utf8Offset < utf8Offset) {
@@ -117,8 +117,8 @@ RegexObject::~RegexObject() = default;
 RegexObject::RegexObject(const RegexObject&) = default;
 RegexObject& RegexObject::operator=(const RegexObject&) = default;
 
-bool RegexObject::execute(TextRef pattern, const Text& subject, bool caseSensitive,
-                          bool multiline, bool global, bool substituteQuotes) {
+bool RegexObject::execute(TextRef pattern, const Text& subject, bool caseSensitive, bool multiline, bool global,
+                          bool substituteQuotes) {
   state_.reset();
   auto state = std::make_shared<State>();
   state->pattern = substituteQuotes ? replaceAll(pattern, utf8ToText("#引号"), "\"") : Text(pattern);
@@ -201,7 +201,8 @@ Text RegexObject::replace(const Text& replacement) const {
           continue;
         }
         const auto [groupStart, groupEnd] = state_->span(match, group);
-        if (groupStart != kNoOffset && groupEnd >= groupStart) output.append(subject, groupStart, groupEnd - groupStart);
+        if (groupStart != kNoOffset && groupEnd >= groupStart)
+          output.append(subject, groupStart, groupEnd - groupStart);
         at += used - 1;
         continue;
       } else {
@@ -228,8 +229,7 @@ Text RegexObject::matchText(int matchIndex, int* position) const {
 Text RegexObject::subMatchText(int matchIndex, int groupIndex, int* position) const {
   if (!state_ || matchIndex < 1 || static_cast<std::size_t>(matchIndex) > state_->matchCount()) return {};
   if (groupIndex < 1 || static_cast<std::size_t>(groupIndex) > state_->groupCount) return {};
-  return state_->textOf(static_cast<std::size_t>(matchIndex) - 1, static_cast<std::size_t>(groupIndex),
-                        position);
+  return state_->textOf(static_cast<std::size_t>(matchIndex) - 1, static_cast<std::size_t>(groupIndex), position);
 }
 
 int RegexObject::subMatchCount() const {

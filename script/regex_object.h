@@ -27,8 +27,8 @@ class RegexObject {
 
   // Runs `pattern` over `subject`; true when the pattern compiled and ran (with or without
   // matches). With substituteQuotes, every "#引号" in the pattern stands for a double quote.
-  bool execute(TextRef pattern, const Text& subject, bool caseSensitive = false,
-               bool multiline = true, bool global = true, bool substituteQuotes = false);
+  bool execute(TextRef pattern, const Text& subject, bool caseSensitive = false, bool multiline = true,
+               bool global = true, bool substituteQuotes = false);
 
   // The pattern of the last execute (after quote substitution); empty before the first.
   Text pattern() const;

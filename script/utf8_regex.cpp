@@ -14,8 +14,7 @@ struct Utf8Regex::Compiled {
 
 Utf8Regex::Utf8Regex(std::string_view patternUtf8) {
   // The pattern is the caller's bytes, so PCRE2 checks its UTF-8 while compiling.
-  pcre::CodePtr code =
-      pcre::compile(patternUtf8, pcre::patternOptions(/*caseSensitive=*/false, /*multiline=*/true));
+  pcre::CodePtr code = pcre::compile(patternUtf8, pcre::patternOptions(/*caseSensitive=*/false, /*multiline=*/true));
   if (!code) return;
   auto compiled = std::make_shared<Compiled>();
   pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);

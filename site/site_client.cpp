@@ -10,8 +10,7 @@ SiteClient::SiteClient(SiteSettings settings, SiteTraffic* sharedTraffic)
       traffic_(sharedTraffic != nullptr ? sharedTraffic : ownTraffic_.get()),
       links_(settings_.origin) {}
 
-SiteReply SiteClient::fetch(const std::string& url, const std::atomic<bool>* cancel,
-                            const std::string& referer) const {
+SiteReply SiteClient::fetch(const std::string& url, const std::atomic<bool>* cancel, const std::string& referer) const {
   SiteRequest request;
   request.url = url;
   request.referer = referer;

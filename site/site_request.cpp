@@ -125,8 +125,8 @@ std::chrono::milliseconds parseRetryAfter(std::string_view value) {
   if (end == nullptr || *end != '\0') return std::chrono::milliseconds(-1);
   const std::time_t when = timegm(&parts);
   const std::time_t now = std::time(nullptr);
-  const long long wait = std::clamp<long long>(static_cast<long long>(when) - static_cast<long long>(now), 0,
-                                               kLongestRetryAfter.count());
+  const long long wait =
+      std::clamp<long long>(static_cast<long long>(when) - static_cast<long long>(now), 0, kLongestRetryAfter.count());
   return std::chrono::seconds(wait);
 }
 
@@ -176,8 +176,8 @@ SiteReply requestSitePage(const SiteRequest& request) {
       return reply;
     case ExchangeOutcome::notSent:
       reply.failure = "no connection: " + (result.transferFailure.empty()
-                                                 ? std::string("refused, unreachable, TLS failure or send failure")
-                                                 : result.transferFailure);
+                                               ? std::string("refused, unreachable, TLS failure or send failure")
+                                               : result.transferFailure);
       return reply;
     case ExchangeOutcome::noResponse:
       if (result.limit == ExchangeLimit::silence) {

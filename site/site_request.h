@@ -49,8 +49,8 @@ struct SiteRequest {
   // A longer body is not read on: the reply fails. The pages of the site are far smaller.
   std::size_t bodyLimit = kDefaultPageLimitBytes;
   TransferBounds bounds;
-  ProxyConfig proxy;                 // direct unless it names a proxy for the URL
-  SiteTraffic* traffic = nullptr;    // spacing, holds and concurrency; null = none
+  ProxyConfig proxy;               // direct unless it names a proxy for the URL
+  SiteTraffic* traffic = nullptr;  // spacing, holds and concurrency; null = none
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -15,13 +15,13 @@
 namespace nc {
 
 struct SiteSettings {
-  std::string origin;      // "https://host[:port]", no trailing slash (UTF-8)
-  int timeoutSeconds = 0;  // longest silence of a request; 0 = the request routine's default
+  std::string origin;                              // "https://host[:port]", no trailing slash (UTF-8)
+  int timeoutSeconds = 0;                          // longest silence of a request; 0 = the request routine's default
   std::size_t pageLimit = kDefaultPageLimitBytes;  // a longer page fails
-  TransferBounds bounds;   // least rate and overall deadline of each request
-  RetryPolicy retry;       // tries of a page that fails, and the pauses between them
-  ProxyConfig proxy;       // direct unless it names a proxy for the URL
-  TrafficOptions traffic;  // spacing, rate and concurrency per host
+  TransferBounds bounds;                           // least rate and overall deadline of each request
+  RetryPolicy retry;                               // tries of a page that fails, and the pauses between them
+  ProxyConfig proxy;                               // direct unless it names a proxy for the URL
+  TrafficOptions traffic;                          // spacing, rate and concurrency per host
 };
 
 }  // namespace nc

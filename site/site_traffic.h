@@ -36,10 +36,10 @@ enum class AnswerKind {
 };
 
 struct TrafficCounts {
-  std::size_t pushbacks = 0;         // 429 and 503 answers
-  std::size_t holds = 0;             // Retry-After pauses the host kept
-  std::size_t decreases = 0;         // times a host's limit was halved
-  int lowestLimit = 0;               // the lowest limit any host had (0: no limit in force)
+  std::size_t pushbacks = 0;  // 429 and 503 answers
+  std::size_t holds = 0;      // Retry-After pauses the host kept
+  std::size_t decreases = 0;  // times a host's limit was halved
+  int lowestLimit = 0;        // the lowest limit any host had (0: no limit in force)
 };
 
 class SiteTraffic {

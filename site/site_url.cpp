@@ -62,8 +62,8 @@ SiteUrl SiteLinkJoiner::join(std::string_view link) const {
     result.refused = "link " + shown(link) + " carries user information and names host " + joined.host + ":" +
                      joined.port + ", not the site";
   } else if (!joined.sameOrigin(site_)) {
-    result.refused = "link " + shown(link) + " leads to " + joined.scheme + "://" + joined.host + ":" +
-                     joined.port + ", not the site";
+    result.refused = "link " + shown(link) + " leads to " + joined.scheme + "://" + joined.host + ":" + joined.port +
+                     ", not the site";
   } else {
     result.url = std::move(glued);
   }

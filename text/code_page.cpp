@@ -45,8 +45,8 @@ std::u16string unitsUpToZero(std::string_view wide) {
   std::u16string units;
   units.reserve(wide.size() / 2);
   for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
-    auto unit = static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
-                                      (static_cast<unsigned char>(wide[i + 1]) << 8));
+    auto unit =
+        static_cast<char16_t>(static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8));
     if (unit == 0) break;
     units.push_back(unit);
   }
@@ -93,8 +93,7 @@ std::string unitsToUtf8(const std::u16string& units) {
   out.reserve(units.size() * 3);
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -210,8 +209,8 @@ std::optional<Text> charsetToText(std::string_view bytes, std::string_view chars
   std::u16string units;
   units.reserve(wide.size() / 2);
   for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
-    auto unit = static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
-                                      (static_cast<unsigned char>(wide[i + 1]) << 8));
+    auto unit =
+        static_cast<char16_t>(static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8));
     if (unit != 0) units.push_back(unit);  // a Text holds no zero byte
   }
   return units.empty() ? Text() : Text(unitsToCp936(units));

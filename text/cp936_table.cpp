@@ -47,8 +47,8 @@ std::unique_ptr<Tables> buildTables() {
               outPointer - out != 2) {
             continue;
           }
-          auto unit = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                            (static_cast<unsigned char>(out[1]) << 8));
+          auto unit =
+              static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
           fill->decoded[(lead - kFirstLead) * 256 + trail] = unit;
           if (fill->encoded[unit] == 0) fill->encoded[unit] = static_cast<std::uint16_t>(lead * 256 + trail);
         }

@@ -176,7 +176,7 @@ class TextRef {
   TextRef(const Text& text) : view_(text.view()) {}  // NOLINT: implicit on purpose
   template <std::size_t N>
   consteval TextRef(const char (&literal)[N]) : view_(AsciiLiteral(literal).text) {}  // NOLINT: implicit on purpose
-  TextRef(AsciiLiteral literal) : view_(literal.text) {}  // NOLINT: implicit on purpose
+  TextRef(AsciiLiteral literal) : view_(literal.text) {}                              // NOLINT: implicit on purpose
 
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }  // NOLINT: implicit on purpose

@@ -9,8 +9,7 @@
 namespace nc {
 namespace {
 
-constexpr std::array<const char*, 8> kVerbs = {"GET",     "POST",   "HEAD",  "PUT",
-                                               "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+constexpr std::array<const char*, 8> kVerbs = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 Text buildHeaderText(const ComWebRequestCall& call, int method) {
@@ -99,8 +98,7 @@ Text headerLineValue(std::string_view line) {
 }
 
 Text base64Encode(std::string_view bytes) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   Text encoded;
   encoded.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -140,8 +138,7 @@ ByteSet ComWebRequest(ComWebRequestCall& call) {
     if (call.credentialTarget == kCredentialsForProxy) {
       request.proxyUserName = textToUtf8(call.proxyUserName);
       request.proxyPassword = textToUtf8(call.proxyPassword);
-      headers.set(Text("Proxy-Authorization"),
-                  "Basic " + base64Encode(call.proxyUserName + ":" + call.proxyPassword));
+      headers.set(Text("Proxy-Authorization"), "Basic " + base64Encode(call.proxyUserName + ":" + call.proxyPassword));
     } else {
       request.userName = textToUtf8(call.proxyUserName);
       request.password = textToUtf8(call.proxyPassword);

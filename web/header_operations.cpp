@@ -120,8 +120,7 @@ Text trimText(std::string_view text) {
   while (begin < end) {
     if (text[begin] == ' ') {
       ++begin;
-    } else if (begin + 1 < end && text[begin] == kFullWidthSpaceByte &&
-               text[begin + 1] == kFullWidthSpaceByte) {
+    } else if (begin + 1 < end && text[begin] == kFullWidthSpaceByte && text[begin + 1] == kFullWidthSpaceByte) {
       begin += 2;
     } else {
       break;
@@ -130,8 +129,7 @@ Text trimText(std::string_view text) {
   while (end > begin) {
     if (text[end - 1] == ' ') {
       --end;
-    } else if (end - begin >= 2 && text[end - 1] == kFullWidthSpaceByte &&
-               text[end - 2] == kFullWidthSpaceByte) {
+    } else if (end - begin >= 2 && text[end - 1] == kFullWidthSpaceByte && text[end - 2] == kFullWidthSpaceByte) {
       end -= 2;
     } else {
       break;
@@ -142,8 +140,7 @@ Text trimText(std::string_view text) {
 
 Text capitaliseFirst(std::string_view text) {
   Text result(text);
-  if (!result.empty() && result[0] >= 'a' && result[0] <= 'z')
-    result[0] = static_cast<char>(result[0] - 'a' + 'A');
+  if (!result.empty() && result[0] >= 'a' && result[0] <= 'z') result[0] = static_cast<char>(result[0] - 'a' + 'A');
   return result;
 }
 

@@ -13,7 +13,7 @@
 namespace nc {
 namespace {
 
-constexpr int kPollSliceMs = 50;  // how often a running exchange looks at its cancel token
+constexpr int kPollSliceMs = 50;                        // how often a running exchange looks at its cancel token
 constexpr std::size_t kFirstBodyReserve = 32u * 1024u;  // room made when a body begins
 
 bool globalInitOk() {
@@ -113,8 +113,7 @@ ExchangeOutcome classifyFailure(CURLcode code, bool headersComplete, bool reques
 }
 
 bool isFollowedRedirect(long statusCode) {
-  return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 ||
-         statusCode == 308;
+  return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
 }
 
 }  // namespace
@@ -194,8 +193,8 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
 }
 
 HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, const std::string& url,
-                                          const std::string& verb, const std::string& body,
-                                          bool withCredentials, std::chrono::steady_clock::time_point deadline) {
+                                          const std::string& verb, const std::string& body, bool withCredentials,
+                                          std::chrono::steady_clock::time_point deadline) {
   HttpExchangeResult result;
   CURL* easy = handles_->easy.get();
   curl_easy_reset(easy);  // keeps the connection cache, forgets every option

@@ -48,10 +48,10 @@ struct HttpExchangeRequest {
   std::string proxyUserName;
   std::string proxyPassword;  // Basic proxy credentials when both are non-empty
   std::string userName;
-  std::string password;                       // Basic server credentials when both are non-empty
-  long timeoutMs = 0;                         // connect time and longest silence while waiting or reading;
-                                              // 0 or less = the client's own limit
-  const std::atomic<bool>* cancel = nullptr;  // set by the caller to abort the exchange
+  std::string password;                            // Basic server credentials when both are non-empty
+  long timeoutMs = 0;                              // connect time and longest silence while waiting or reading;
+                                                   // 0 or less = the client's own limit
+  const std::atomic<bool>* cancel = nullptr;       // set by the caller to abort the exchange
   std::size_t bodyLimit = kDefaultBodyLimitBytes;  // of the body as handed out (decoded)
   TransferBounds bounds;
   // Content codings to ask for ("gzip, br"); the body is handed out decoded. Empty = none: the
@@ -103,16 +103,14 @@ class HttpClient {
 
   // The phase time limit used when a request gives none (kClientDefaultTimeoutMs at first).
   long ownTimeoutMs() const { return ownTimeoutMs_; }
-  void setOwnTimeoutMs(long timeoutMs) {
-    ownTimeoutMs_ = timeoutMs > 0 ? timeoutMs : kClientDefaultTimeoutMs;
-  }
+  void setOwnTimeoutMs(long timeoutMs) { ownTimeoutMs_ = timeoutMs > 0 ? timeoutMs : kClientDefaultTimeoutMs; }
 
   HttpExchangeResult perform(const HttpExchangeRequest& request);
 
  private:
   struct Handles;
-  HttpExchangeResult performHop(const HttpExchangeRequest& request, const std::string& url,
-                                const std::string& verb, const std::string& body, bool withCredentials,
+  HttpExchangeResult performHop(const HttpExchangeRequest& request, const std::string& url, const std::string& verb,
+                                const std::string& body, bool withCredentials,
                                 std::chrono::steady_clock::time_point deadline);
 
   std::unique_ptr<Handles> handles_;

@@ -31,8 +31,7 @@ int queryInstalledUpdates(std::vector<Text>& identifiers, const Text& identifier
   bool installed = false;
   std::set<Text> listed;  // a package installed for two architectures is listed once
   auto finishParagraph = [&] {
-    if (!package.empty() && installed && (!filter || package == identifier) &&
-        listed.insert(package).second) {
+    if (!package.empty() && installed && (!filter || package == identifier) && listed.insert(package).second) {
       identifiers.push_back(package);
     }
     package.clear();

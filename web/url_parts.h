@@ -9,9 +9,9 @@
 namespace nc {
 
 struct UrlParts {
-  std::string scheme;  // "http" or "https"; empty when the URL is not an absolute http(s) URL
-  std::string host;    // as libcurl gives it (IPv6 addresses in brackets)
-  std::string port;    // decimal, the scheme's default when the URL names none
+  std::string scheme;           // "http" or "https"; empty when the URL is not an absolute http(s) URL
+  std::string host;             // as libcurl gives it (IPv6 addresses in brackets)
+  std::string port;             // decimal, the scheme's default when the URL names none
   bool hasUserInfo = false;     // a user name or password before the host
   std::string withoutUserInfo;  // the whole URL with any user name and password taken out
 

@@ -65,8 +65,7 @@ struct DefaultHeader {
 };
 
 constexpr std::array<DefaultHeader, 6> kDefaultHeaders = {{
-    {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n",
-     false},
+    {"User-Agent: ", "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n", false},
     {"Accept: ", "Accept: text/html, application/xhtml+xml, */*\r\n", false},
     {"Accept-Encoding: ", "Accept-Encoding: identity\r\n", false},
     {"Accept-Language: ", "Accept-Language: zh-cn\r\n", false},
@@ -96,8 +95,7 @@ Text buildHeaderBlock(const WebRequestCall& call, int method) {
   }
   if (findTextIgnoreCase(block, "Cookie:") == kNotFound && !call.cookies.empty()) {
     block += "\r\n";
-    block +=
-        findTextIgnoreCase(call.cookies, "Cookie:") == kNotFound ? "Cookie: " + call.cookies : call.cookies;
+    block += findTextIgnoreCase(call.cookies, "Cookie:") == kNotFound ? "Cookie: " + call.cookies : call.cookies;
     block += "\r\n";
   }
   return block;
@@ -111,8 +109,7 @@ std::vector<std::string> wireHeaderLines(const Text& block) {
     if (colon == std::string::npos || colon == 0) continue;
     std::string wire = textToUtf8(line);
     // A line with an empty value still goes out ("Name:" alone would withdraw the header).
-    if (trimText(std::string_view(line).substr(colon + 1)).empty())
-      wire = textToUtf8(line.substr(0, colon)) + ";";
+    if (trimText(std::string_view(line).substr(colon + 1)).empty()) wire = textToUtf8(line.substr(0, colon)) + ";";
     lines.push_back(std::move(wire));
   }
   return lines;

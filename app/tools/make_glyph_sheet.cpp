@@ -105,9 +105,9 @@ class Sheet {
     put32(14, 40);  // information header size
     put32(18, static_cast<std::uint32_t>(width_));
     put32(22, static_cast<std::uint32_t>(height_));  // positive: rows bottom-up
-    put16(26, 1);        // planes
-    put16(28, 24);       // bits per pixel
-    put32(30, 0);        // no compression
+    put16(26, 1);                                    // planes
+    put16(28, 24);                                   // bits per pixel
+    put32(30, 0);                                    // no compression
     put32(34, static_cast<std::uint32_t>(rowStride * height_));
     put32(38, 2835);  // 72 dpi
     put32(42, 2835);

@@ -29,8 +29,8 @@
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "catalogue/catalogue_crawler.h"
-#include "site/origins.h"
 #include "download/download_dispatcher.h"
+#include "site/origins.h"
 
 namespace {
 

@@ -32,12 +32,12 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "app/app_state.h"
 #include "app/book_table_model.h"
 #include "app/glyph_sheet.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/window_services.h"
-#include "app/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
@@ -99,14 +99,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("NOVEL_SITE_ORIGIN", server.origin().c_str(), 1);
-  const auto downloads =
-      std::filesystem::temp_directory_path() / ("nc-app-bench-" + std::to_string(::getpid()));
+  const auto downloads = std::filesystem::temp_directory_path() / ("nc-app-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(downloads);
 
   QuietServices services;
   nc::Program program(services);
-  nc::MainWindow window(program, services, (downloads / "config.ini").string(),
-                        nc::utf8ToText(server.origin()));
+  nc::MainWindow window(program, services, (downloads / "config.ini").string(), nc::utf8ToText(server.origin()));
   if (!window.create()) return 1;
   window.show();
   program.state().setDownloadDir(downloads.string());
@@ -138,8 +136,7 @@ int main(int argc, char** argv) {
   QTimer scroller;
   QObject::connect(&scroller, &QTimer::timeout, [&] {
     QScrollBar* bar = view->verticalScrollBar();
-    if (bar->maximum() > 0)
-      bar->setValue(static_cast<int>(random() % static_cast<unsigned>(bar->maximum() + 1)));
+    if (bar->maximum() > 0) bar->setValue(static_cast<int>(random() % static_cast<unsigned>(bar->maximum() + 1)));
   });
   scroller.start(kScrollIntervalMs);
 
@@ -194,12 +191,10 @@ int main(int argc, char** argv) {
   }
   std::printf("window event-loop latency during crawl + pooled download (%.1f s, %zu probes)\n", runSeconds,
               delaysMs.size());
-  std::printf("  median %.2f ms   p99 %.2f ms   max %.2f ms   (goal < %.0f ms: %s)\n",
-              percentile(delaysMs, 0.5), percentile(delaysMs, 0.99), worst, kGoalMs,
-              worst < kGoalMs ? "met" : "MISSED");
+  std::printf("  median %.2f ms   p99 %.2f ms   max %.2f ms   (goal < %.0f ms: %s)\n", percentile(delaysMs, 0.5),
+              percentile(delaysMs, 0.99), worst, kGoalMs, worst < kGoalMs ? "met" : "MISSED");
   std::printf("  rows in the view %d, books done %zu of %zu, chapters done %zu\n", rows, progress.booksDone,
               progress.booksTotal, progress.chaptersDone);
-  std::printf("  exit routine (stopping the crawl and the download) %lld ms\n",
-              static_cast<long long>(exitMs));
+  std::printf("  exit routine (stopping the crawl and the download) %lld ms\n", static_cast<long long>(exitMs));
   return 0;
 }

@@ -35,7 +35,8 @@ double run(const Scenario& scenario, std::uint64_t& failures) {
     clients.emplace_back([&] {
       for (int i = next++; i < scenario.requests; i = next++) {
         nc::WebRequestCall call;
-        call.url = nc::utf8ToText(server.origin() + nc::demo::NovelSiteContent::chapterPath(1 + i % books, 1 + i % chapters));
+        call.url =
+            nc::utf8ToText(server.origin() + nc::demo::NovelSiteContent::chapterPath(1 + i % books, 1 + i % chapters));
         call.disableRedirects = true;
         nc::WebRequest(call);
         if (call.status != "200 OK") ++failed;

@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kParagraphs = 20;
 constexpr int kParagraphCharacters = 100;
-constexpr std::string_view kCharacters = "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜";
+constexpr std::string_view kCharacters =
+    "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜";
 
 int usage() {
   std::fprintf(stderr, "usage: export_bench make DIR CHAPTERS TEXTS | export_bench export DIR FORMAT\n");

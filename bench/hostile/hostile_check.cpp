@@ -26,11 +26,11 @@
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
+#include "download/download_dispatcher.h"
 #include "messages/book_status_writer.h"
 #include "messages/notifier.h"
 #include "messages/service_messages.h"
 #include "pool/thread_pool.h"
-#include "download/download_dispatcher.h"
 #include "text/code_page.h"
 
 namespace fs = std::filesystem;
@@ -160,7 +160,8 @@ CrawlCase crawlCase(const nc::Text& origin, int sortId, const std::string& name,
   options.categoryUrls = [&category] { return category.urls(); };
   options.onFinished = [&notifier](const nc::CrawlResult& result) {
     nc::showCrawlEnd(notifier, result);
-    if (!result.failure.empty()) notifier.showMessage(nc::utf8ToText("(" + result.failure + ")"), nc::MessageIcon::information);
+    if (!result.failure.empty())
+      notifier.showMessage(nc::utf8ToText("(" + result.failure + ")"), nc::MessageIcon::information);
   };
   CrawlCase result{name};
   auto start = Clock::now();
@@ -191,8 +192,7 @@ bool downloadCase(const nc::Text& origin, const std::vector<nc::BookRow>& rows, 
     nc::ThreadPool pool;
     nc::BookList books;
     for (const nc::BookRow& row : rows) {
-      books.appendRow(
-          {row[nc::kColumnUrl], row[nc::kColumnAuthor], row[nc::kColumnTitle], row[nc::kColumnIntro]});
+      books.appendRow({row[nc::kColumnUrl], row[nc::kColumnAuthor], row[nc::kColumnTitle], row[nc::kColumnIntro]});
     }
     nc::DownloadRequest request;
     request.directory = dir;
@@ -279,9 +279,9 @@ int main(int argc, char** argv) {
   }
   std::vector<nc::BookRow> networkRows;
   const std::pair<int, const char*> networkCases[] = {{1, "trickling listing"},
-                                                     {2, "dense listings, 20 x 3 MB"},
-                                                     {3, "links to another host"},
-                                                     {4, "book of a trickling chapter"}};
+                                                      {2, "dense listings, 20 x 3 MB"},
+                                                      {3, "links to another host"},
+                                                      {4, "book of a trickling chapter"}};
   for (const auto& [sortId, name] : networkCases) {
     std::vector<nc::BookRow> rows;
     if (!crawlCase(networkOrigin, sortId, name, rows).ended) failed = true;

@@ -75,8 +75,7 @@ std::vector<std::string> libraryTexts(const std::string& file) {
     return texts;
   }
   sqlite3_stmt* query = nullptr;
-  if (sqlite3_prepare_v2(database, "SELECT text FROM chapter_texts", -1, &query, nullptr) ==
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(database, "SELECT text FROM chapter_texts", -1, &query, nullptr) == SQLITE_OK) {
     while (sqlite3_step(query) == SQLITE_ROW) {
       const void* bytes = sqlite3_column_blob(query, 0);
       const int size = sqlite3_column_bytes(query, 0);
@@ -171,15 +170,13 @@ Figures measure(const std::vector<std::string>& chapters, int level) {
     for (std::size_t i = 0; i < chapters.size(); ++i) {
       uLongf size = compressBound(static_cast<uLong>(chapters[i].size()));
       packed[i].resize(size);
-      compress2(reinterpret_cast<Bytef*>(packed[i].data()), &size,
-                reinterpret_cast<const Bytef*>(chapters[i].data()), static_cast<uLong>(chapters[i].size()),
-                level);
+      compress2(reinterpret_cast<Bytef*>(packed[i].data()), &size, reinterpret_cast<const Bytef*>(chapters[i].data()),
+                static_cast<uLong>(chapters[i].size()), level);
       packed[i].resize(size);
     }
     ++passes;
   } while (threadCpuSeconds() - started < kMinMeasureSeconds);
-  figures.compressMicros =
-      1e6 * (threadCpuSeconds() - started) / (static_cast<double>(passes) * chapters.size());
+  figures.compressMicros = 1e6 * (threadCpuSeconds() - started) / (static_cast<double>(passes) * chapters.size());
 
   std::string unpacked;
   bool intact = true;
@@ -190,14 +187,13 @@ Figures measure(const std::vector<std::string>& chapters, int level) {
       uLongf size = static_cast<uLongf>(chapters[i].size());
       unpacked.resize(size);
       const int result =
-          uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &size,
-                     reinterpret_cast<const Bytef*>(packed[i].data()), static_cast<uLong>(packed[i].size()));
+          uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &size, reinterpret_cast<const Bytef*>(packed[i].data()),
+                     static_cast<uLong>(packed[i].size()));
       if (result != Z_OK || size != chapters[i].size()) intact = false;
     }
     ++passes;
   } while (threadCpuSeconds() - started < kMinMeasureSeconds);
-  figures.decompressMicros =
-      1e6 * (threadCpuSeconds() - started) / (static_cast<double>(passes) * chapters.size());
+  figures.decompressMicros = 1e6 * (threadCpuSeconds() - started) / (static_cast<double>(passes) * chapters.size());
   if (!intact) std::fprintf(stderr, "zlib level %d: a chapter did not come back whole\n", level);
 
   for (std::size_t i = 0; i < chapters.size(); ++i) {
@@ -226,8 +222,7 @@ void report(const char* label, const std::vector<std::string>& chapters) {
     std::printf(
         "  zlib %d: size %.3f of the text; CPU per chapter %6.1f us to compress (%5.1f MB/s), %5.1f us to "
         "decompress\n",
-        level, figures.ratio, figures.compressMicros, mean / figures.compressMicros,
-        figures.decompressMicros);
+        level, figures.ratio, figures.compressMicros, mean / figures.compressMicros, figures.decompressMicros);
   }
 }
 
@@ -259,8 +254,7 @@ int main(int argc, char** argv) {
   }
   if (library.empty() && catalogs.empty()) return usage();
   std::printf("zlib %s; each chapter compressed on its own\n", zlibVersion());
-  if (!library.empty())
-    report("demo chapters (characters drawn at random: no phrase recurs)", libraryTexts(library));
+  if (!library.empty()) report("demo chapters (characters drawn at random: no phrase recurs)", libraryTexts(library));
   if (!catalogs.empty()) {
     const std::string text = catalogText(catalogs);
     if (!catalogCopy.empty()) std::ofstream(catalogCopy, std::ios::binary) << text;

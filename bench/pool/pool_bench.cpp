@@ -133,8 +133,7 @@ constexpr int kRounds = 5;
 int main() {
   std::vector<double> rates[4];
   std::vector<double> latencies[4];
-  const char* names[4] = {"pool 4/8", "pool 4/4 (no temporary workers)", "baseline, 4 threads",
-                          "baseline, 8 threads"};
+  const char* names[4] = {"pool 4/8", "pool 4/4 (no temporary workers)", "baseline, 4 threads", "baseline, 8 threads"};
   for (int round = 0; round < kRounds; ++round) {
     Figures figures[4];
     if (!measurePool(4, 8, figures[0]) || !measurePool(4, 4, figures[1])) {
@@ -150,14 +149,12 @@ int main() {
   }
   double baseRate = median(rates[2]);
   double baseLatency = median(latencies[2]);
-  std::printf("medians of %d rounds; 1,000,000 empty tasks per round; latency = post to task start\n",
-              kRounds);
+  std::printf("medians of %d rounds; 1,000,000 empty tasks per round; latency = post to task start\n", kRounds);
   std::printf("%-34s %12s %9s %14s %9s\n", "", "tasks/s", "ratio", "latency (us)", "ratio");
   for (int i = 0; i < 4; ++i) {
     double rate = median(rates[i]);
     double latency = median(latencies[i]);
-    std::printf("%-34s %12.0f %9.2f %14.1f %9.2f\n", names[i], rate, rate / baseRate, latency,
-                latency / baseLatency);
+    std::printf("%-34s %12.0f %9.2f %14.1f %9.2f\n", names[i], rate, rate / baseRate, latency, latency / baseLatency);
   }
   std::printf("(ratios against the baseline: 4 std::threads on one mutex-guarded std::deque)\n");
   return 0;

@@ -41,8 +41,10 @@ struct Figures {
 Figures run(nc::demo::NovelSiteServer& site, bool adaptive, const fs::path& directory) {
   nc::BookList books;
   for (int id = 1; id <= kBooks; ++id) {
-    books.appendRow({nc::utf8ToText(site.origin() + nc::demo::NovelSiteContent::bookPath(id)), {},
-                     nc::utf8ToText("book " + std::to_string(id)), {}});
+    books.appendRow({nc::utf8ToText(site.origin() + nc::demo::NovelSiteContent::bookPath(id)),
+                     {},
+                     nc::utf8ToText("book " + std::to_string(id)),
+                     {}});
   }
   nc::ThreadPool pool;
   nc::DispatcherOptions options;
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("novel-pushback-" + std::to_string(getpid()));
   std::printf("%d books of %d chapters, pool of %d, %d ms latency, %.0f%% of index and chapter requests answered 429\n",
               kBooks, kChaptersPerBook, kMaxThreads, kLatencyMs, share * 100);
-  std::printf("%-6s %-9s %9s %10s %6s %6s %10s %8s\n", "round", "variant", "chapters", "chapters/s", "failed",
-              "429s", "decreases", "lowest");
+  std::printf("%-6s %-9s %9s %10s %6s %6s %10s %8s\n", "round", "variant", "chapters", "chapters/s", "failed", "429s",
+              "decreases", "lowest");
   double rate[2] = {0, 0};
   std::uint64_t tooMany[2] = {0, 0};
   for (int round = 1; round <= rounds; ++round) {

@@ -32,8 +32,8 @@ nc::Text listingPage() {
 }
 
 nc::Text chapterPage() {
-  const nc::Text paragraph = nc::utf8ToText(
-      "<br /><br />　　夜色深沉，他站在城墙上望着远方的灯火，心中想着明天的事情。<br /><br />\n");
+  const nc::Text paragraph =
+      nc::utf8ToText("<br /><br />　　夜色深沉，他站在城墙上望着远方的灯火，心中想着明天的事情。<br /><br />\n");
   nc::Text page = nc::utf8ToText("<html><head><title>第一章</title></head><body><div id=\"content\">");
   int link = 0;
   while (page.size() < kChapterPageBytes) {

@@ -35,20 +35,20 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/category_choice.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
-#include "app/category_choice.h"
 #include "catalogue/category_table.h"
 #include "cli/book_list_io.h"
-#include "messages/book_status_writer.h"
-#include "messages/notifier.h"
-#include "messages/service_messages.h"
-#include "pool/thread_pool.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
 #include "library/book_library.h"
+#include "messages/book_status_writer.h"
+#include "messages/notifier.h"
+#include "messages/service_messages.h"
+#include "pool/thread_pool.h"
 #include "text/code_page.h"
 
 extern char** environ;
@@ -123,8 +123,7 @@ std::uint64_t reportedFailures(const std::string& statusUtf8) {
   if (end == std::string::npos) return 0;
   std::size_t start = statusUtf8.rfind(prefix, end);
   if (start == std::string::npos) return 0;
-  return std::strtoull(statusUtf8.substr(start + prefix.size(), end - start - prefix.size()).c_str(), nullptr,
-                       10);
+  return std::strtoull(statusUtf8.substr(start + prefix.size(), end - start - prefix.size()).c_str(), nullptr, 10);
 }
 
 std::string readFile(const fs::path& path) {
@@ -178,14 +177,13 @@ void checkBook(const nc::demo::NovelSiteContent& content, int bookId, const fs::
   if (missing > reported) {
     figures.unreportedLosses += missing - reported;
     std::fprintf(stderr, "book %d: %llu chapters missing, status says %llu: %s\n", bookId,
-                 static_cast<unsigned long long>(missing), static_cast<unsigned long long>(reported),
-                 status.c_str());
+                 static_cast<unsigned long long>(missing), static_cast<unsigned long long>(reported), status.c_str());
   }
 }
 
 // Downloads `rows` of `catalogue` into `dir` in one mode; stops once midway when asked.
-void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, const nc::Text& origin,
-              const fs::path& dir, bool pooled, bool stopMidway, nc::BookList& books) {
+void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, const nc::Text& origin, const fs::path& dir,
+              bool pooled, bool stopMidway, nc::BookList& books) {
   for (const nc::BookEntry& row : rows) books.appendRow(row);
   fs::create_directories(dir);
   nc::DownloadRequest request;
@@ -202,8 +200,7 @@ void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, cons
     return;
   }
   if (stopMidway) {
-    while (dispatcher.isRunning() && dispatcher.progress().chaptersDone < 100)
-      std::this_thread::sleep_for(10ms);
+    while (dispatcher.isRunning() && dispatcher.progress().chaptersDone < 100) std::this_thread::sleep_for(10ms);
     dispatcher.stop();
     std::printf("  stopped after %zu chapters; starting again\n", dispatcher.progress().chaptersDone);
     if (dispatcher.start(request) != nc::DownloadStart::started) std::fprintf(stderr, "download did not start again\n");
@@ -234,8 +231,7 @@ class ChildRun {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     kLogFileMode);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kLogFileMode);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -315,9 +311,8 @@ bool chapterOfLink(const std::string& link, int& bookId, int& chapter) {
 
 // Kills the command line at random points of a download of `rows` into one directory, reruns
 // it, and checks the end result against the site and the library.
-void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& content,
-                  const std::string& origin, const std::vector<nc::BookEntry>& rows, const fs::path& root,
-                  Figures& figures) {
+void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& content, const std::string& origin,
+                  const std::vector<nc::BookEntry>& rows, const fs::path& root, Figures& figures) {
   fs::create_directories(root);
   const fs::path list = root / "books.tsv";
   const fs::path dir = root / "books";
@@ -330,8 +325,7 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
   }
   std::mt19937 random(options.seed);
   auto runArgs = [&](bool pooled) {
-    std::vector<std::string> args{"download",  "--list", list.string(), "--dir", dir.string(),
-                                  "--timeout", "5"};
+    std::vector<std::string> args{"download", "--list", list.string(), "--dir", dir.string(), "--timeout", "5"};
     if (pooled) {
       args.insert(args.end(), {"--threads", "5:10"});
     } else {
@@ -379,8 +373,7 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
     int status = 0;
     if (!last.started() || !last.waitUntil(std::chrono::steady_clock::now() + kLastRunLimit, status)) {
       if (last.started()) last.kill(status);
-      std::fprintf(stderr, "the last run did not end within %d minutes\n",
-                   static_cast<int>(kLastRunLimit.count()));
+      std::fprintf(stderr, "the last run did not end within %d minutes\n", static_cast<int>(kLastRunLimit.count()));
       ++figures.crashes;
       return;
     }
@@ -395,16 +388,16 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
   std::printf(
       "kill and rerun, %zu books: %d runs killed (after %ld to %ld ms), %d ended before their kill; "
       "last run (of %d): %lld written, %lld already there, %lld failed, %lld index pages failed\n",
-      rows.size(), killed, delays.empty() ? 0L : delays.front(), delays.empty() ? 0L : delays.back(),
-      endedFirst, lastRuns, lastWritten, lastThere, lastFailed, indexFailed);
+      rows.size(), killed, delays.empty() ? 0L : delays.front(), delays.empty() ? 0L : delays.back(), endedFirst,
+      lastRuns, lastWritten, lastThere, lastFailed, indexFailed);
 
   // The library and the files against the site.
   std::uint64_t expected = 0, written = 0, missing = 0, missingFailed = 0, mismatches = 0, unexpected = 0,
                 temporaries = 0, unreported = 0;
   for (const nc::BookEntry& row : rows) {
     const std::string url = nc::textToUtf8(row.url);
-    expected += static_cast<std::uint64_t>(
-        content.chapterCount(std::atoi(url.substr(url.rfind("/book/") + 6).c_str())));
+    expected +=
+        static_cast<std::uint64_t>(content.chapterCount(std::atoi(url.substr(url.rfind("/book/") + 6).c_str())));
   }
   const fs::path libraryFile = dir / nc::BookLibrary::kFileName;
   figures.libraryDamaged = !libraryIntact(libraryFile);
@@ -438,8 +431,8 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
           ++missingFailed;
         } else {
           ++unreported;
-          std::fprintf(stderr, "%s chapter %d: missing, library state %d, never reported\n",
-                       book.directoryName.c_str(), number, static_cast<int>(chapter.state));
+          std::fprintf(stderr, "%s chapter %d: missing, library state %d, never reported\n", book.directoryName.c_str(),
+                       number, static_cast<int>(chapter.state));
         }
         continue;
       }
@@ -474,8 +467,7 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (nc::BookLibrary::isLibraryFileName(name) || (entry.is_directory() && bookDirectories.count(name)))
-      continue;
+    if (nc::BookLibrary::isLibraryFileName(name) || (entry.is_directory() && bookDirectories.count(name))) continue;
     if (name.rfind(".", 0) == 0) {
       ++temporaries;
       std::fprintf(stderr, "temporary file left: %s\n", entry.path().c_str());
@@ -535,9 +527,8 @@ int main(int argc, char** argv) {
                       .lexically_normal()
                       .string();
   }
-  fs::path work = options.workDir.empty()
-                      ? fs::temp_directory_path() / ("novel-soak-" + std::to_string(::getpid()))
-                      : fs::path(options.workDir);
+  fs::path work = options.workDir.empty() ? fs::temp_directory_path() / ("novel-soak-" + std::to_string(::getpid()))
+                                          : fs::path(options.workDir);
   fs::remove_all(work);
   fs::create_directories(work);
 
@@ -598,8 +589,8 @@ int main(int argc, char** argv) {
     std::vector<nc::BookEntry> rows;
     for (std::size_t r = first; r < first + count && r < catalogue.rowCount(); ++r) {
       nc::BookRow row = catalogue.row(r);
-      rows.push_back(nc::BookEntry{row[nc::kColumnUrl], row[nc::kColumnAuthor], row[nc::kColumnTitle],
-                                   row[nc::kColumnIntro]});
+      rows.push_back(
+          nc::BookEntry{row[nc::kColumnUrl], row[nc::kColumnAuthor], row[nc::kColumnTitle], row[nc::kColumnIntro]});
     }
     return rows;
   };
@@ -653,16 +644,13 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(figures.chaptersReportedFailed));
   std::printf(
       "mismatches %llu, unreported losses %llu, files outside or unexpected %llu, temporary files %llu\n",
-      static_cast<unsigned long long>(figures.mismatches),
-      static_cast<unsigned long long>(figures.unreportedLosses),
-      static_cast<unsigned long long>(figures.strayFiles),
-      static_cast<unsigned long long>(figures.temporaryFiles));
+      static_cast<unsigned long long>(figures.mismatches), static_cast<unsigned long long>(figures.unreportedLosses),
+      static_cast<unsigned long long>(figures.strayFiles), static_cast<unsigned long long>(figures.temporaryFiles));
   std::printf("peak memory %ld KiB, %.1f s\n", peakRssKiB(), seconds);
   fs::remove_all(work);
   if (options.kills > 0) {
     std::printf("command-line runs that crashed or hung %llu, library %s\n",
-                static_cast<unsigned long long>(figures.crashes),
-                figures.libraryDamaged ? "DAMAGED" : "intact");
+                static_cast<unsigned long long>(figures.crashes), figures.libraryDamaged ? "DAMAGED" : "intact");
   }
   bool clean = figures.mismatches == 0 && figures.unreportedLosses == 0 && figures.strayFiles == 0 &&
                figures.temporaryFiles == 0 && figures.crashes == 0 && !figures.libraryDamaged;

@@ -111,8 +111,8 @@ int main() {
   std::remove(config.c_str());
   std::remove(single.c_str());
 
-  std::printf("page size: %zu bytes, %d requests per round, %d rounds, failed replies: %d\n", kPageBytes,
-              kRequests, kRounds, failures);
+  std::printf("page size: %zu bytes, %d requests per round, %d rounds, failed replies: %d\n", kPageBytes, kRequests,
+              kRounds, failures);
   std::printf("requests per second beyond the first (set-up and process start left out for both)\n");
   std::printf("%-38s %8.0f requests/s (median)\n", "WebRequest (one thread, sequential)", median(ours));
   if (curlFailed || ratios.empty()) {

@@ -71,10 +71,9 @@ TEST(AppStateTest, WorkersAlwaysReadWholeValues) {
   });
   while (!done) {
     const CategoryUrls urls = state.categoryUrls();
-    const bool whole =
-        (urls.listingTemplate == first.listingTemplate && urls.refererUrl == first.refererUrl) ||
-        (urls.listingTemplate == second.listingTemplate && urls.refererUrl == second.refererUrl) ||
-        urls.listingTemplate.empty();
+    const bool whole = (urls.listingTemplate == first.listingTemplate && urls.refererUrl == first.refererUrl) ||
+                       (urls.listingTemplate == second.listingTemplate && urls.refererUrl == second.refererUrl) ||
+                       urls.listingTemplate.empty();
     ASSERT_TRUE(whole);
     const std::filesystem::path dir = state.downloadDir();
     ASSERT_TRUE(dir.empty() || dir == "/tmp/a" || dir == "/tmp/bbbbbbbb");

@@ -73,10 +73,9 @@ class RecordingServices : public WindowServices {
 // A notice file in the layout the notice server uses.
 inline std::string noticeJson(const std::string& release, const std::string& pictureOn = "\"false\"",
                               const std::string& debug = "\"false\"",
-                              const std::string& link = "https://example.org/get",
-                              const std::string& picture1 = "", const std::string& picture2 = "") {
-  return "{\"date\":{\"version_number\":\"" + release + "\",\"Picture_on\":" + pictureOn +
-         ",\"debug\":" + debug +
+                              const std::string& link = "https://example.org/get", const std::string& picture1 = "",
+                              const std::string& picture2 = "") {
+  return "{\"date\":{\"version_number\":\"" + release + "\",\"Picture_on\":" + pictureOn + ",\"debug\":" + debug +
          ",\"Attributes\":{\"information\":\"欢迎使用\",\"Check-for-updates\":\"请更新到新版本\","
          "\"download_link\":\"" +
          link + "\",\"Picture_output 1\":\"" + picture1 + "\",\"Picture_output 2\":\"" + picture2 + "\"}}}";

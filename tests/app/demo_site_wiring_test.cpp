@@ -13,9 +13,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "app/app_state.h"
 #include "app/book_table_model.h"
 #include "app/window_texts.h"
-#include "app/app_state.h"
 #include "catalogue/catalogue_crawler.h"
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
@@ -57,8 +57,8 @@ class DemoSiteWiringTest : public ::testing::Test {
     ASSERT_TRUE(site_->start());
     ::setenv("NOVEL_SITE_ORIGIN", site_->origin().c_str(), 1);
     program_ = std::make_unique<Program>(services_);
-    window_ = std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini",
-                                           utf8ToText(site_->origin()));
+    window_ =
+        std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini", utf8ToText(site_->origin()));
     ASSERT_TRUE(window_->create());
     ASSERT_EQ(services_.endCodes.size(), 0u);
     services_.messages.clear();
@@ -106,8 +106,7 @@ TEST_F(DemoSiteWiringTest, CrawlFillsTheViewAndEndsWithItsMessage) {
   chooseCategory(1);  // 武侠, sortid 2
   press("超级按钮_爬虫开始");
   ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window_->bookModel()->rowCount() == kPages * kBooksPerPage; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->bookModel()->rowCount() == kPages * kBooksPerPage; }, kWaitMs));
   const auto first = site_->content().listing(2, 1);
   const auto second = site_->content().listing(2, 2);
   ASSERT_EQ(first.size(), static_cast<std::size_t>(kBooksPerPage));
@@ -137,15 +136,16 @@ TEST_F(DemoSiteWiringTest, SingleThreadDownloadFillsTheStatusColumnAndWritesChap
   window_->bookModel()->applyChanges();
   const int rows = window_->bookModel()->rowCount();
   ASSERT_EQ(rows, kPages * kBooksPerPage);
-  const QString done = fromUtf8(texts::kProgressPrefix) + QStringLiteral("%1 / %1").arg(kChapters) +
-                       fromUtf8(texts::kProgressSuffix);
+  const QString done =
+      fromUtf8(texts::kProgressPrefix) + QStringLiteral("%1 / %1").arg(kChapters) + fromUtf8(texts::kProgressSuffix);
   for (int row = 0; row < rows; ++row) {
     EXPECT_EQ(cell(row, 5), done) << row;
     const std::filesystem::path book = std::filesystem::path(directory) / cell(row, 3).toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(book)) << book;
   }
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(downloads_.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(downloads_.path()))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"小说📚한국\xF0\xA0\x80\x80"});
   EXPECT_FALSE(services_.sawMessage(texts::kChooseThreadMode));
 }
@@ -209,8 +209,9 @@ TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChap
     Status failure;
     auto library = BookLibrary::open(downloads_.path(), failure);
     ASSERT_TRUE(library) << failure.reason();
-    ASSERT_TRUE(library->saveCatalogue({{"https://site/book/1/", "书一", "作者", "简介", "玄幻"},
-                                        {"https://site/book/2/", "书二", "作者", "简介", "玄幻"}})
+    ASSERT_TRUE(library
+                    ->saveCatalogue({{"https://site/book/1/", "书一", "作者", "简介", "玄幻"},
+                                     {"https://site/book/2/", "书二", "作者", "简介", "玄幻"}})
                     .isOk());
     BookSource source;
     source.sourceUrl = "https://site/book/2/";
@@ -230,8 +231,8 @@ TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChap
   chooseDirectory(downloads_.path());  // kept in config.ini for the next start
   window_.reset();
   program_ = std::make_unique<Program>(services_);
-  window_ = std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini",
-                                         utf8ToText(site_->origin()));
+  window_ =
+      std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini", utf8ToText(site_->origin()));
   ASSERT_TRUE(window_->create());
   window_->bookModel()->applyChanges();
   ASSERT_EQ(window_->bookModel()->rowCount(), 2);
@@ -270,17 +271,19 @@ TEST_F(DemoSiteWiringTest, ADownloadedBookExportsFromItsContextMenu) {
   services_.messages.clear();
   for (const int choice : {0, 1}) {
     // The menu opens once the window has read the library after the download.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      openBookMenu(view, 0, [&](QMenu* menu) {
-        if (menu == nullptr) return;
-        ASSERT_EQ(menu->actions().size(), 2);
-        EXPECT_EQ(menu->actions()[0]->text(), fromUtf8(texts::kExportEpub));
-        EXPECT_EQ(menu->actions()[1]->text(), fromUtf8(texts::kExportUtf8Text));
-        for (int down = 0; down <= choice; ++down) QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-      });
-      return QTest::qWaitFor([&] { return !services_.messages.empty(); }, 2000);
-    }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          openBookMenu(view, 0, [&](QMenu* menu) {
+            if (menu == nullptr) return;
+            ASSERT_EQ(menu->actions().size(), 2);
+            EXPECT_EQ(menu->actions()[0]->text(), fromUtf8(texts::kExportEpub));
+            EXPECT_EQ(menu->actions()[1]->text(), fromUtf8(texts::kExportUtf8Text));
+            for (int down = 0; down <= choice; ++down) QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+          });
+          return QTest::qWaitFor([&] { return !services_.messages.empty(); }, 2000);
+        },
+        kWaitMs));
     const QString message = services_.messages.back().text;
     EXPECT_TRUE(message.startsWith(fromUtf8(texts::kExportDone))) << message.toStdString();
     const std::string file = message.mid(static_cast<int>(fromUtf8(texts::kExportDone).size())).toStdString();
@@ -294,8 +297,7 @@ TEST_F(DemoSiteWiringTest, StopKeepsTheRowsAndSaysSo) {
   open(/*latencyMs=*/40, /*pages=*/50);
   chooseCategory(8);
   press("超级按钮_爬虫开始");
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window_->bookModel()->rowCount() >= 2 * kBooksPerPage; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->bookModel()->rowCount() >= 2 * kBooksPerPage; }, kWaitMs));
   press("超级按钮_停止获取");
   EXPECT_TRUE(services_.sawMessage(texts::kCrawlStopped));
   ASSERT_TRUE(program_->crawler().waitAll(std::chrono::milliseconds(kWaitMs)));

@@ -4,8 +4,8 @@
 
 #include <QLabel>
 
-#include "app/window_texts.h"
 #include "app/app_state.h"
+#include "app/window_texts.h"
 #include "download/download_request.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"
@@ -67,8 +67,7 @@ TEST_F(DirectorySettingTest, ChosenDirectoryIsStoredInCodePage936AndShown) {
   const ByteSet expectedFile = image("[Config]\r\n" + utf8ToText("路径") + "=" + utf8ToText(chosen) + "\r\n");
   EXPECT_EQ(readBytes(configPath_), expectedFile);
   EXPECT_EQ(program_->state().downloadDir(), chosen);
-  EXPECT_EQ(directoryLabel()->text(),
-            QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
+  EXPECT_EQ(directoryLabel()->text(), QString::fromUtf8("当前选择路径为：\r\n\r\n") + QString::fromStdString(chosen));
 
   // A second start shows the stored directory at once.
   restartWith(chosen);
@@ -83,8 +82,8 @@ TEST_F(DirectorySettingTest, ChangingTheDirectoryRewritesOnlyTheKey) {
   EXPECT_EQ(program_->state().downloadDir(), "/old");
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
-  EXPECT_EQ(readBytes(configPath_), image("; kept\r\n[Other]\r\na=1\r\n[config]\r\n" + utf8ToText("路径") +
-                                          "=/srv/books\r\nb=2\r\n"));
+  EXPECT_EQ(readBytes(configPath_),
+            image("; kept\r\n[Other]\r\na=1\r\n[config]\r\n" + utf8ToText("路径") + "=/srv/books\r\nb=2\r\n"));
   EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
 }
 
@@ -120,15 +119,15 @@ TEST_F(DirectorySettingTest, ADirectoryCodePage936CannotHoldIsKeptWhole) {
   pressChoose();
   EXPECT_EQ(program_->downloadRequest().directory, chosen);
   // The UTF-8 key holds the directory's UTF-8 bytes as they are.
-  EXPECT_EQ(readBytes(configPath_), image("[Config]\r\n" + utf8ToText("路径") + "=\r\n" +
-                                          utf8ToText("路径(UTF-8)") + "=" + Text(chosen) + "\r\n"));
+  EXPECT_EQ(readBytes(configPath_), image("[Config]\r\n" + utf8ToText("路径") + "=\r\n" + utf8ToText("路径(UTF-8)") +
+                                          "=" + Text(chosen) + "\r\n"));
 
   // The next start uses exactly that directory; a later plain choice empties the UTF-8 key.
   restartWith(chosen);
   services_.nextDirectory = QStringLiteral("/srv/books");
   pressChoose();
-  EXPECT_EQ(readBytes(configPath_), image("[Config]\r\n" + utf8ToText("路径") + "=/srv/books\r\n" +
-                                          utf8ToText("路径(UTF-8)") + "=\r\n"));
+  EXPECT_EQ(readBytes(configPath_),
+            image("[Config]\r\n" + utf8ToText("路径") + "=/srv/books\r\n" + utf8ToText("路径(UTF-8)") + "=\r\n"));
   EXPECT_EQ(program_->state().downloadDir(), "/srv/books");
 }
 

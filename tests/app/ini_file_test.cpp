@@ -39,20 +39,17 @@ TEST(IniFileTest, ReadsTheKeyOfItsSectionOnly) {
 
 TEST(IniFileTest, LongValuesAreCutWithoutSplittingACharacter) {
   const Text ascii(kMaxIniValueBytes + 50, 'a');
-  EXPECT_EQ(readIniValue(image("[Config]\n" + kKey + "=" + ascii), kSection, kKey),
-            Text(kMaxIniValueBytes, 'a'));
+  EXPECT_EQ(readIniValue(image("[Config]\n" + kKey + "=" + ascii), kSection, kKey), Text(kMaxIniValueBytes, 'a'));
   // 10,238 ASCII bytes and then a double-byte character: the character does not fit.
   const Text wide = Text(kMaxIniValueBytes - 1, 'a') + utf8ToText("中");
-  EXPECT_EQ(readIniValue(image("[Config]\n" + kKey + "=" + wide), kSection, kKey),
-            Text(kMaxIniValueBytes - 1, 'a'));
+  EXPECT_EQ(readIniValue(image("[Config]\n" + kKey + "=" + wide), kSection, kKey), Text(kMaxIniValueBytes - 1, 'a'));
   const Text exact = Text(kMaxIniValueBytes - 2, 'a') + utf8ToText("中");
   EXPECT_EQ(readIniValue(image("[Config]\n" + kKey + "=" + exact), kSection, kKey), exact);
 }
 
 TEST(IniFileTest, WritesNewFileSectionAndKey) {
   const Text path = utf8ToText("/home/用户/小说");
-  EXPECT_EQ(writeIniValue(ByteSet(""), kSection, kKey, path),
-            image("[Config]\r\n" + kKey + "=" + path + "\r\n"));
+  EXPECT_EQ(writeIniValue(ByteSet(""), kSection, kKey, path), image("[Config]\r\n" + kKey + "=" + path + "\r\n"));
   EXPECT_EQ(writeIniValue(ByteSet("[Other]\r\na=1"), kSection, kKey, Text("/x")),
             image("[Other]\r\na=1\r\n[Config]\r\n" + kKey + "=/x\r\n"));
   EXPECT_EQ(writeIniValue(ByteSet("[Config]\r\na=1\r\n\r\n[Next]\r\nb=2\r\n"), kSection, kKey, Text("/x")),
@@ -60,8 +57,7 @@ TEST(IniFileTest, WritesNewFileSectionAndKey) {
   EXPECT_EQ(writeIniValue(image("[Config]\r\n" + kKey + "=/old\r\nz=9\r\n"), kSection, kKey, Text("/new")),
             image("[Config]\r\n" + kKey + "=/new\r\nz=9\r\n"));
   // A line break cannot be stored: the value ends before it.
-  EXPECT_EQ(writeIniValue(ByteSet(""), kSection, kKey, Text("/a\r\n[Evil]")),
-            image("[Config]\r\n" + kKey + "=/a\r\n"));
+  EXPECT_EQ(writeIniValue(ByteSet(""), kSection, kKey, Text("/a\r\n[Evil]")), image("[Config]\r\n" + kKey + "=/a\r\n"));
 }
 
 TEST(IniFileTest, WhatIsWrittenReadsBack) {

@@ -202,8 +202,7 @@ TEST_F(RemoteNoticeTest, ConfirmedExitOpensTheHomePageOnlyInDebug) {
 TEST(OpenableUrlTest, OnlyWebUrlsWithAHost) {
   EXPECT_TRUE(isOpenableWebUrl(QStringLiteral("https://example.org/a?b=c")));
   EXPECT_TRUE(isOpenableWebUrl(QStringLiteral("HTTP://127.0.0.1:8443")));
-  for (const char* bad :
-       {"", "file:///tmp", "mailto:a@b.c", "javascript:x", "https://", "example.org", "smb://h/s"})
+  for (const char* bad : {"", "file:///tmp", "mailto:a@b.c", "javascript:x", "https://", "example.org", "smb://h/s"})
     EXPECT_FALSE(isOpenableWebUrl(QString::fromUtf8(bad))) << bad;
 }
 

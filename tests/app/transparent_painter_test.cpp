@@ -138,8 +138,8 @@ TEST_F(TransparentPainterTest, TwoDevicePixelsPerPixelDrawTheDoubleSizeGlyph) {
   image.fill(Qt::white);
   box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   const QRect cell = glyphCell(false, true, false);
-  const QImage doubled = glyphSheet(2).toImage().convertToFormat(QImage::Format_RGB32).copy(
-      QRect(cell.topLeft() * 2, cell.size() * 2));
+  const QImage doubled =
+      glyphSheet(2).toImage().convertToFormat(QImage::Format_RGB32).copy(QRect(cell.topLeft() * 2, cell.size() * 2));
   QImage drawn = image.copy(0, 10, 26, 26);
   drawn.setDevicePixelRatio(1);
   EXPECT_EQ(drawn, doubled);

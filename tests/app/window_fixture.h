@@ -53,9 +53,7 @@ class WindowFixture : public ::testing::Test {
   }
 
   // Presses and releases the left button in the middle of `widget`.
-  static void click(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  }
+  static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
   RecordingServices services_;
   LoopbackServer server_;

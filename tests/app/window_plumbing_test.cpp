@@ -5,13 +5,13 @@
 
 #include <QSignalSpy>
 
-#include "app/book_table_model.h"
-#include "app/gui_notifier.h"
-#include "catalogue/catalogue_crawler.h"
-#include "app/program.h"
 #include "app/app_state.h"
-#include "catalogue/book_list.h"
+#include "app/book_table_model.h"
 #include "app/category_choice.h"
+#include "app/gui_notifier.h"
+#include "app/program.h"
+#include "catalogue/book_list.h"
+#include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "tests/app/app_test_support.h"
 #include "text/code_page.h"
@@ -22,8 +22,7 @@ namespace nc::testing {
 namespace {
 
 BookEntry book(int i) {
-  return {"https://site/book/" + decimalText(i), Text("author"), utf8ToText("书名") + decimalText(i),
-          Text("intro")};
+  return {"https://site/book/" + decimalText(i), Text("author"), utf8ToText("书名") + decimalText(i), Text("intro")};
 }
 
 TEST(BookTableModelTest, RowsFromAnotherThreadArriveInOneBatch) {

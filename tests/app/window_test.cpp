@@ -7,10 +7,10 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include "app/app_state.h"
 #include "app/book_table_model.h"
 #include "app/drawn_labels.h"
 #include "app/window_texts.h"
-#include "app/app_state.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"
 
@@ -133,8 +133,7 @@ TEST_F(WindowTest, NavigationButtonsSelectTheirPages) {
     SCOPED_TRACE(c.button);
     click(control<QPushButton>(c.button));
     EXPECT_EQ(window_->pages()->currentIndex(), c.page);
-    EXPECT_EQ(window_->pages()->currentWidget()->property("pageName").toString(),
-              QString::fromUtf8(c.pageName));
+    EXPECT_EQ(window_->pages()->currentWidget()->property("pageName").toString(), QString::fromUtf8(c.pageName));
   }
   // The download page holds the drop-down list and the merge check box.
   click(control<QPushButton>("超级按钮_下载设置"));
@@ -259,15 +258,12 @@ TEST_F(WindowTest, OnlyTheFreeBackgroundMovesTheWindow) {
     const char* name;
     int page;
   } controls[] = {
-      {"透明标签3", 2},  // 选择目录: opens the (modal) folder browser on the press
-      {"透明标签4", 2},  // 前往目录
-      {"透明标签_目录", 2},
-      {"图片框7", 0},  // the ✕ disc: asks before ending
-      {"图片框6", 0},  // the minimise disc
-      {"透明标签5", 4},  // an About text
-      {"透明标签1", 1},
-      {"编辑框_最小线程", 1},
-      {"超级列表框1", 0},
+      {"透明标签3", 2},                      // 选择目录: opens the (modal) folder browser on the press
+      {"透明标签4", 2},                      // 前往目录
+      {"透明标签_目录", 2}, {"图片框7", 0},  // the ✕ disc: asks before ending
+      {"图片框6", 0},                        // the minimise disc
+      {"透明标签5", 4},                      // an About text
+      {"透明标签1", 1},     {"编辑框_最小线程", 1}, {"超级列表框1", 0},
   };
   for (const auto& pressed : controls) {
     SCOPED_TRACE(pressed.name);
@@ -279,8 +275,7 @@ TEST_F(WindowTest, OnlyTheFreeBackgroundMovesTheWindow) {
     QTest::mousePress(widget, Qt::LeftButton, {}, at);
     for (QWidget* receiver : {widget, static_cast<QWidget*>(window_.get())}) {
       const QPointF to = receiver->mapFromGlobal(widget->mapToGlobal(QPointF(at + QPoint(60, 40))));
-      QMouseEvent move(QEvent::MouseMove, to, receiver->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                       Qt::NoModifier);
+      QMouseEvent move(QEvent::MouseMove, to, receiver->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(receiver, &move);
     }
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at + QPoint(60, 40));
@@ -347,8 +342,8 @@ TEST_F(WindowTest, ThePagesCornerIsAntialiased) {
 
 TEST_F(WindowTest, RoundedRegionsAreMasks) {
   ASSERT_TRUE(window_->create());
-  for (const char* name : {"图片框_左侧UI", "图片框6", "图片框7", "高级选择夹1", "超级按钮_爬虫",
-                           "超级按钮_停止下载", "图片框_目录", "图片框_关于_帮助"}) {
+  for (const char* name : {"图片框_左侧UI", "图片框6", "图片框7", "高级选择夹1", "超级按钮_爬虫", "超级按钮_停止下载",
+                           "图片框_目录", "图片框_关于_帮助"}) {
     SCOPED_TRACE(name);
     auto* widget = control<QWidget>(name);
     const QRegion mask = widget->mask();

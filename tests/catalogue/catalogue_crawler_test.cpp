@@ -148,10 +148,8 @@ TEST_F(CatalogueCrawlerTest, AnEmptyOrUnreadableFirstPageIsAFailure) {
     const char* name;
     const char* body;  // nullptr: no such page (404)
   };
-  const Case cases[] = {{"empty array", "[]"},
-                        {"not json", "<html>blocked</html>"},
-                        {"object", "{\"a\":1}"},
-                        {"missing", nullptr}};
+  const Case cases[] = {
+      {"empty array", "[]"}, {"not json", "<html>blocked</html>"}, {"object", "{\"a\":1}"}, {"missing", nullptr}};
   chooseCategory(0);
   for (const Case& c : cases) {
     testing::RecordingNotifier notifier;
@@ -260,8 +258,7 @@ TEST_F(CatalogueCrawlerTest, SeveralCrawlsAtOnce) {
   ASSERT_TRUE(crawler.waitAll(kWait));
   EXPECT_EQ(books_.rowCount(), 45u);
   EXPECT_EQ(notifier_.texts(), std::vector<std::string>(3, kComplete));
-  for (std::size_t row = 0; row < books_.rowCount(); ++row)
-    EXPECT_EQ(books_.cell(row, 0), decimalText(row));
+  for (std::size_t row = 0; row < books_.rowCount(); ++row) EXPECT_EQ(books_.cell(row, 0), decimalText(row));
 }
 
 // A listing page of `count` empty elements, "[{},{},...]".
@@ -318,9 +315,12 @@ TEST_F(CatalogueCrawlerTest, LinksThatLeaveTheSiteAreSkippedCountedAndReported) 
   const std::string otherPort = elsewhere.origin().substr(elsewhere.origin().rfind(':') + 1);
   site_.setPage("/list/1",
                 "[{\"url_list\":\"/book/1/\",\"articlename\":\"a\"},"
-                "{\"url_list\":\"@127.0.0.1:" + otherPort + "/book/2/\",\"articlename\":\"b\"},"
-                "{\"url_list\":\"/book/3 with space/\",\"articlename\":\"c\"},"
-                "{\"url_list\":\"@127.0.0.1:" + otherPort + "/book/4/\",\"articlename\":\"d\"}]");
+                "{\"url_list\":\"@127.0.0.1:" +
+                    otherPort +
+                    "/book/2/\",\"articlename\":\"b\"},"
+                    "{\"url_list\":\"/book/3 with space/\",\"articlename\":\"c\"},"
+                    "{\"url_list\":\"@127.0.0.1:" +
+                    otherPort + "/book/4/\",\"articlename\":\"d\"}]");
   site_.setPage("/list/2", "[]");
   chosen_.set({Text(site_.origin() + "/list/**"), Text(site_.origin() + "/x/")});
   CrawlResult result;
@@ -358,9 +358,12 @@ TEST_F(CatalogueCrawlerTest, OneBadStringCostsOnlyThatString) {
     SCOPED_TRACE(c.name);
     BookList books;
     testing::RecordingNotifier notifier;
-    site_.setPage("/bad/1", "[{\"url_list\":\"/book/1/\",\"intro\":\"fine\"},"
-                            "{\"url_list\":\"/book/2/\",\"intro\":\"" + c.badIntro + "\"},"
-                            "{\"url_list\":\"/book/3/\",\"intro\":\"fine too\"}]");
+    site_.setPage("/bad/1",
+                  "[{\"url_list\":\"/book/1/\",\"intro\":\"fine\"},"
+                  "{\"url_list\":\"/book/2/\",\"intro\":\"" +
+                      c.badIntro +
+                      "\"},"
+                      "{\"url_list\":\"/book/3/\",\"intro\":\"fine too\"}]");
     site_.setPage("/bad/2", listing(10, 1));
     site_.setPage("/bad/3", "[]");
     chosen_.set({Text(site_.origin() + "/bad/**"), Text(site_.origin() + "/x/")});

@@ -56,9 +56,9 @@ TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
 }
 
 TEST(BookListIoTest, UnreadableLinesAreReportedByNumber) {
-  const char* inputs[] = {"0\tu\ta\tt\ti\n1\tonly-two\n", "0\tu\ta\tt\ti\n{\"url\":\n",
+  const char* inputs[] = {"0\tu\ta\tt\ti\n1\tonly-two\n",       "0\tu\ta\tt\ti\n{\"url\":\n",
                           "0\tu\ta\tt\ti\n{\"title\":\"x\"}\n", "https://s/1/\nftp://s/2/\n",
-                          "https://s/1/\nhttps://s/a b/\n", "https://s/1/\nnot a url\n"};
+                          "https://s/1/\nhttps://s/a b/\n",     "https://s/1/\nnot a url\n"};
   for (const char* input : inputs) {
     std::stringstream stream(input);
     std::size_t badLine = 0;

@@ -38,9 +38,10 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
       {{"help", "download"}, "Download", {"--threads MIN:MAX", "--proxy", "--json"}},
       {{"categories", "--help"}, "List", {}},
       {{"crawl", "--help"}, "Crawl", {"CATEGORY", "--pages", "--max-rate", "Exit status 0"}},
-      {{"download", "--help"}, "Download", {"--dir", "--list", "--url", "--single", "--merge", "--numbered",
-                                            "--timeout", "--retry-pause", "--least-rate", "--deadline", "--delay",
-                                            "--format", "--quiet", "--verbose", "TITLE<tab>STATUS"}},
+      {{"download", "--help"},
+       "Download",
+       {"--dir", "--list", "--url", "--single", "--merge", "--numbered", "--timeout", "--retry-pause", "--least-rate",
+        "--deadline", "--delay", "--format", "--quiet", "--verbose", "TITLE<tab>STATUS"}},
       {{"download", "--dir", "d", "-h"}, "Download", {}},
       {{"status", "--help"}, "Show", {"WRITTEN/FAILED/TOTAL"}},
       {{"export", "--help"}, "Export", {"txt-utf8|epub", "--book"}},
@@ -109,7 +110,8 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
     EXPECT_EQ(parsed.output, "");
     EXPECT_EQ(parsed.errors.rfind("novel-crawler-cli: ", 0), 0u) << parsed.errors;
     EXPECT_NE(parsed.errors.find("--help"), std::string::npos) << parsed.errors;
-    for (const std::string& part : c.errorParts) EXPECT_NE(parsed.errors.find(part), std::string::npos) << parsed.errors;
+    for (const std::string& part : c.errorParts)
+      EXPECT_NE(parsed.errors.find(part), std::string::npos) << parsed.errors;
   }
 }
 
@@ -127,12 +129,13 @@ TEST(CommandLineTest, CategoriesGoByIndexNameOrPinyin) {
     int index;
   } names[] = {{"玄幻", 0}, {"武侠", 1}, {"排行榜", 8}, {"WuXia", 1}, {"nvsheng", 6}, {"wanben", 7}};
   for (const auto& name : names) EXPECT_EQ(categoryIndexNamed(name.name), name.index) << name.name;
-  for (const char* unknown : {"", "-1", "10", "wu xia", "玄", "mm"}) EXPECT_FALSE(categoryIndexNamed(unknown)) << unknown;
+  for (const char* unknown : {"", "-1", "10", "wu xia", "玄", "mm"})
+    EXPECT_FALSE(categoryIndexNamed(unknown)) << unknown;
 }
 
 TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
-  const ParsedCommandLine crawl = parseCommandLine({"crawl", "lishi", "--pages", "100", "--json", "--delay", "250",
-                                                    "--max-rate", "2.5/s", "-q"});
+  const ParsedCommandLine crawl =
+      parseCommandLine({"crawl", "lishi", "--pages", "100", "--json", "--delay", "250", "--max-rate", "2.5/s", "-q"});
   ASSERT_TRUE(crawl.command.has_value()) << crawl.errors;
   const CrawlCommand& crawlCommand = std::get<CrawlCommand>(*crawl.command);
   EXPECT_EQ(crawlCommand.category, 3);
@@ -143,9 +146,10 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   EXPECT_EQ(crawlCommand.verbosity, Verbosity::quiet);
 
   const ParsedCommandLine download = parseCommandLine(
-      {"download", "--dir", "书/d", "--list", "-", "--threads", "1:64", "--merge", "--numbered", "--format", "epub",
-       "--format", "txt-utf8", "--timeout", "5", "--retry-pause", "0", "--least-rate", "0", "--deadline", "60",
-       "--proxy", "", "--json", "--verbose"});
+      {"download",   "--dir",        "书/d", "--list",     "-",        "--threads", "1:64", "--merge",
+       "--numbered", "--format",     "epub", "--format",   "txt-utf8", "--timeout", "5",    "--retry-pause",
+       "0",          "--least-rate", "0",    "--deadline", "60",       "--proxy",   "",     "--json",
+       "--verbose"});
   ASSERT_TRUE(download.command.has_value()) << download.errors;
   const DownloadCommand& command = std::get<DownloadCommand>(*download.command);
   EXPECT_EQ(command.directory, "书/d");

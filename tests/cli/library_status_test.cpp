@@ -60,7 +60,8 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
        "书名\t2/0/2\t书名\n"
        "1 book, 2 chapters: 2 written, 0 failed, 0 not fetched yet\n"},
       {"failed chapters below their book, in reading order; pending ones only counted",
-       {{"甲", "甲",
+       {{"甲",
+         "甲",
          {{"/b/1/1.html", ChapterState::written, ""},
           {"/b/1/2.html", ChapterState::failed, "HTTP 500"},
           {"/b/1/3.html", ChapterState::pending, ""},
@@ -76,7 +77,8 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
        "空\t0/0/0\t空\n"
        "1 book, 0 chapters: 0 written, 0 failed, 0 not fetched yet\n"},
       {"control characters and backslashes cannot break a line or reach the terminal",
-       {{"控制\x01字符\x1F书\t\x1B[2J\\", "控制_字符_书",
+       {{"控制\x01字符\x1F书\t\x1B[2J\\",
+         "控制_字符_书",
          {{"/b/\n1.html", ChapterState::failed, "line one\r\nline two\x7F"}}}},
        "控制\\x01字符\\x1F书\\t\\x1B[2J\\\\\t0/1/1\t控制_字符_书\n"
        "\t1\t/b/\\n1.html\tline one\\r\\nline two\\x7F\n"

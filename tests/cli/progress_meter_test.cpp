@@ -63,7 +63,8 @@ TEST(ProgressMeterTest, TheBarShowsBooksChaptersRateAndTimeLeftWithinTheTerminal
   m.chaptersFailed = 3;
   const std::string line = downloadProgressLine(m, 10, 100);
   // 100 of 400 expected chapters: a quarter of the 30-column bar.
-  EXPECT_EQ(line, "[#######-----------------------]  1/4 books  100/200 chapters  3 failed  10.0 chapters/s  0:30 left");
+  EXPECT_EQ(line,
+            "[#######-----------------------]  1/4 books  100/200 chapters  3 failed  10.0 chapters/s  0:30 left");
   for (std::size_t columns : {100u, 80u, 60u, 20u}) {
     EXPECT_LE(downloadProgressLine(m, 10, columns).size(), columns) << columns;
   }

@@ -218,11 +218,9 @@ TEST(AddedChaptersSiteTest, ASiteRestartedWithAddedChaptersKeepsWhatItServedBefo
       for (int bookId : books) {
         oldIndex[bookId] = fetchBytes(site.origin() + NovelSiteContent::bookPath(bookId));
         for (int chapter : compared) {
-          oldPages[{bookId, chapter}] =
-              fetchBytes(site.origin() + NovelSiteContent::chapterPath(bookId, chapter));
+          oldPages[{bookId, chapter}] = fetchBytes(site.origin() + NovelSiteContent::chapterPath(bookId, chapter));
         }
-        EXPECT_EQ(statusOf(site.origin() + NovelSiteContent::chapterPath(bookId, c.chapters + 1)),
-                  "404 Not Found");
+        EXPECT_EQ(statusOf(site.origin() + NovelSiteContent::chapterPath(bookId, c.chapters + 1)), "404 Not Found");
       }
     }
 
@@ -244,14 +242,12 @@ TEST(AddedChaptersSiteTest, ASiteRestartedWithAddedChaptersKeepsWhatItServedBefo
       ASSERT_EQ(newLinks.size(), static_cast<std::size_t>(total));
       EXPECT_TRUE(std::equal(oldLinks.begin(), oldLinks.end(), newLinks.begin()));
       for (int chapter = c.chapters + 1; chapter <= total; ++chapter) {
-        EXPECT_EQ(newLinks[static_cast<std::size_t>(chapter - 1)],
-                  t(NovelSiteContent::chapterPath(bookId, chapter)));
+        EXPECT_EQ(newLinks[static_cast<std::size_t>(chapter - 1)], t(NovelSiteContent::chapterPath(bookId, chapter)));
       }
 
       for (int chapter : compared) {
         const std::string& served = oldPages[{bookId, chapter}];
-        EXPECT_EQ(fetchBytes(site.origin() + NovelSiteContent::chapterPath(bookId, chapter)), served)
-            << chapter;
+        EXPECT_EQ(fetchBytes(site.origin() + NovelSiteContent::chapterPath(bookId, chapter)), served) << chapter;
       }
       for (int chapter = c.chapters + 1; chapter <= total; ++chapter) {
         Text status;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <httplib.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -36,8 +36,8 @@ TEST_F(NovelSiteTest, ListingsReadAsTheCrawlReadsThem) {
   for (int page = 1; page <= 2; ++page) {
     Text status;
     JsonObject listing;
-    ASSERT_TRUE(listing.parse(
-        fetch(origin + "/json?sortid=1&page=" + std::to_string(page), origin + "/xuanhuan/", &status)));
+    ASSERT_TRUE(
+        listing.parse(fetch(origin + "/json?sortid=1&page=" + std::to_string(page), origin + "/xuanhuan/", &status)));
     EXPECT_EQ(status, "200 OK");
     const std::vector<ListingEntry> expected = server_.content().listing(1, page);
     ASSERT_EQ(listing.getCount(), 3);
@@ -181,7 +181,7 @@ TEST(SentPageCacheTest, KeepsPagesUntilFullAndNeverReplacesOne) {
   EXPECT_EQ(cache.find("a"), nullptr);
   EXPECT_EQ(*cache.keep("a", "123456"), "123456");
   EXPECT_EQ(*cache.keep("a", "other"), "123456");  // the first bytes stay
-  EXPECT_EQ(*cache.keep("b", "12345"), "12345");    // no room: sent, not kept
+  EXPECT_EQ(*cache.keep("b", "12345"), "12345");   // no room: sent, not kept
   EXPECT_EQ(cache.find("b"), nullptr);
   EXPECT_EQ(*cache.keep("c", "1234"), "1234");
   ASSERT_NE(cache.find("c"), nullptr);
@@ -201,9 +201,7 @@ TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
     std::string compressed;
     int width = 0;
     for (std::size_t at = 8; at + 12 <= png.size();) {
-      auto byte = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i]));
-      };
+      auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])); };
       auto bigEndian = [&](std::size_t i) {
         return byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3);
       };
@@ -214,8 +212,7 @@ TEST_F(NovelSiteTest, AboutPicturesArePngFiles) {
       const uLong crc = bigEndian(crcAt);
       EXPECT_EQ(crc32(0, typed, static_cast<uInt>(length + 4)), crc);
       const std::string type = png.substr(at + 4, 4);
-      if (type == "IHDR")
-        width = byte(at + 8) << 24 | byte(at + 9) << 16 | byte(at + 10) << 8 | byte(at + 11);
+      if (type == "IHDR") width = byte(at + 8) << 24 | byte(at + 9) << 16 | byte(at + 10) << 8 | byte(at + 11);
       if (type == "IDAT") compressed += png.substr(at + 8, length);
       at = crcAt + 4;
     }

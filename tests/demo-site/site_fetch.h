@@ -15,8 +15,7 @@ inline Text t(const std::string& utf8) {
 }
 
 // The body of `url` exactly as sent, and its status line when `status` is given.
-inline std::string fetchBytes(const std::string& url, const std::string& referer = {},
-                              Text* status = nullptr) {
+inline std::string fetchBytes(const std::string& url, const std::string& referer = {}, Text* status = nullptr) {
   WebRequestCall call;
   call.url = utf8ToText(url);
   call.disableRedirects = true;

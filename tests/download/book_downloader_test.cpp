@@ -220,9 +220,8 @@ TEST_P(BookDownloaderTest, AnEmptyDownloadDirectoryWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("/根"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BookDownloaderTest, ::testing::Values(false, true), [](const auto& info) {
-  return info.param ? std::string("Pooled") : std::string("Single");
-});
+INSTANTIATE_TEST_SUITE_P(Modes, BookDownloaderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Pooled") : std::string("Single"); });
 
 }  // namespace
 }  // namespace nc

@@ -32,7 +32,8 @@ class BookExportTest : public ::testing::Test {
     EXPECT_TRUE(library_->chapters(book.id, chapters).isOk());
     for (const LibraryChapter& chapter : chapters) {
       if (chapter.state == ChapterState::written) {
-        std::ofstream(bookDirectory(book) / (chapter.fileName + ".txt"), std::ios::binary) << "chapter file " << chapter.position;
+        std::ofstream(bookDirectory(book) / (chapter.fileName + ".txt"), std::ios::binary)
+            << "chapter file " << chapter.position;
       }
     }
     return book;
@@ -62,7 +63,8 @@ TEST_F(BookExportTest, EachFormatGoesIntoTheBookDirectoryAndAnotherExportReplace
     std::string fileName;
     std::string start;
   };
-  const Case cases[] = {{ExportFormat::txtUtf8, "书.utf8.txt", "书\r\n"}, {ExportFormat::epub, "书.epub", "PK\x03\x04"}};
+  const Case cases[] = {{ExportFormat::txtUtf8, "书.utf8.txt", "书\r\n"},
+                        {ExportFormat::epub, "书.epub", "PK\x03\x04"}};
   for (const Case& c : cases) {
     for (int time = 0; time < 2; ++time) {
       BookExport exported;
@@ -76,7 +78,8 @@ TEST_F(BookExportTest, EachFormatGoesIntoTheBookDirectoryAndAnotherExportReplace
       EXPECT_EQ(readFile(exported.file).substr(0, c.start.size()), c.start);
     }
   }
-  EXPECT_EQ(listDirectory(bookDirectory(book).string()), (std::vector<std::string>{"一.txt", "书.epub", "书.utf8.txt"}));
+  EXPECT_EQ(listDirectory(bookDirectory(book).string()),
+            (std::vector<std::string>{"一.txt", "书.epub", "书.utf8.txt"}));
 }
 
 TEST_F(BookExportTest, NeverTakesTheNameOfAChapterFile) {

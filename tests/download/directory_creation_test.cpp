@@ -37,7 +37,7 @@ TEST_F(DirectoryCreationTest, ExistingPathIsLeftAsItIs) {
   fs::create_directories(root_ + "/a/b");
   EXPECT_TRUE(createDirectories(root_ + "/a/b").isOk());
   EXPECT_TRUE(createDirectories(root_ + "/a/b/").isOk());  // trailing separator
-  EXPECT_TRUE(createDirectories("/").isOk());               // the root is never created, only tested
+  EXPECT_TRUE(createDirectories("/").isOk());              // the root is never created, only tested
   EXPECT_TRUE(fs::is_directory(root_ + "/a/b"));
 }
 

@@ -41,8 +41,7 @@ class DownloadDispatcherTest : public ::testing::Test {
  protected:
   DownloadDispatcherTest() {
     site_.setPage("/b/", indexPage("3", {"/b/1", "/b/2", "/b/3"}));
-    for (int i = 1; i <= 3; ++i)
-      site_.setPage("/b/" + std::to_string(i), chapterPage(std::to_string(i), {"x"}));
+    for (int i = 1; i <= 3; ++i) site_.setPage("/b/" + std::to_string(i), chapterPage(std::to_string(i), {"x"}));
     books_.appendRow({Text(site_.origin() + "/b/"), {}, utf8ToText("书"), {}});
   }
   DispatcherOptions options() {

@@ -95,7 +95,8 @@ class DownloadFailuresTest : public ::testing::TestWithParam<bool> {
   std::string bookDir() { return dir_.path() + "/书"; }
   // What an undisturbed run writes, by file name.
   static std::map<std::string, std::string> undisturbed() {
-    return {{"一.txt", utf8ToText("\r\n\r\n甲").str()}, {"二.txt", utf8ToText("\r\n\r\n乙乙").str()},
+    return {{"一.txt", utf8ToText("\r\n\r\n甲").str()},
+            {"二.txt", utf8ToText("\r\n\r\n乙乙").str()},
             {"三.txt", utf8ToText("\r\n\r\n丙丙丙").str()}};
   }
   // Every file in the book directory holds exactly what an undisturbed run writes.
@@ -216,9 +217,8 @@ TEST_P(DownloadFailuresTest, ADirectoryNamedOutsideCodePage936IsUsedExactly) {
   EXPECT_EQ(listDirectory(dir_.path() + "/" + name + "/书").size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DownloadFailuresTest, ::testing::Values(false, true), [](const auto& info) {
-  return info.param ? std::string("Pooled") : std::string("Single");
-});
+INSTANTIATE_TEST_SUITE_P(Modes, DownloadFailuresTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Pooled") : std::string("Single"); });
 
 // A stop while the next book's index page loads still finishes the book already under way: its
 // merged file holds what was fetched and its status counts its failed chapter.

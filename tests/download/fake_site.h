@@ -28,8 +28,7 @@ class FakeSite {
       std::string target = request.path;
       if (!request.params.empty()) {
         std::string query;
-        for (const auto& [key, value] : request.params)
-          query += (query.empty() ? "" : "&") + key + "=" + value;
+        for (const auto& [key, value] : request.params) query += (query.empty() ? "" : "&") + key + "=" + value;
         target += "?" + query;
       }
       Page page;
@@ -148,8 +147,7 @@ class FakeSite {
 
 // An index page in the site's format: the chapter total, then one link per path.
 inline std::string indexPage(const std::string& total, const std::vector<std::string>& paths) {
-  std::string page =
-      "<html><head><meta name=\"description\" content=\"第" + total + "章 最新\"></head><body>\n";
+  std::string page = "<html><head><meta name=\"description\" content=\"第" + total + "章 最新\"></head><body>\n";
   for (const std::string& path : paths) page += "<dd><a href =\"" + path + "\">章节</a></dd>\n";
   return page + "</body></html>";
 }
@@ -162,6 +160,8 @@ inline std::string chapterPage(const std::string& title, const std::vector<std::
 }
 
 // The bytes a chapter file holds for text written here in UTF-8: code page 936.
-inline std::string gbk(const std::string& utf8) { return utf8ToText(utf8).str(); }
+inline std::string gbk(const std::string& utf8) {
+  return utf8ToText(utf8).str();
+}
 
 }  // namespace nc::testing

@@ -27,7 +27,8 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(const std::filesystem::path&)> afterWrite;
 
   Status makeDirectory(const std::filesystem::path& path) override {
-    if (makeDirectoryError != 0) return Status::fromErrno("cannot create directory " + path.string(), makeDirectoryError);
+    if (makeDirectoryError != 0)
+      return Status::fromErrno("cannot create directory " + path.string(), makeDirectoryError);
     return realFileSystem().makeDirectory(path);
   }
 

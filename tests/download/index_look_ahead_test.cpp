@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 struct LookAheadCase {
   const char* what;
   std::size_t workers;
-  std::size_t booksStarted;   // each with chaptersEach to fetch
+  std::size_t booksStarted;  // each with chaptersEach to fetch
   std::size_t chaptersEach;
   IndexLookAhead::Load load;  // queued chapters, index fetches, books held
   bool wanted;
@@ -132,7 +132,9 @@ TEST(IndexLookAheadTest, IndexPagesAreFetchedInParallelAndBooksStillReportInList
     DownloadObserver* first;
     DownloadObserver* second;
     void bookStarted(const BookStartedEvent& e) override { first->bookStarted(e), second->bookStarted(e); }
-    void chapterFinished(const ChapterFinishedEvent& e) override { first->chapterFinished(e), second->chapterFinished(e); }
+    void chapterFinished(const ChapterFinishedEvent& e) override {
+      first->chapterFinished(e), second->chapterFinished(e);
+    }
     void bookFinished(const BookFinishedEvent& e) override { first->bookFinished(e), second->bookFinished(e); }
   } both;
   both.first = &log;

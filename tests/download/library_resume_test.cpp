@@ -73,7 +73,8 @@ class LibraryResumeTest : public ::testing::TestWithParam<bool> {
 
   void setChapters(const std::string& book, int count, int from = 1) {
     for (int n = from; n <= count; ++n) {
-      site_.setPage(book + std::to_string(n), chapterPage("第" + std::to_string(n) + "章", {"正文" + std::to_string(n)}));
+      site_.setPage(book + std::to_string(n),
+                    chapterPage("第" + std::to_string(n) + "章", {"正文" + std::to_string(n)}));
     }
   }
   std::vector<std::string> links(const std::string& book, int count) {
@@ -265,9 +266,8 @@ TEST_P(LibraryResumeTest, TheLibraryKeepsWhatTheCodePageLoses) {
   EXPECT_EQ(texts.at(0).second, "\r\n\r\n甲😀𠀀");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LibraryResumeTest, ::testing::Values(false, true), [](const auto& info) {
-  return info.param ? std::string("Pooled") : std::string("Single");
-});
+INSTANTIATE_TEST_SUITE_P(Modes, LibraryResumeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Pooled") : std::string("Single"); });
 
 }  // namespace
 }  // namespace nc

@@ -38,9 +38,8 @@ const BetweenCase kCases[] = {
 
 TEST(TextBetweenTest, CutsTheTextBetweenTheMarkers) {
   for (const BetweenCase& c : kCases) {
-    EXPECT_EQ(
-        textBetween(utf8ToText(c.text), utf8ToText(c.start), utf8ToText(c.end), c.position, c.ignoreCase),
-        utf8ToText(c.expected))
+    EXPECT_EQ(textBetween(utf8ToText(c.text), utf8ToText(c.start), utf8ToText(c.end), c.position, c.ignoreCase),
+              utf8ToText(c.expected))
         << c.name;
   }
 }

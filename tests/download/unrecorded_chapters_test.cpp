@@ -148,8 +148,8 @@ TEST_P(UnrecordedChaptersTest, ARowTheLibraryRefusesFailsItsChapter) {
 }
 
 TEST_P(UnrecordedChaptersTest, ALibraryOnABadDiskFailsEveryChapterItCouldNotKeep) {
-  for (const FaultyVfs::Fault fault : {FaultyVfs::Fault::diskFull, FaultyVfs::Fault::readOnly,
-                                       FaultyVfs::Fault::ioError}) {
+  for (const FaultyVfs::Fault fault :
+       {FaultyVfs::Fault::diskFull, FaultyVfs::Fault::readOnly, FaultyVfs::Fault::ioError}) {
     SCOPED_TRACE(static_cast<int>(fault));
     useDirectory("books" + std::to_string(static_cast<int>(fault)));
     FaultOnStart observer(books_, vfs_, fault);

@@ -52,7 +52,7 @@ TEST(CliCasesE2eTest, HelpUsageErrorsAndExitStatuses) {
     std::string origin;
     std::vector<std::string> arguments;
     int exitCode;
-    std::string output;  // part of standard output ("" = it must be empty)
+    std::string output;               // part of standard output ("" = it must be empty)
     std::vector<std::string> errors;  // parts of standard error (none = it must be empty)
   } cases[] = {
       {site->origin(), {"--help"}, 0, "Exit status", {}},
@@ -67,16 +67,26 @@ TEST(CliCasesE2eTest, HelpUsageErrorsAndExitStatuses) {
       {site->origin(), {"crawl", "shuku"}, 2, "", {"\"shuku\" is not a category", "xuanhuan", "paihangbang"}},
       {site->origin(), {"crawl", "0", "--pages", "0"}, 2, "", {"--pages", "from 1 to 100"}},
       {site->origin(), {"download", "--dir", dir, "--url", book, "--url", book}, 2, "", {"--url was given 2 times"}},
-      {site->origin(), {"download", "--dir", dir, "--url", book, "--threads", "abc:def"}, 2, "", {"--threads", "MIN:MAX"}},
+      {site->origin(),
+       {"download", "--dir", dir, "--url", book, "--threads", "abc:def"},
+       2,
+       "",
+       {"--threads", "MIN:MAX"}},
       {site->origin(), {"download", "--dir", dir, "--url", book, "--threads", "0:0"}, 2, "", {"--threads", "1 to 64"}},
       {site->origin(), {"download", "--dir", dir, "--url", book, "--threads", "10:5"}, 2, "", {"minimum is above"}},
       {site->origin(), {"download", "--dir", dir, "--url", book, "--threads", "1:100000"}, 2, "", {"1 to 64"}},
       {site->origin(), {"download", "--dir", dir, "--url", book, "--timeout", "-5"}, 2, "", {"--timeout", "from 1"}},
       {site->origin(), {"download", "--dir", dir, "--list", temp.path() + "/none"}, 2, "", {"cannot read the list"}},
       {site->origin(), {"download", "--dir", dir, "--list", badList}, 2, "", {badList + ":2: not a book"}},
-      {closed, {"crawl", "wuxia", "--retry-pause", "0"}, 3, "",
+      {closed,
+       {"crawl", "wuxia", "--retry-pause", "0"},
+       3,
+       "",
        {"cannot crawl wuxia", closed + "/json?sortid=2&page=1", "Connection refused"}},
-      {closed, {"download", "--dir", dir, "--url", closed + "/book/1/", "--retry-pause", "0"}, 3, "1\t",
+      {closed,
+       {"download", "--dir", dir, "--url", closed + "/book/1/", "--retry-pause", "0"},
+       3,
+       "1\t",
        {"index page " + closed + "/book/1/", "Connection refused"}},
   };
   for (const auto& c : cases) {
@@ -123,7 +133,8 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
          << missing << "\n";
   }
 
-  const CliRun json = runCli(site->origin(), {"download", "--list", list, "--dir", dir, "--json", "--retry-pause", "0"});
+  const CliRun json =
+      runCli(site->origin(), {"download", "--list", list, "--dir", dir, "--json", "--retry-pause", "0"});
   EXPECT_EQ(json.exitCode, 1) << json.errors;
   boost::system::error_code error;
   const boost::json::value document = boost::json::parse(json.output, error);
@@ -142,7 +153,8 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
   for (std::size_t i = 0; i < failed.size(); ++i) {
     const int chapter = i == 0 ? 2 : 5;
     EXPECT_EQ(failed[i].at("position"), chapter);
-    EXPECT_EQ(failed[i].at("url"), boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(blocked, chapter)));
+    EXPECT_EQ(failed[i].at("url"),
+              boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(blocked, chapter)));
     EXPECT_NE(std::string(failed[i].at("reason").as_string()).find("Is a directory"), std::string::npos);
   }
   EXPECT_EQ(books[2].at("status"), "此小说已被删除或无法下载");

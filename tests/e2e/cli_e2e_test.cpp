@@ -25,9 +25,9 @@ TEST(CliE2eTest, CrawlThenDownloadTheList) {
   ASSERT_EQ(crawl.exitCode, 0);
   const auto entries = site->content().listing(1, 1);
   ASSERT_EQ(std::count(crawl.output.begin(), crawl.output.end(), '\n'), 3);
-  EXPECT_EQ(crawl.output.substr(0, crawl.output.find('\n')), "0\t" + site->origin() + entries[0].urlList +
-                                                                 "\t" + entries[0].author + "\t" +
-                                                                 entries[0].title + "\t" + entries[0].intro);
+  EXPECT_EQ(crawl.output.substr(0, crawl.output.find('\n')), "0\t" + site->origin() + entries[0].urlList + "\t" +
+                                                                 entries[0].author + "\t" + entries[0].title + "\t" +
+                                                                 entries[0].intro);
 
   const std::string list = temp.path() + "/list.tsv";
   { std::ofstream(list) << crawl.output; }
@@ -49,7 +49,8 @@ TEST(CliE2eTest, FailuresShowInTheExitStatus) {
   testing::TempDir temp;
   const std::string book = site->origin() + site->content().listing(1, 1)[0].urlList;
   // Every page of the book fails, its index page too: the site could not be reached.
-  const CliRun download = runCli(site->origin(), {"download", "--url", book, "--dir", temp.path(), "--retry-pause", "1"});
+  const CliRun download =
+      runCli(site->origin(), {"download", "--url", book, "--dir", temp.path(), "--retry-pause", "1"});
   EXPECT_EQ(download.exitCode, 3);
 
   site->stop();
@@ -79,13 +80,14 @@ TEST(CliE2eTest, DiskFailuresExitNonZeroAndOddDirectoriesAreUsedExactly) {
   }
 
   // A relative directory that does not exist yet is made below the working directory.
-  const CliRun relative = runCli(
-      site->origin(), {"download", "--url", book, "--title", title, "--dir", "newdir/sub", "--threads", "2:4"},
-      temp.path());
+  const CliRun relative =
+      runCli(site->origin(), {"download", "--url", book, "--title", title, "--dir", "newdir/sub", "--threads", "2:4"},
+             temp.path());
   EXPECT_EQ(relative.exitCode, 0);
   EXPECT_EQ(testing::filesBelow(temp.path() + "/newdir/sub"), expected);
   const std::string unicode = temp.path() + "/小说📚한국\xF0\xA0\x80\x80";
-  const CliRun exact = runCli(site->origin(), {"download", "--url", book, "--title", title, "--dir", unicode, "--single"});
+  const CliRun exact =
+      runCli(site->origin(), {"download", "--url", book, "--title", title, "--dir", unicode, "--single"});
   EXPECT_EQ(exact.exitCode, 0);
   EXPECT_EQ(testing::filesBelow(unicode), expected);
   EXPECT_EQ(testing::listDirectory(temp.path()),
@@ -96,7 +98,8 @@ TEST(CliE2eTest, DiskFailuresExitNonZeroAndOddDirectoriesAreUsedExactly) {
 std::map<std::string, std::string> everyFile(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(root).string()] = testing::readFile(entry.path());
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(root).string()] = testing::readFile(entry.path());
   }
   return files;
 }
@@ -146,10 +149,9 @@ TEST(CliE2eTest, StatusListsEveryBookAndEveryFailedChapterWithoutWriting) {
   // written, and status exits 1.
   const int firstBook = entries[0].bookId;
   for (int chapter : {2, 5}) {
-    const std::string path = dir + "/" + report.books[0].directory + "/" +
-                             safeFileName(utf8ToText(site->content().chapterTitle(firstBook, chapter)),
-                                          std::to_string(chapter)) +
-                             ".txt";
+    const std::string path =
+        dir + "/" + report.books[0].directory + "/" +
+        safeFileName(utf8ToText(site->content().chapterTitle(firstBook, chapter)), std::to_string(chapter)) + ".txt";
     ASSERT_TRUE(std::filesystem::remove(path)) << path;
     std::filesystem::create_directory(path);
   }

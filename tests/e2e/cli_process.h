@@ -188,8 +188,8 @@ inline StatusReport parseStatus(const std::string& output) {
       report.total = line;
       continue;
     }
-    report.books.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                            line.substr(second + 1), {}});
+    report.books.push_back(
+        {line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1), {}});
   }
   return report;
 }

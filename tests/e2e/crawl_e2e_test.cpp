@@ -91,8 +91,7 @@ TEST_F(CrawlE2eTest, AnUnreachableSiteFailsOnTheFirstPage) {
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
-  EXPECT_EQ(notifier_.texts(),
-            std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
+  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
   EXPECT_FALSE(failure_.empty());  // the reason reaches the caller
   EXPECT_EQ(books_.rowCount(), 0u);
 }
@@ -105,8 +104,7 @@ TEST_F(CrawlE2eTest, ASiteThatAnswersWithErrorsFailsOnTheFirstPage) {
   CatalogueCrawler crawler(books_, options());
   ASSERT_EQ(crawler.start(), CrawlStart::started);
   ASSERT_TRUE(crawler.waitAll(kWait));
-  EXPECT_EQ(notifier_.texts(),
-            std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
+  EXPECT_EQ(notifier_.texts(), std::vector<std::string>{"获取失败！该网站可能已被GFW封锁，请切换网络环境后重试！"});
   EXPECT_EQ(end_, static_cast<int>(CrawlEnd::nothingFound));
   EXPECT_EQ(failure_.rfind("HTTP 5", 0), 0u) << failure_;
   EXPECT_EQ(books_.rowCount(), 0u);

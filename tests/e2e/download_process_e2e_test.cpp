@@ -135,8 +135,9 @@ TEST(DownloadProcessE2eTest, AChapterTheLibraryCannotKeepFailsTheRunAndComesBack
     ASSERT_TRUE(other.open(std::filesystem::path(dir) / BookLibrary::kFileName).isOk());
     ASSERT_TRUE(other.execute(sql).isOk());
   };
-  refuseChapter2("CREATE TRIGGER refuse_chapter_2 BEFORE UPDATE OF state ON chapters "
-                 "WHEN NEW.position = 2 AND NEW.state = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  refuseChapter2(
+      "CREATE TRIGGER refuse_chapter_2 BEFORE UPDATE OF state ON chapters "
+      "WHEN NEW.position = 2 AND NEW.state = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
   const CliRun first = runCli(site->origin(), downloadArguments(list, dir, {"--threads", "2:4"}));
   EXPECT_EQ(first.exitCode, 1) << first.errors;
@@ -164,7 +165,9 @@ struct KillMode {
 };
 
 // Test names and failure messages show the mode by its name.
-void PrintTo(const KillMode& mode, std::ostream* out) { *out << mode.name; }
+void PrintTo(const KillMode& mode, std::ostream* out) {
+  *out << mode.name;
+}
 
 class KillLoopE2eTest : public ::testing::TestWithParam<KillMode> {};
 
@@ -226,8 +229,7 @@ TEST_P(KillLoopE2eTest, KilledAtRandomMomentsThenRunAgainGivesTheFilesOfOneRun) 
         return counts.passed == letThrough && counts.held >= 1;
       })) << run.errors();
       const auto deadline = std::chrono::steady_clock::now() + testing::kCliWait;
-      while (round == 0 && writtenInLibrary(dir) == 0 && run.running() &&
-             std::chrono::steady_clock::now() < deadline) {
+      while (round == 0 && writtenInLibrary(dir) == 0 && run.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
       }
     }

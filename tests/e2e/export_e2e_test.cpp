@@ -40,8 +40,7 @@ TEST(ExportE2eTest, ADownloadExportsItsBooksAndTheLibraryExportsWithoutTheSite) 
 
   site->stop();  // what follows needs no request
   const std::string& first = entries[0].title;
-  const CliRun exported =
-      runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8", "--book", first});
+  const CliRun exported = runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8", "--book", first});
   ASSERT_EQ(exported.exitCode, 0) << exported.errors;
   const std::string text = testing::readFile(dir + "/" + first + "/" + first + ".utf8.txt");
   EXPECT_EQ(text.rfind(first, 0), 0u) << "the title comes first";

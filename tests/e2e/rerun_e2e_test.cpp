@@ -28,7 +28,9 @@ struct RerunMode {
 };
 
 // Test names and failure messages show the mode by its name.
-void PrintTo(const RerunMode& mode, std::ostream* out) { *out << mode.name; }
+void PrintTo(const RerunMode& mode, std::ostream* out) {
+  *out << mode.name;
+}
 
 class RerunE2eTest : public ::testing::TestWithParam<RerunMode> {
  protected:
@@ -115,7 +117,8 @@ TEST_P(RerunE2eTest, DeletedOrEditedFilesComeBackByteForByte) {
          bytes[bytes.size() / 2] ^= 0x01;
          std::ofstream(path, std::ios::binary) << bytes;
        }},
-      {"a byte appended", [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "x"; }},
+      {"a byte appended",
+       [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "x"; }},
       {"emptied", [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc); }},
   };
   // Chapter files spread over the books, or each book's merged file.

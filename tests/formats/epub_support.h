@@ -74,7 +74,8 @@ inline constexpr const char* kEpubcheck = "/usr/bin/epubcheck";
 inline EpubcheckVerdict runEpubcheck(const std::string& bytes, const std::filesystem::path& file) {
   EpubcheckVerdict verdict;
   if (!std::filesystem::exists(kEpubcheck)) {
-    verdict.failure = std::string(kEpubcheck) + " is missing: install the Debian package epubcheck (bash scripts/setup)";
+    verdict.failure =
+        std::string(kEpubcheck) + " is missing: install the Debian package epubcheck (bash scripts/setup)";
     return verdict;
   }
   {

@@ -34,14 +34,13 @@ testing::BookSetup richBook() {
   book.intro = "第一行 <b>简介</b> &amp;\r\n第二行😀\n\n第三行 𠀀\x01";
   book.chapters = {
       testing::written("第一章 <开始> & \"引\"",
-                       chapterText({"　　A < B && C > D", "emoji 😀👨‍👩‍👧 and 𠀀𪚥𫠝", "]]> <![CDATA[ x ]]> <!-- -->",
-                                    "&lt; stays &amp; literal"})),
+                       chapterText({"　　A < B && C > D", "emoji 😀👨‍👩‍👧 and 𠀀𪚥𫠝",
+                                    "]]> <![CDATA[ x ]]> <!-- -->", "&lt; stays &amp; literal"})),
       testing::written("", chapterText({"无标题"}), "2"),
       testing::written("空章", ""),
       testing::failed("HTTP 503"),
-      testing::fetched("控制\x01字符\x7F",
-                       chapterText({"bad \x01\x08 ctrl", "nonchar \xEF\xBF\xBE \xEF\xBF\xBF", "invalid \xFF\xC0 bytes",
-                                    "C1 \xC2\x85"})),
+      testing::fetched("控制\x01字符\x7F", chapterText({"bad \x01\x08 ctrl", "nonchar \xEF\xBF\xBE \xEF\xBF\xBF",
+                                                        "invalid \xFF\xC0 bytes", "C1 \xC2\x85"})),
       testing::pending(),
       testing::written("末章", chapterText({"最后一段。"})),
   };
@@ -120,12 +119,14 @@ void expectContentsInOrder(const std::vector<ZipFile>& files, const ExportBook& 
   std::vector<std::string> spine;
   for (const pugi::xpath_node& itemref : package.select_nodes("/package/spine/itemref")) {
     const std::string id = itemref.node().attribute("idref").value();
-    spine.push_back(package.select_node(("/package/manifest/item[@id='" + id + "']").c_str()).node().attribute("href").value());
+    spine.push_back(
+        package.select_node(("/package/manifest/item[@id='" + id + "']").c_str()).node().attribute("href").value());
   }
   std::vector<std::string> expectedSpine{"title.xhtml", "nav.xhtml"};
   for (std::size_t i = 1; i < expected.size(); ++i) expectedSpine.push_back(expected[i].first);
   EXPECT_EQ(spine, expectedSpine);
-  for (const std::string& file : expectedSpine) EXPECT_NE(testing::zipEntry(files, "OEBPS/" + file), "<missing>") << file;
+  for (const std::string& file : expectedSpine)
+    EXPECT_NE(testing::zipEntry(files, "OEBPS/" + file), "<missing>") << file;
 }
 
 // A chapter document's heading and paragraphs, as a reader sees their text.
@@ -148,14 +149,15 @@ TEST(EpubWriterTest, BookOfEveryHardCasePassesEpubcheckAndReadsBackAsWritten) {
   const std::vector<ZipFile> files = unpacked(epub);
   expectContentsInOrder(files, book);
   EXPECT_EQ(chapterShown(files, 1),
-            (std::vector<std::string>{"h2:第一章 <开始> & \"引\"", "p:　　A < B && C > D", "p:emoji 😀👨‍👩‍👧 and 𠀀𪚥𫠝",
+            (std::vector<std::string>{"h2:第一章 <开始> & \"引\"", "p:　　A < B && C > D",
+                                      "p:emoji 😀👨‍👩‍👧 and 𠀀𪚥𫠝",
                                       "p:]]> <![CDATA[ x ]]> <!-- -->", "p:&lt; stays &amp; literal"}));
   EXPECT_EQ(chapterShown(files, 2), (std::vector<std::string>{"h2:2", "p:无标题"}));
   EXPECT_EQ(chapterShown(files, 3), (std::vector<std::string>{"h2:空章"}));
   const std::string r = kReplacement;
   EXPECT_EQ(chapterShown(files, 5),
-            (std::vector<std::string>{"h2:控制" + r + "字符" + r, "p:bad " + r + r + " ctrl", "p:nonchar " + r + " " + r,
-                                      "p:invalid " + r + r + " bytes", "p:C1 " + r}));
+            (std::vector<std::string>{"h2:控制" + r + "字符" + r, "p:bad " + r + r + " ctrl",
+                                      "p:nonchar " + r + " " + r, "p:invalid " + r + r + " bytes", "p:C1 " + r}));
 
   const pugi::xml_document package = parsed(files, "OEBPS/content.opf");
   const pugi::xml_node metadata = package.child("package").child("metadata");
@@ -203,7 +205,8 @@ TEST(EpubWriterTest, SameBookGivesTheSameBytesWithTheMimetypeStoredFirst) {
   // the media type right after it, where readers look for it.
   ASSERT_GT(first.size(), 58u);
   auto field = [&first](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(first[at]) | static_cast<unsigned char>(first[at + 1]) << 8);
+    return static_cast<unsigned>(static_cast<unsigned char>(first[at]) | static_cast<unsigned char>(first[at + 1])
+                                                                             << 8);
   };
   EXPECT_EQ(first.substr(0, 4), std::string("PK\x03\x04"));
   EXPECT_EQ(field(8), 0u);

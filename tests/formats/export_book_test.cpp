@@ -44,7 +44,8 @@ TEST(ExportBookTest, ChaptersWithTextComeInOrderAndTheOthersAreListedWithTheirRe
   EXPECT_EQ(book.sourceUrl, setup.url);
 
   std::vector<std::tuple<std::int64_t, std::string, std::string>> chapters;
-  for (const ExportChapter& chapter : book.chapters) chapters.emplace_back(chapter.position, chapter.title, chapter.text);
+  for (const ExportChapter& chapter : book.chapters)
+    chapters.emplace_back(chapter.position, chapter.title, chapter.text);
   EXPECT_EQ(chapters, (std::vector<std::tuple<std::int64_t, std::string, std::string>>{
                           {1, "一", "\r\n\r\n甲\r\n\r\n乙"}, {3, "三", "\r\n\r\n丙"}, {4, "4", ""}}));
 

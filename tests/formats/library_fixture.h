@@ -17,9 +17,9 @@ namespace nc::testing {
 struct ChapterSetup {
   std::string title;
   ChapterState state = ChapterState::written;  // pending: never tried
-  std::string text;      // "\r\n\r\n" before each paragraph; withoutText when empty
-  std::string failure;   // failed only
-  std::string fileName;  // written only; the title when empty
+  std::string text;                            // "\r\n\r\n" before each paragraph; withoutText when empty
+  std::string failure;                         // failed only
+  std::string fileName;                        // written only; the title when empty
 };
 
 struct BookSetup {
@@ -37,8 +37,12 @@ inline ChapterSetup written(std::string title, std::string text, std::string fil
 inline ChapterSetup fetched(std::string title, std::string text) {
   return {std::move(title), ChapterState::fetched, std::move(text), "", ""};
 }
-inline ChapterSetup failed(std::string failure) { return {"", ChapterState::failed, "", std::move(failure), ""}; }
-inline ChapterSetup pending() { return {"", ChapterState::pending, "", "", ""}; }
+inline ChapterSetup failed(std::string failure) {
+  return {"", ChapterState::failed, "", std::move(failure), ""};
+}
+inline ChapterSetup pending() {
+  return {"", ChapterState::pending, "", "", ""};
+}
 
 // The text of a chapter of these paragraphs, as the library keeps it.
 inline std::string chapterText(std::initializer_list<std::string_view> paragraphs) {
@@ -60,7 +64,8 @@ inline LibraryBook addBook(BookLibrary& library, const BookSetup& setup) {
   source.intro = setup.intro;
   source.directoryName = setup.directoryName.empty() ? setup.title : setup.directoryName;
   source.chapterTotal = std::to_string(setup.chapters.size());
-  for (std::size_t i = 0; i < setup.chapters.size(); ++i) source.chapterUrls.push_back("/c/" + std::to_string(i + 1) + ".html");
+  for (std::size_t i = 0; i < setup.chapters.size(); ++i)
+    source.chapterUrls.push_back("/c/" + std::to_string(i + 1) + ".html");
   MergedBook merged;
   const Status mergedStatus = library.mergeBook(source, merged);
   EXPECT_TRUE(mergedStatus.isOk()) << mergedStatus.reason();
@@ -75,7 +80,8 @@ inline LibraryBook addBook(BookLibrary& library, const BookSetup& setup) {
     record.text = chapter.text;
     record.withoutText = chapter.text.empty();
     record.failure = chapter.failure;
-    if (chapter.state == ChapterState::written) record.fileName = chapter.fileName.empty() ? chapter.title : chapter.fileName;
+    if (chapter.state == ChapterState::written)
+      record.fileName = chapter.fileName.empty() ? chapter.title : chapter.fileName;
     const Status recorded = library.recordChapter(merged.book.id, record);
     EXPECT_TRUE(recorded.isOk()) << recorded.reason();
   }
@@ -91,9 +97,10 @@ inline BookSetup longBook(std::size_t count) {
   book.author = "作者";
   for (std::size_t i = 1; i <= count; ++i) {
     const std::string number = std::to_string(i);
-    book.chapters.push_back(written("第" + number + "章 风起",
-                                    chapterText({"　　第" + number + "章的第一段，山高水长。", "　　第二段：“你好”，他说。"}),
-                                    "第" + number + "章"));
+    book.chapters.push_back(
+        written("第" + number + "章 风起",
+                chapterText({"　　第" + number + "章的第一段，山高水长。", "　　第二段：“你好”，他说。"}),
+                "第" + number + "章"));
   }
   return book;
 }

@@ -14,7 +14,8 @@ TEST(Utf8TextTest, TitleAuthorThenEachChapterUnderItsHeading) {
   ExportBook book;
   book.title = "书名";
   book.author = "作者";
-  book.chapters = {{1, "第一章", chapterText({"　　甲", "　　乙"})}, {2, "第二章", ""}, {4, "第四章", chapterText({"丁"})}};
+  book.chapters = {
+      {1, "第一章", chapterText({"　　甲", "　　乙"})}, {2, "第二章", ""}, {4, "第四章", chapterText({"丁"})}};
   std::string text;
   ASSERT_TRUE(renderUtf8Text(book, text).isOk());
   EXPECT_EQ(text,

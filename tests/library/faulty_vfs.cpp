@@ -14,18 +14,29 @@ struct FaultyFile {
   FaultyVfs* owner;
 };
 
-FaultyFile& self(sqlite3_file* file) { return *reinterpret_cast<FaultyFile*>(file); }
-sqlite3_file* real(sqlite3_file* file) { return self(file).real; }
+FaultyFile& self(sqlite3_file* file) {
+  return *reinterpret_cast<FaultyFile*>(file);
+}
+sqlite3_file* real(sqlite3_file* file) {
+  return self(file).real;
+}
 
 // The result code of the fault set now, or SQLITE_OK.
 int injected(sqlite3_file* file, int ioError) {
   FaultyVfs& owner = *self(file).owner;
   int code = SQLITE_OK;
   switch (owner.fault()) {
-    case FaultyVfs::Fault::none: return SQLITE_OK;
-    case FaultyVfs::Fault::diskFull: code = SQLITE_FULL; break;
-    case FaultyVfs::Fault::readOnly: code = SQLITE_READONLY; break;
-    case FaultyVfs::Fault::ioError: code = ioError; break;
+    case FaultyVfs::Fault::none:
+      return SQLITE_OK;
+    case FaultyVfs::Fault::diskFull:
+      code = SQLITE_FULL;
+      break;
+    case FaultyVfs::Fault::readOnly:
+      code = SQLITE_READONLY;
+      break;
+    case FaultyVfs::Fault::ioError:
+      code = ioError;
+      break;
   }
   owner.countFailure();
   return code;
@@ -51,14 +62,24 @@ int syncFile(sqlite3_file* file, int flags) {
   if (const int fault = injected(file, SQLITE_IOERR_FSYNC); fault != SQLITE_OK) return fault;
   return real(file)->pMethods->xSync(real(file), flags);
 }
-int fileSize(sqlite3_file* file, sqlite3_int64* size) { return real(file)->pMethods->xFileSize(real(file), size); }
-int lockFile(sqlite3_file* file, int lock) { return real(file)->pMethods->xLock(real(file), lock); }
-int unlockFile(sqlite3_file* file, int lock) { return real(file)->pMethods->xUnlock(real(file), lock); }
-int checkLock(sqlite3_file* file, int* out) { return real(file)->pMethods->xCheckReservedLock(real(file), out); }
+int fileSize(sqlite3_file* file, sqlite3_int64* size) {
+  return real(file)->pMethods->xFileSize(real(file), size);
+}
+int lockFile(sqlite3_file* file, int lock) {
+  return real(file)->pMethods->xLock(real(file), lock);
+}
+int unlockFile(sqlite3_file* file, int lock) {
+  return real(file)->pMethods->xUnlock(real(file), lock);
+}
+int checkLock(sqlite3_file* file, int* out) {
+  return real(file)->pMethods->xCheckReservedLock(real(file), out);
+}
 int fileControl(sqlite3_file* file, int op, void* argument) {
   return real(file)->pMethods->xFileControl(real(file), op, argument);
 }
-int sectorSize(sqlite3_file* file) { return real(file)->pMethods->xSectorSize(real(file)); }
+int sectorSize(sqlite3_file* file) {
+  return real(file)->pMethods->xSectorSize(real(file));
+}
 int deviceCharacteristics(sqlite3_file* file) {
   return real(file)->pMethods->xDeviceCharacteristics(real(file));
 }
@@ -68,8 +89,12 @@ int shmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
 int shmLock(sqlite3_file* file, int offset, int count, int flags) {
   return real(file)->pMethods->xShmLock(real(file), offset, count, flags);
 }
-void shmBarrier(sqlite3_file* file) { real(file)->pMethods->xShmBarrier(real(file)); }
-int shmUnmap(sqlite3_file* file, int deleteFlag) { return real(file)->pMethods->xShmUnmap(real(file), deleteFlag); }
+void shmBarrier(sqlite3_file* file) {
+  real(file)->pMethods->xShmBarrier(real(file));
+}
+int shmUnmap(sqlite3_file* file, int deleteFlag) {
+  return real(file)->pMethods->xShmUnmap(real(file), deleteFlag);
+}
 int fetchPage(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
   return real(file)->pMethods->xFetch(real(file), offset, amount, out);
 }
@@ -78,9 +103,9 @@ int unfetchPage(sqlite3_file* file, sqlite3_int64 offset, void* page) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,         closeFile, readFile, writeFile,  truncateFile, syncFile,   fileSize,  lockFile, unlockFile,
-    checkLock, fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock, shmBarrier, shmUnmap,
-    fetchPage, unfetchPage};
+    3,          closeFile, readFile,    writeFile,  truncateFile,          syncFile, fileSize, lockFile,
+    unlockFile, checkLock, fileControl, sectorSize, deviceCharacteristics, shmMap,   shmLock,  shmBarrier,
+    shmUnmap,   fetchPage, unfetchPage};
 
 struct OwnVfs {
   sqlite3_vfs vfs;

@@ -115,8 +115,7 @@ TEST_F(LostRecordsTest, ABatchTheDiskRefusesIsLostWholeAndTheLibraryRecovers) {
     const std::vector<LostRecord> lost = library_->takeLost(bookId_);
     EXPECT_EQ(positionsOf(lost), (std::vector<std::int64_t>{1, 2, 3}));
     for (const LostRecord& record : lost) EXPECT_NE(record.reason.find(c.reason), std::string::npos) << record.reason;
-    EXPECT_EQ(committedStates(dir_.path(), bookId_),
-              std::vector<ChapterState>(3, ChapterState::pending));
+    EXPECT_EQ(committedStates(dir_.path(), bookId_), std::vector<ChapterState>(3, ChapterState::pending));
   }
   EXPECT_GT(vfs_.failures(), 0u);
 

@@ -191,9 +191,8 @@ class HoldingStarter {
       return ThreadPool::joinerOf(std::thread([state, index, body = std::move(body)] {
         {
           MutexLock lock(state->mutex);
-          state->changed.waitFor(state->mutex, kLongestHold, [&]() REQUIRES(state->mutex) {
-            return state->all || state->held > index + 1;
-          });
+          state->changed.waitFor(state->mutex, kLongestHold,
+                                 [&]() REQUIRES(state->mutex) { return state->all || state->held > index + 1; });
         }
         body();
       }));

@@ -78,18 +78,9 @@ TEST_F(NoticeTest, TypeOfCodes) {
     int type;
   };
   const Case cases[] = {
-      {"", 4},
-      {"date", 4},
-      {"list", 5},
-      {"list[3]", 6},
-      {"n", 2},
-      {"date.debug", 1},
-      {"date.nothing", 0},
-      {"date.missing", 0},
-      {"missing.deep", -1},
-      {"date.nothing.x", -1},
-      {"int.x", 0},
-      {"list[", -1},
+      {"", 4},           {"date", 4},         {"list", 5},         {"list[3]", 6},       {"n", 2},
+      {"date.debug", 1}, {"date.nothing", 0}, {"date.missing", 0}, {"missing.deep", -1}, {"date.nothing.x", -1},
+      {"int.x", 0},      {"list[", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(json_.typeOf(Text(c.path)), c.type) << c.path;
 }
@@ -182,8 +173,7 @@ TEST(JsonParse, NestingIsBounded) {
 
 TEST(JsonParse, LargeCollections) {
   std::string members = "{";
-  for (int i = 0; i < 100'000; ++i)
-    members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  for (int i = 0; i < 100'000; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
   members += "}";
   JsonObject json;
   ASSERT_TRUE(json.parse(Text(members)));

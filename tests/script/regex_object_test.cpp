@@ -27,9 +27,8 @@ TEST(RegexObjectTest, FreshObjectHasNothing) {
 
 TEST(RegexObjectTest, LinksAreFoundInOrderRegardlessOfCase) {
   RegexObject regex;
-  ASSERT_TRUE(regex.execute(kLinkPattern,
-                            Text("<a href =\"/b/1.html\">one</a>\n<A HREF =\"/b/2.html\">two</A>"
-                                 "<a href =\"/b/3.html\" class=\"x\"><a href =\"/b/4.html\">")));
+  ASSERT_TRUE(regex.execute(kLinkPattern, Text("<a href =\"/b/1.html\">one</a>\n<A HREF =\"/b/2.html\">two</A>"
+                                               "<a href =\"/b/3.html\" class=\"x\"><a href =\"/b/4.html\">")));
   ASSERT_EQ(regex.matchCount(), 4);
   EXPECT_EQ(regex.subMatchText(1, 1), "/b/1.html");
   EXPECT_EQ(regex.subMatchText(2, 1), "/b/2.html");
@@ -47,8 +46,7 @@ TEST(RegexObjectTest, IndexesOutOfRangeGiveEmptyText) {
     int match;
     int group;
   };
-  for (const Case& c :
-       {Case{0, 1}, Case{-1, 1}, Case{3, 1}, Case{1, 0}, Case{1, 3}, Case{1, -2}, Case{1, 2}}) {
+  for (const Case& c : {Case{0, 1}, Case{-1, 1}, Case{3, 1}, Case{1, 0}, Case{1, 3}, Case{1, -2}, Case{1, 2}}) {
     EXPECT_EQ(regex.subMatchText(c.match, c.group), "") << c.match << "," << c.group;
   }
   EXPECT_EQ(regex.matchText(0), "");
@@ -58,8 +56,7 @@ TEST(RegexObjectTest, IndexesOutOfRangeGiveEmptyText) {
 
 TEST(RegexObjectTest, ParagraphsDoNotCrossLineFeedsOrOverlap) {
   RegexObject regex;
-  Text page =
-      t("<br /><br />第一段<br /><br />\n<br /><br />第二段<br /><br />\n<br /><br />跨\n行<br /><br />");
+  Text page = t("<br /><br />第一段<br /><br />\n<br /><br />第二段<br /><br />\n<br /><br />跨\n行<br /><br />");
   ASSERT_TRUE(regex.execute(kParagraphPattern, page));
   ASSERT_EQ(regex.matchCount(), 2);
   EXPECT_EQ(regex.subMatchText(1, 1), t("第一段"));
@@ -125,11 +122,11 @@ TEST(RegexObjectTest, ReplaceReadsEveryReferenceAsAScriptDoes) {
   };
   const Case cases[] = {
       {"b(\\d)", "[$&]", "a[b1]c[b2]"},
-      {"b(\\d)", "$2", "a$2c$2"},           // no group 2: stays as written
+      {"b(\\d)", "$2", "a$2c$2"},  // no group 2: stays as written
       {"b(\\d)", "$0|$$|$1", "a$0|$|1c$0|$|2"},
       {"b(\\d)", "<$`>", "a<a>c<ab1c>"},
       {"b(\\d)", "<$'>", "a<cb2>c<>"},
-      {"b(\\d)", "$10", "a10c20"},          // one group: $1 then "0"
+      {"b(\\d)", "$10", "a10c20"},           // one group: $1 then "0"
       {"b(x)?(\\d)", "($1$2)", "a(1)c(2)"},  // a group that took no part is empty
       {"b(\\d)", "$", "a$c$"},
   };

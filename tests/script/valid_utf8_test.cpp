@@ -37,8 +37,7 @@ struct Utf8Case {
 std::vector<Utf8Case> utf8Cases() {
   return {
       {"empty", "", ""},
-      {"ASCII longer than a word", "<html><body>plain ASCII text</body>",
-       "<html><body>plain ASCII text</body>"},
+      {"ASCII longer than a word", "<html><body>plain ASCII text</body>", "<html><body>plain ASCII text</body>"},
       {"Chinese", "第一章 开始", "第一章 开始"},
       {"outside the basic plane", "😀𠀀", "😀𠀀"},
       {"a replacement character itself", "a\uFFFDb", "a\uFFFDb"},

@@ -39,10 +39,16 @@ TEST(SiteUrlTest, OnlyLinksThatStayOnTheSiteAreJoined) {
 // Plain paths are glued without a parse; whatever the origin, the answer must be the one the
 // parser gives for the glued URL.
 TEST(SiteUrlTest, PlainPathsAreJoinedAsTheParserReadsThem) {
-  const char* origins[] = {"https://127.0.0.1:8443", "http://localhost", "https://user@127.0.0.1:8443",
+  const char* origins[] = {"https://127.0.0.1:8443",      "http://localhost",         "https://user@127.0.0.1:8443",
                            "https://127.0.0.1:8443/base", "https://127.0.0.1:8443?q", "ftp://127.0.0.1"};
-  const char* links[] = {"/book/1/2.html", "//evil.example/x", "/a:b@evil.example:81/x", "/%2e%2e/x",
-                         "/x;y=1&z=(2)*!$'", "/~u/-_./", "/", "/a\\b@evil.example/"};
+  const char* links[] = {"/book/1/2.html",
+                         "//evil.example/x",
+                         "/a:b@evil.example:81/x",
+                         "/%2e%2e/x",
+                         "/x;y=1&z=(2)*!$'",
+                         "/~u/-_./",
+                         "/",
+                         "/a\\b@evil.example/"};
   for (const char* origin : origins) {
     const SiteLinkJoiner joiner(origin);
     const UrlParts site = parseHttpUrl(origin);

@@ -38,8 +38,7 @@ void shutDownAcceptedConnections(int port) {
 bool equalIgnoreCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -75,8 +74,7 @@ struct LoopbackServer::Impl {
     seen.target = request.target;
     for (const auto& [key, value] : request.params) seen.query[key] = value;
     for (const auto& [key, value] : request.headers) {
-      if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT")
-        continue;
+      if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" || key == "LOCAL_PORT") continue;
       seen.headers.emplace_back(key, value);
     }
     seen.body = request.body;
@@ -111,8 +109,7 @@ void LoopbackServer::route(const std::string& path, RouteHandler handler) {
 bool LoopbackServer::start() {
   if (scheme_ == Scheme::https) {
     if (!impl_->certificate.valid()) return false;
-    impl_->server =
-        std::make_unique<httplib::SSLServer>(impl_->certificate.certificate(), impl_->certificate.key());
+    impl_->server = std::make_unique<httplib::SSLServer>(impl_->certificate.certificate(), impl_->certificate.key());
   } else {
     impl_->server = std::make_unique<httplib::Server>();
   }
@@ -303,8 +300,7 @@ void LoopbackProxy::serve(int socket) {
       } else if (line.empty()) {
         forwarded += "Connection: close\r\n\r\n";
         break;
-      } else if (!startsWithIgnoreCase(line, "Connection:") &&
-                 !startsWithIgnoreCase(line, "Proxy-Connection:")) {
+      } else if (!startsWithIgnoreCase(line, "Connection:") && !startsWithIgnoreCase(line, "Proxy-Connection:")) {
         forwarded += line + "\r\n";
       }
     }

@@ -134,7 +134,7 @@ class LoopbackProxy {
   int upstreamPort_;
   mutable Mutex mutex_;
   std::vector<std::string> heads_ GUARDED_BY(mutex_);
-  RawServer server_;                // last: its threads use the members above
+  RawServer server_;  // last: its threads use the members above
 };
 
 // Blocks the calling thread; a helper for handlers that play a slow server.

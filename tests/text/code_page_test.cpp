@@ -37,9 +37,9 @@ TEST(CodePageTest, Utf8ToTextConvertsIntoCodePage936) {
   const Case cases[] = {
       {"\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},  // 中文
       {"plain ASCII", "plain ASCII"},
-      {"\xE2\x82\xAC", "\x80"},                          // euro sign, code page 936 byte 80
-      {"\xF0\x9F\x98\x80", "?"},                         // emoji: not in code page 936
-      {"\xE3\x80\x80", "\xA1\xA1"},                      // ideographic space
+      {"\xE2\x82\xAC", "\x80"},      // euro sign, code page 936 byte 80
+      {"\xF0\x9F\x98\x80", "?"},     // emoji: not in code page 936
+      {"\xE3\x80\x80", "\xA1\xA1"},  // ideographic space
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToText(c.utf8), Text(c.text)) << c.utf8;
@@ -51,13 +51,17 @@ TEST(CodePageTest, InvalidUtf8GivesOneQuestionMarkPerInvalidSequence) {
     std::string text;
   };
   const Case cases[] = {
-      {"a\xFF" "b", "a?b"},
-      {"\xE4\xB8", "?"},                // truncated three-byte sequence
-      {"\xE4\xB8" "a", "?a"},
-      {"\xC0\xAF", "??"},               // overlong form: two invalid bytes
-      {"\xED\xA0\x80", "???"},          // encoded surrogate
-      {"\x80\x80", "??"},               // lone continuation bytes
-      {"\xF4\x90\x80\x80", "????"},     // above U+10FFFF
+      {"a\xFF"
+       "b",
+       "a?b"},
+      {"\xE4\xB8", "?"},  // truncated three-byte sequence
+      {"\xE4\xB8"
+       "a",
+       "?a"},
+      {"\xC0\xAF", "??"},            // overlong form: two invalid bytes
+      {"\xED\xA0\x80", "???"},       // encoded surrogate
+      {"\x80\x80", "??"},            // lone continuation bytes
+      {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(utf8ToText(c.utf8), Text(c.text)) << c.text;
 }
@@ -74,7 +78,9 @@ TEST(CodePageTest, TextAndUtf8RoundTrip) {
 }
 
 TEST(CodePageTest, LoneSurrogatesBecomeQuestionMarks) {
-  EXPECT_EQ(wideToText(ByteSet("\x00\xD8" "a\0"s)), "?a");
+  EXPECT_EQ(wideToText(ByteSet("\x00\xD8"
+                               "a\0"s)),
+            "?a");
   EXPECT_EQ(wideToText(ByteSet("\x3D\xD8\x00\xDE"s)), "?");  // U+1F600 as a pair: one character
 }
 

@@ -11,9 +11,8 @@ namespace {
 class InstalledUpdatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("dpkg-status-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path_ = std::filesystem::temp_directory_path() / ("dpkg-status-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::ofstream(path_) << "Package: curl\nStatus: install ok installed\nVersion: 1\n\n"
                             "Package: removed-tool\nStatus: deinstall ok config-files\n\n"
                             "Package: half-done\nStatus: install ok half-installed\n\n"

@@ -46,11 +46,11 @@ class RedirectTest : public ::testing::Test {
       };
     };
     server_.route("/echo", [](const TestRequest& request) {
-      return TestResponse{200,
-                          request.method + " " + request.target + " [" + request.body + "] " +
-                              request.header("Authorization"),
-                          "text/plain",
-                          {}};
+      return TestResponse{
+          200,
+          request.method + " " + request.target + " [" + request.body + "] " + request.header("Authorization"),
+          "text/plain",
+          {}};
     });
     server_.route("/302", redirect(302, "/echo"));
     server_.route("/303", redirect(303, "/echo"));
@@ -271,8 +271,7 @@ TEST(WebRequestBadInputTest, LargeBodyArrivesWhole) {
   constexpr std::size_t kBlock = 1u << 16;
   RawServer big([](int socket) {
     RawServer::readRequestHead(socket);
-    RawServer::writeAll(socket,
-                        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n");
+    RawServer::writeAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n");
     const std::string block(kBlock, 'x');
     for (std::size_t sent = 0; sent < kBodyBytes; sent += kBlock) RawServer::writeAll(socket, block);
   });

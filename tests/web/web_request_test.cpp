@@ -65,8 +65,7 @@ TEST_F(WebRequestTest, GetSendsTheDefaultHeaders) {
   EXPECT_TRUE(call.bodyComplete);
   EXPECT_EQ(call.responseHeaders.substr(0, 17), "HTTP/1.1 200 OK\r\n");
   TestRequest request = lastRequest();
-  EXPECT_EQ(request.header("User-Agent"),
-            "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)");
+  EXPECT_EQ(request.header("User-Agent"), "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)");
   EXPECT_EQ(request.header("Accept"), "text/html, application/xhtml+xml, */*");
   EXPECT_EQ(request.header("Accept-Encoding"), "identity");
   EXPECT_EQ(request.header("Accept-Language"), "zh-cn");
@@ -238,9 +237,7 @@ TEST(WebRequestCharsetTest, DeclaredCharsetDecodesThePage) {
   server.route("/gbk", [&](const TestRequest&) { return TestResponse{200, gbkPage, "text/html", {}}; });
   server.route("/late", [&](const TestRequest&) { return TestResponse{200, latePage, "text/html", {}}; });
   server.route("/upper", [&](const TestRequest&) { return TestResponse{200, upperPage, "text/html", {}}; });
-  server.route("/unknown", [&](const TestRequest&) {
-    return TestResponse{200, unknownPage, "text/html", {}};
-  });
+  server.route("/unknown", [&](const TestRequest&) { return TestResponse{200, unknownPage, "text/html", {}}; });
   ASSERT_TRUE(server.start());
   struct Case {
     const char* path;
