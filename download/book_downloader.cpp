@@ -510,8 +510,9 @@ void BookDownloader::Book::failLostRecords(std::vector<LostRecord> lost, Downloa
     }
     for (const std::int64_t position : positions) {
       if (countedWritten.erase(position) == 0) continue;  // counted failed already
+      // A merged book whose every record was lost before its file was made counted none of them.
       std::size_t& counted = event.stopped && fetchedForMerge > 0 ? counts.kept : counts.written;
-      --counted;
+      if (counted > 0) --counted;
       ++counts.failed;
       if (progress != nullptr) ++progress->chaptersFailed;
       const auto chapter = std::find_if(chapters.begin(), chapters.end(),

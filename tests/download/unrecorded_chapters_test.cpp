@@ -216,6 +216,35 @@ TEST_P(UnrecordedChaptersTest, AMergedBookOnAFullDiskFailsWholeAndIsWrittenAgain
             testing::gbk("\r\n\r\n正文1\r\n\r\n正文2\r\n\r\n正文3\r\n\r\n正文4"));
 }
 
+// A merged book whose chapter records are all refused has nothing to make its file from: every
+// chapter is failed, none counted written, and the next run writes the whole book.
+TEST_P(UnrecordedChaptersTest, AMergedBookWhoseRecordsAreAllRefusedFailsWhole) {
+  useDirectory("refused");
+  merge_ = true;
+  {
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
+    ASSERT_TRUE(other
+                    .execute("CREATE TRIGGER refuse_fetched BEFORE UPDATE OF state ON chapters WHEN NEW.state = 2 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                    .isOk());
+  }
+  FaultOnStart observer(books_, vfs_, FaultyVfs::Fault::none);
+  const DownloadSummary first = download(observer);
+  EXPECT_EQ(first.chaptersWritten, 0u);
+  EXPECT_EQ(first.chaptersFailed, static_cast<std::size_t>(kChapters));
+  {
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
+    ASSERT_TRUE(other.execute("DROP TRIGGER refuse_fetched;").isOk());
+  }
+  FaultOnStart sound(books_, vfs_, FaultyVfs::Fault::none);
+  const DownloadSummary second = download(sound);
+  EXPECT_EQ(second.chaptersWritten, static_cast<std::size_t>(kChapters));
+  EXPECT_EQ(testing::readFile(directory_ + "/书/书.txt"),
+            testing::gbk("\r\n\r\n正文1\r\n\r\n正文2\r\n\r\n正文3\r\n\r\n正文4"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, UnrecordedChaptersTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "pooled" : "single"; });
 
