@@ -442,8 +442,6 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   if (library_ != nullptr) {
     (void)library_->flush();
     book.failLostRecords(library_->takeLost(book.libraryId), options_.progress, finished);
-  }
-  if (!finished.unrecorded.empty()) {
     // The library keeps the reasons should it work again; what it still cannot keep is known.
     for (const UnrecordedChapter& chapter : finished.unrecorded) {
       ChapterRecord record;
@@ -451,8 +449,10 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
       record.failure = chapter.failure;
       (void)library_->recordChapter(book.libraryId, std::move(record));
     }
-    (void)library_->flush();
-    (void)library_->takeLost(book.libraryId);
+    if (!finished.unrecorded.empty()) {
+      (void)library_->flush();
+      (void)library_->takeLost(book.libraryId);
+    }
   }
   finished.counts = book.counts;
   observer_.bookFinished(finished);

@@ -89,6 +89,13 @@ class UnrecordedChaptersTest : public ::testing::TestWithParam<bool> {
     return BookDownloader(books_, request, options).run();
   }
 
+  // Runs `sql` on the library from a second connection, as a program tampering with it would.
+  void changeLibrary(const std::string& sql) {
+    SqliteDatabase other;
+    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
+    ASSERT_TRUE(other.execute(sql).isOk()) << sql;
+  }
+
   // The second run, on a sound library: it fetches exactly what the first could not record.
   void expectTheRerunCompletesTheBook(const DownloadSummary& first) {
     FaultOnStart sound(books_, vfs_, FaultyVfs::Fault::none);
@@ -113,14 +120,9 @@ class UnrecordedChaptersTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(UnrecordedChaptersTest, ARowTheLibraryRefusesFailsItsChapter) {
   useDirectory("books");
-  {
-    SqliteDatabase other;
-    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
-    ASSERT_TRUE(other
-                    .execute("CREATE TRIGGER refuse_chapter_2 BEFORE UPDATE OF state ON chapters "
-                             "WHEN NEW.position = 2 AND NEW.state = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                    .isOk());
-  }
+  changeLibrary(
+      "CREATE TRIGGER refuse_chapter_2 BEFORE UPDATE OF state ON chapters "
+      "WHEN NEW.position = 2 AND NEW.state = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   FaultOnStart observer(books_, vfs_, FaultyVfs::Fault::none);
   const DownloadSummary first = download(observer);
   EXPECT_EQ(first.chaptersWritten, 3u);
@@ -139,11 +141,7 @@ TEST_P(UnrecordedChaptersTest, ARowTheLibraryRefusesFailsItsChapter) {
   EXPECT_EQ(chapters[1].state, ChapterState::failed);
   EXPECT_NE(chapters[1].lastFailure.find("refused"), std::string::npos);
 
-  {
-    SqliteDatabase other;
-    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
-    ASSERT_TRUE(other.execute("DROP TRIGGER refuse_chapter_2;").isOk());
-  }
+  changeLibrary("DROP TRIGGER refuse_chapter_2;");
   expectTheRerunCompletesTheBook(first);
 }
 
@@ -221,23 +219,14 @@ TEST_P(UnrecordedChaptersTest, AMergedBookOnAFullDiskFailsWholeAndIsWrittenAgain
 TEST_P(UnrecordedChaptersTest, AMergedBookWhoseRecordsAreAllRefusedFailsWhole) {
   useDirectory("refused");
   merge_ = true;
-  {
-    SqliteDatabase other;
-    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
-    ASSERT_TRUE(other
-                    .execute("CREATE TRIGGER refuse_fetched BEFORE UPDATE OF state ON chapters WHEN NEW.state = 2 "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
-                    .isOk());
-  }
+  changeLibrary(
+      "CREATE TRIGGER refuse_fetched BEFORE UPDATE OF state ON chapters WHEN NEW.state = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   FaultOnStart observer(books_, vfs_, FaultyVfs::Fault::none);
   const DownloadSummary first = download(observer);
   EXPECT_EQ(first.chaptersWritten, 0u);
   EXPECT_EQ(first.chaptersFailed, static_cast<std::size_t>(kChapters));
-  {
-    SqliteDatabase other;
-    ASSERT_TRUE(other.open(directory_ + "/" + BookLibrary::kFileName).isOk());
-    ASSERT_TRUE(other.execute("DROP TRIGGER refuse_fetched;").isOk());
-  }
+  changeLibrary("DROP TRIGGER refuse_fetched;");
   FaultOnStart sound(books_, vfs_, FaultyVfs::Fault::none);
   const DownloadSummary second = download(sound);
   EXPECT_EQ(second.chaptersWritten, static_cast<std::size_t>(kChapters));
