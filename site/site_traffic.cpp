@@ -45,7 +45,8 @@ std::chrono::steady_clock::duration spacingOf(const TrafficOptions& options) {
 
 }  // namespace
 
-SiteTraffic::SiteTraffic(TrafficOptions options) : options_(options), spacing_(spacingOf(options)) {}
+SiteTraffic::SiteTraffic(TrafficOptions options, Clock& clock)
+    : options_(options), spacing_(spacingOf(options)), clock_(clock) {}
 
 SiteTraffic::Host& SiteTraffic::hostLocked(const std::string& url) {
   auto [host, added] = hosts_.try_emplace(hostKey(url));
@@ -63,7 +64,7 @@ bool SiteTraffic::begin(const std::string& url, const std::atomic<bool>* cancel)
   Host& host = hostLocked(url);
   for (;;) {
     if (cancel != nullptr && cancel->load()) return false;
-    const auto now = Clock::now();
+    const auto now = clock_.now();
     const bool slotFree = host.limit <= 0 || host.inFlight < std::max(1, static_cast<int>(host.limit));
     const auto turn = std::max(host.nextStart, host.heldUntil);
     if (slotFree && now >= turn) {
@@ -74,7 +75,7 @@ bool SiteTraffic::begin(const std::string& url, const std::atomic<bool>* cancel)
     // A freed slot wakes the wait; the turn and the cancel token are looked at in slices.
     const auto wake = slotFree ? std::min(turn, now + kCancelCheck) : now + kCancelCheck;
     ++waiting_;
-    (void)changed_.waitUntil(mutex_, wake);
+    clock_.waitUntil(changed_, mutex_, wake);
     --waiting_;
   }
 }
@@ -109,7 +110,7 @@ void SiteTraffic::hold(const std::string& url, std::chrono::milliseconds pause) 
   {
     MutexLock lock(mutex_);
     Host& host = hostLocked(url);
-    host.heldUntil = std::max(host.heldUntil, Clock::now() + pause);
+    host.heldUntil = std::max(host.heldUntil, clock_.now() + pause);
     ++counts_.holds;
   }
   changed_.notifyAll();

@@ -9,7 +9,8 @@
 // per limit's worth of answers (so one burst of refusals counts once), and every healthy answer
 // raises it by 1/limit, so a full window of healthy answers adds one request, up to
 // `maxConcurrency`. Counters say how often the site pushed back and how low the limit went.
-// Thread-safe; one object is shared by every thread of a crawl or download.
+// Time is the given Clock's (the steady clock unless a test hands in its own). Thread-safe; one
+// object is shared by every thread of a crawl or download.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "base/clock.h"
 #include "base/mutex.h"
 
 namespace nc {
@@ -44,7 +46,7 @@ struct TrafficCounts {
 
 class SiteTraffic {
  public:
-  explicit SiteTraffic(TrafficOptions options = {});
+  explicit SiteTraffic(TrafficOptions options = {}, Clock& clock = systemClock());
   SiteTraffic(const SiteTraffic&) = delete;
   SiteTraffic& operator=(const SiteTraffic&) = delete;
 
@@ -60,18 +62,18 @@ class SiteTraffic {
   int limitOf(const std::string& url) const EXCLUDES(mutex_);
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Host {
     int inFlight = 0;
     double limit = 0;  // 0 = none
     std::size_t answersSinceDecrease = 0;
-    Clock::time_point nextStart{};
-    Clock::time_point heldUntil{};
+    Clock::TimePoint nextStart{};
+    Clock::TimePoint heldUntil{};
   };
   Host& hostLocked(const std::string& url) REQUIRES(mutex_);
 
   const TrafficOptions options_;
-  const Clock::duration spacing_;
+  const Clock::Duration spacing_;
+  Clock& clock_;
   mutable Mutex mutex_;
   CondVar changed_;
   int waiting_ GUARDED_BY(mutex_) = 0;  // threads in begin() waiting for their turn

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/manual_clock.h"
+
 namespace nc {
 namespace {
 
@@ -48,12 +50,13 @@ TEST(SiteTrafficTest, ConcurrencyHalvesOnPushbackOncePerWindowAndClimbsBackOnHea
 TEST(SiteTrafficTest, NoMoreRequestsInFlightThanTheLimit) {
   TrafficOptions options;
   options.maxConcurrency = 2;
-  SiteTraffic traffic(options);
+  test::ManualClock clock;
+  SiteTraffic traffic(options, clock);
   ASSERT_TRUE(traffic.begin(kSite, nullptr));
   ASSERT_TRUE(traffic.begin(kSite, nullptr));
   std::atomic<bool> third{false};
   std::thread waiting([&] { third = traffic.begin(kSite, nullptr); });
-  std::this_thread::sleep_for(100ms);
+  while (clock.sleepers() == 0) std::this_thread::yield();  // the third is waiting for a slot
   EXPECT_FALSE(third);
   EXPECT_TRUE(traffic.begin(kOther, nullptr));  // another host is not held up
   traffic.end(kSite, AnswerKind::other);
@@ -68,23 +71,43 @@ TEST(SiteTrafficTest, DelayMaxRateAndHoldsSpaceTheStarts) {
     const char* name;
     TrafficOptions options;
     std::chrono::milliseconds hold;
-    std::chrono::milliseconds leastSpan;  // from the first start to the last of four
+    std::vector<std::chrono::milliseconds> starts;  // of four requests, after the test began
   };
   const Case cases[] = {
-      {"delay", TrafficOptions{100ms, 0, 0, false}, 0ms, 300ms},
-      {"max rate", TrafficOptions{0ms, 10, 0, false}, 0ms, 300ms},
-      {"hold", TrafficOptions{}, 300ms, 300ms},
+      {"delay", TrafficOptions{100ms, 0, 0, false}, 0ms, {0ms, 100ms, 200ms, 300ms}},
+      {"max rate", TrafficOptions{0ms, 10, 0, false}, 0ms, {0ms, 100ms, 200ms, 300ms}},
+      {"hold", TrafficOptions{}, 300ms, {300ms, 300ms, 300ms, 300ms}},
   };
+  constexpr auto kStep = 10ms;
+  constexpr int kMostSteps = 1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SiteTraffic traffic(c.options);
-    const auto first = std::chrono::steady_clock::now();
+    test::ManualClock clock;
+    SiteTraffic traffic(c.options, clock);
+    const Clock::TimePoint began = clock.now();
     if (c.hold > 0ms) traffic.hold(kSite, c.hold);
-    for (int k = 0; k < 4; ++k) {
-      ASSERT_TRUE(traffic.begin(kSite, nullptr));
-      traffic.end(kSite, AnswerKind::healthy);
+    std::vector<std::chrono::milliseconds> starts;
+    std::atomic<bool> done{false};
+    std::thread requests([&] {
+      for (int k = 0; k < 4; ++k) {
+        if (!traffic.begin(kSite, nullptr)) break;
+        starts.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - began));
+        traffic.end(kSite, AnswerKind::healthy);
+      }
+      done = true;
+    });
+    // Time moves only while the requests wait for their turn.
+    for (int steps = 0; !done && steps < kMostSteps;) {
+      if (clock.sleepers() > 0) {
+        clock.advance(kStep);
+        ++steps;
+      } else {
+        std::this_thread::yield();
+      }
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - first, c.leastSpan);
+    ASSERT_TRUE(done);
+    requests.join();
+    EXPECT_EQ(starts, c.starts);
   }
 }
 

@@ -17,13 +17,15 @@ class ManualClock final : public Clock {
     return now_;
   }
 
-  // Moves the clock on by `step` and wakes every wait, which then looks at the time again.
+  // Moves the clock on by `step` and wakes every wait, which then looks at the time again. The
+  // woken waits stop counting as sleepers at once, so a test that advances whenever something
+  // sleeps never moves the clock twice before a wait has seen the new time.
   void advance(Duration step) {
     std::vector<Waiter> waiters;
     {
       MutexLock lock(mutex_);
       now_ += step;
-      waiters = waiters_;
+      waiters.swap(waiters_);
     }
     // Taking a waiter's mutex before notifying means it is either asleep or not yet registered
     // (it registers and starts to sleep under that mutex), so no wake-up falls between the two.
@@ -48,7 +50,9 @@ class ManualClock final : public Clock {
     }
     changed.wait(mutex);
     MutexLock lock(mutex_);
-    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
+    if (const auto found = std::find(waiters_.begin(), waiters_.end(), waiter); found != waiters_.end()) {
+      waiters_.erase(found);
+    }
   }
 
  private:
