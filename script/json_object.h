@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/json_script_value.h"  // numberToScriptText
 #include "text/text.h"
 
 namespace nc {
@@ -97,8 +98,5 @@ class JsonObject {
   struct State;
   std::shared_ptr<State> state_;
 };
-
-// The script language's text form of a number: 12, 1.5, 1e+21, 0.000001, 1e-7, NaN, Infinity.
-Text numberToScriptText(double number);
 
 }  // namespace nc

@@ -29,7 +29,7 @@ Text buildHeaderText(const ComWebRequestCall& call, int method) {
 }
 
 bool equalIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && findTextIgnoreCase(a, b) == 0;
+  return a.size() == b.size() && startsWithIgnoreCase(a, b);
 }
 
 // Request headers in order; setting a name again replaces its value, as a request object does.
@@ -86,16 +86,6 @@ Text responseHeaderLines(const std::string& rawBlock) {
 }
 
 }  // namespace
-
-Text headerLineName(std::string_view line) {
-  std::size_t colon = line.find(':');
-  return colon == std::string_view::npos ? Text() : trimText(line.substr(0, colon));
-}
-
-Text headerLineValue(std::string_view line) {
-  std::size_t colon = line.find(':');
-  return colon == std::string_view::npos ? Text() : trimText(line.substr(colon + 1));
-}
 
 Text base64Encode(std::string_view bytes) {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

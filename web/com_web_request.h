@@ -55,10 +55,6 @@ struct ComWebRequestCall {
 
 ByteSet ComWebRequest(ComWebRequestCall& call);
 
-// The trimmed name before the first ":" of a header line; empty without a colon.
-Text headerLineName(std::string_view line);
-// The trimmed value after the first ":" of a header line; empty without a colon.
-Text headerLineValue(std::string_view line);
 // Standard padded Base64 without line breaks.
 Text base64Encode(std::string_view bytes);
 

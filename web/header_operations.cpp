@@ -84,6 +84,14 @@ std::size_t findTextIgnoreCase(std::string_view text, std::string_view needle, s
   return findFromBoundary(text, needle, boundaryAtOrAfter(text, 0, from), sameLetter);
 }
 
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (!sameLetter(text[i], prefix[i])) return false;
+  }
+  return true;
+}
+
 std::vector<Text> splitText(std::string_view text, std::string_view separator) {
   std::vector<Text> pieces;
   if (text.empty()) return pieces;
@@ -170,11 +178,21 @@ Text headerValue(std::string_view headerBlock, std::string_view name) {
   return {};
 }
 
+Text headerLineName(std::string_view line) {
+  std::size_t colon = line.find(':');
+  return colon == std::string_view::npos ? Text() : trimText(line.substr(0, colon));
+}
+
+Text headerLineValue(std::string_view line) {
+  std::size_t colon = line.find(':');
+  return colon == std::string_view::npos ? Text() : trimText(line.substr(colon + 1));
+}
+
 Text extractSetCookies(const std::vector<Text>& lines) {
   static constexpr std::string_view kSetCookie = "set-cookie:";
   Text result;
   for (const Text& line : lines) {
-    if (findTextIgnoreCase(line, kSetCookie) != 0) continue;
+    if (!startsWithIgnoreCase(line, kSetCookie)) continue;
     std::size_t semicolon = findText(line, ";", kSetCookie.size());
     if (semicolon == kNotFound) continue;
     Text cookie = trimText(std::string_view(line).substr(kSetCookie.size(), semicolon - kSetCookie.size()));

@@ -24,6 +24,8 @@ std::size_t findText(std::string_view text, std::string_view needle, std::size_t
 
 // The same, disregarding the case of ASCII letters.
 std::size_t findTextIgnoreCase(std::string_view text, std::string_view needle, std::size_t from = 0);
+// True when `text` begins with `prefix`, disregarding the case of ASCII letters.
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix);
 
 std::vector<Text> splitText(std::string_view text, std::string_view separator);
 Text joinText(const std::vector<Text>& pieces, std::string_view separator);
@@ -36,6 +38,10 @@ Text capitaliseFirst(std::string_view text);
 // The value after "name: " on the first line that starts with `name`; empty when absent.
 Text headerValue(std::string_view headerBlock, std::string_view name);
 Text textAfterLast(std::string_view text, std::string_view marker);
+// The trimmed name before the first ":" of a header line; empty without a colon.
+Text headerLineName(std::string_view line);
+// The trimmed value after the first ":" of a header line; empty without a colon.
+Text headerLineValue(std::string_view line);
 // The name=value parts of the Set-Cookie lines, joined by "; ".
 Text extractSetCookies(const std::vector<Text>& lines);
 // Merges `newCookies` over `oldCookies` (both trimmed in place); stores the result into

@@ -8,12 +8,14 @@
 #include <system_error>
 
 #include "web/curl_handles.h"
+#include "web/transfer_watch.h"
 #include "web/url_parts.h"
 
 namespace nc {
 namespace {
 
-constexpr int kPollSliceMs = 50;                        // how often a running exchange looks at its cancel token
+// How often a running exchange looks at its cancel token and its bounds.
+constexpr std::chrono::milliseconds kPollSlice{50};
 constexpr std::size_t kFirstBodyReserve = 32u * 1024u;  // room made when a body begins
 
 bool globalInitOk() {
@@ -116,6 +118,142 @@ bool isFollowedRedirect(long statusCode) {
   return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
 }
 
+bool cancelRequested(const HttpExchangeRequest& request) {
+  return request.cancel != nullptr && request.cancel->load();
+}
+
+// The target, TLS without verification, the proxy (never the environment's), the codings asked
+// for and the time limit of connecting.
+void setConnectionOptions(CURL* easy, const HttpExchangeRequest& request, const std::string& url, long timeoutMs) {
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());  // "" = direct, never the environment's
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  if (!request.acceptEncoding.empty()) {
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.acceptEncoding.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // hops are followed by perform()
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+}
+
+// Basic credentials for the proxy, and for the server while the chain is on its first origin.
+void setCredentialOptions(CURL* easy, const HttpExchangeRequest& request, bool withCredentials) {
+  if (!request.proxy.empty() && !request.proxyUserName.empty() && !request.proxyPassword.empty()) {
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUserName.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+  if (withCredentials && !request.userName.empty() && !request.password.empty()) {
+    curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+  }
+}
+
+// The verb and the body; `body` must outlive the transfer.
+void setMethodOptions(CURL* easy, const std::string& verb, const std::string& body) {
+  // POST and PUT always carry a length, "Content-Length: 0" for an empty body.
+  bool sendsBody = !body.empty() || verb == "POST" || verb == "PUT";
+  if (verb == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (verb != "GET" || sendsBody) {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
+  }
+  if (sendsBody) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+  }
+}
+
+// The header lists, and the callbacks that collect the response into `state`.
+void setCallbackOptions(CURL* easy, curl_slist* headers, curl_slist* proxyHeaders, TransferState& state) {
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+}
+
+TransferProgress progressOf(CURL* easy, const TransferState& state) {
+  curl_off_t sent = 0;
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  return TransferProgress{state.bytesReceived, sent, pretransfer};
+}
+
+// How the wait for a transfer ended.
+struct TransferEnd {
+  CURLcode code = CURLE_FAILED_INIT;  // what the transfer library said; CURLE_FAILED_INIT when it said nothing
+  bool cancelled = false;
+  ExchangeLimit limit = ExchangeLimit::none;  // the bound that ended the wait
+};
+
+// Runs the transfer to its end. The multi interface lets the wait run in short slices, so a
+// cancel is seen within one slice and a silence is measured from the last byte that moved, not
+// as an average speed.
+TransferEnd runTransfer(CURLM* multi, CURL* easy, const TransferState& state, std::chrono::milliseconds silenceLimit,
+                        std::chrono::steady_clock::time_point deadline) {
+  TransferEnd end;
+  const CurlMultiAttachment attachment(multi, easy);  // the easy handle leaves the multi handle on return
+  if (!attachment.attached()) return end;
+  TransferWatch watch(silenceLimit, state.request->bounds, deadline, std::chrono::steady_clock::now());
+  int running = 1;
+  while (running > 0) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running == 0) break;
+    if (cancelRequested(*state.request)) {
+      end.cancelled = true;
+      break;
+    }
+    const TransferProgress progress = progressOf(easy, state);
+    const auto now = std::chrono::steady_clock::now();
+    end.limit = watch.observe(progress, now);
+    if (end.limit != ExchangeLimit::none) break;
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(watch.nextWait(now, kPollSlice).count()), nullptr);
+  }
+  int pending = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) end.code = message->data.result;
+  }
+  return end;
+}
+
+// What the transfer library said of a failed transfer, with the system's reason when it gave one.
+std::string transferFailureText(CURL* easy, CURLcode code, const char* errorText) {
+  std::string failure = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  long systemError = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError != 0) {
+    const std::string reason = std::error_code(static_cast<int>(systemError), std::generic_category()).message();
+    if (failure.find(reason) == std::string::npos) failure += " (" + reason + ")";
+  }
+  return failure;
+}
+
+// Fills the outcome, the bound, the failure text and the status code of a finished hop.
+void settleResult(HttpExchangeResult& result, CURL* easy, const TransferEnd& end, const TransferState& state,
+                  const char* errorText) {
+  CURLcode code = end.code;
+  if (end.cancelled) code = CURLE_ABORTED_BY_CALLBACK;
+  if (end.limit != ExchangeLimit::none) code = CURLE_OPERATION_TIMEDOUT;
+  result.limit = state.bodyTooLarge ? ExchangeLimit::size : end.limit;
+  if (code != CURLE_OK && !end.cancelled && result.limit == ExchangeLimit::none) {
+    result.transferFailure = transferFailureText(easy, code, errorText);
+  }
+  long requestSize = 0;
+  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
+  result.outcome = classifyFailure(code, state.headersComplete, requestSize > 0, end.cancelled);
+  if (state.headersComplete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.statusCode);
+}
+
 }  // namespace
 
 struct HttpClient::Handles {
@@ -127,6 +265,20 @@ struct HttpClient::Handles {
   CurlSlistPtr headerList;
   CurlMultiPtr multi;
   CurlEasyPtr easy;  // after `multi`: cleaned up first
+
+  // The list for `lines`, with an empty "Expect:" after them when a body goes out (so that the
+  // body never waits for a "100 Continue"); kept for the next exchange that sends the same.
+  curl_slist* headerListFor(const std::vector<std::string>& lines, bool expect) {
+    if (!listMade || listExpect != expect || listLines != lines) {
+      std::vector<std::string> sent = lines;
+      if (expect) sent.emplace_back("Expect:");
+      headerList = makeList(sent);
+      listLines = lines;
+      listExpect = expect;
+      listMade = true;
+    }
+    return headerList.get();
+  }
 };
 
 HttpClient::HttpClient() : handles_(std::make_unique<Handles>()) {
@@ -166,10 +318,7 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
   std::string verb = request.verb;
   std::string body = request.body;
   bool withCredentials = true;
-  // No deadline is a deadline that never comes.
-  const auto deadline = request.bounds.deadlineMs > 0
-                            ? std::chrono::steady_clock::now() + std::chrono::milliseconds(request.bounds.deadlineMs)
-                            : std::chrono::steady_clock::time_point::max();
+  const auto deadline = TransferWatch::deadlineFrom(request.bounds, std::chrono::steady_clock::now());
   for (int hop = 0;; ++hop) {
     result = performHop(request, url, verb, body, withCredentials, deadline);
     if (result.outcome != ExchangeOutcome::complete || !request.followRedirects) return result;
@@ -180,7 +329,7 @@ HttpExchangeResult HttpClient::perform(const HttpExchangeRequest& request) {
     }
     const UrlParts next = parseHttpUrl(target);
     if (!next.valid()) return result;  // not an http(s) target: the redirect is the answer
-    if (request.cancel != nullptr && request.cancel->load()) return result;
+    if (cancelRequested(request)) return result;
     bool toGet = (result.statusCode == 303 && verb != "HEAD") ||
                  ((result.statusCode == 301 || result.statusCode == 302) && verb == "POST");
     if (toGet) {
@@ -203,156 +352,24 @@ HttpExchangeResult HttpClient::performHop(const HttpExchangeRequest& request, co
   state.request = &request;
   state.result = &result;
 
-  const bool expect = !body.empty();
-  Handles& handles = *handles_;
-  if (!handles.listMade || handles.listExpect != expect || handles.listLines != request.headerLines) {
-    std::vector<std::string> lines = request.headerLines;
-    if (expect) lines.emplace_back("Expect:");
-    handles.headerList = makeList(lines);
-    handles.listLines = request.headerLines;
-    handles.listExpect = expect;
-    handles.listMade = true;
-  }
   // Both lists outlive the transfer: the client keeps the one, the other is freed when this hop
   // returns.
-  curl_slist* headers = handles.headerList.get();
+  curl_slist* headers = handles_->headerListFor(request.headerLines, !body.empty());
   const CurlSlistPtr proxyHeaders = makeList(request.proxyHeaderLines);
 
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());  // "" = direct, never the environment's
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-  if (!request.acceptEncoding.empty()) {
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.acceptEncoding.c_str());
-  }
-  if (!request.proxy.empty() && !request.proxyUserName.empty() && !request.proxyPassword.empty()) {
-    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, request.proxyUserName.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-  }
-  if (withCredentials && !request.userName.empty() && !request.password.empty()) {
-    curl_easy_setopt(easy, CURLOPT_USERNAME, request.userName.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-  }
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // hops are followed by perform()
   // Connecting (with the TLS handshake) may take the limit; after that, so may every silence.
   const long timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : ownTimeoutMs_;
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-  // POST and PUT always carry a length, "Content-Length: 0" for an empty body.
-  bool sendsBody = !body.empty() || verb == "POST" || verb == "PUT";
-  if (verb == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (verb != "GET" || sendsBody) {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
-  }
-  if (sendsBody) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-  }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders.get());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  setConnectionOptions(easy, request, url, timeoutMs);
+  setCredentialOptions(easy, request, withCredentials);
+  setMethodOptions(easy, verb, body);
+  setCallbackOptions(easy, headers, proxyHeaders.get(), state);
 
-  // The multi interface lets the wait run in short slices, so a cancel is seen within one slice
-  // and a silence is measured from the last byte that moved, not as an average speed.
-  CURLM* multi = handles_->multi.get();
-  CURLcode code = CURLE_FAILED_INIT;
-  bool cancelled = false;
-  ExchangeLimit limit = ExchangeLimit::none;
-  if (const CurlMultiAttachment attachment(multi, easy); attachment.attached()) {
-    using Clock = std::chrono::steady_clock;
-    const auto silenceLimit = std::chrono::milliseconds(timeoutMs);
-    const TransferBounds& bounds = request.bounds;
-    const bool rateChecked = bounds.minBytesPerSecond > 0 && bounds.rateWindowMs > 0;
-    const auto rateWindow = std::chrono::milliseconds(std::max(1L, bounds.rateWindowMs));
-    const auto leastPerWindow = static_cast<std::size_t>(bounds.minBytesPerSecond) *
-                                static_cast<std::size_t>(std::max(1L, bounds.rateWindowMs)) / 1000u;
-    auto lastActivity = Clock::now();
-    std::size_t lastReceived = 0;
-    curl_off_t lastSent = 0;
-    curl_off_t lastPretransfer = 0;
-    // The rate is measured in windows from the answer's first byte on.
-    bool answerBegun = false;
-    auto windowStart = lastActivity;
-    std::size_t windowStartBytes = 0;
-    int running = 1;
-    while (running > 0) {
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-      if (running == 0) break;
-      if (request.cancel != nullptr && request.cancel->load()) {
-        cancelled = true;
-        break;
-      }
-      curl_off_t sent = 0;
-      curl_off_t pretransfer = 0;
-      curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-      curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      const auto now = Clock::now();
-      if (now >= deadline) {
-        limit = ExchangeLimit::deadline;
-        break;
-      }
-      if (state.bytesReceived != lastReceived || sent != lastSent || pretransfer != lastPretransfer) {
-        lastReceived = state.bytesReceived;
-        lastSent = sent;
-        lastPretransfer = pretransfer;
-        lastActivity = now;
-      } else if (pretransfer > 0 && now - lastActivity > silenceLimit) {
-        limit = ExchangeLimit::silence;  // connected, but nothing moved for the whole limit
-        break;
-      }
-      if (rateChecked && !answerBegun && state.bytesReceived > 0) {
-        answerBegun = true;
-        windowStart = now;
-        windowStartBytes = state.bytesReceived;
-      } else if (rateChecked && answerBegun && now - windowStart >= rateWindow) {
-        if (state.bytesReceived - windowStartBytes < leastPerWindow) {
-          limit = ExchangeLimit::rate;
-          break;
-        }
-        windowStart = now;
-        windowStartBytes = state.bytesReceived;
-      }
-      const auto untilDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-      const int slice = static_cast<int>(std::clamp<long long>(untilDeadline, 1, kPollSliceMs));
-      curl_multi_poll(multi, nullptr, 0, slice, nullptr);
-    }
-    int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) code = message->data.result;
-    }
-  }  // the easy handle leaves the multi handle here
-  if (cancelled) code = CURLE_ABORTED_BY_CALLBACK;
-  if (limit != ExchangeLimit::none) code = CURLE_OPERATION_TIMEDOUT;
-  if (state.bodyTooLarge) limit = ExchangeLimit::size;
-  result.limit = limit;
-  if (code != CURLE_OK && !cancelled && limit == ExchangeLimit::none) {
-    result.transferFailure = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    long systemError = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError != 0) {
-      const std::string reason = std::error_code(static_cast<int>(systemError), std::generic_category()).message();
-      if (result.transferFailure.find(reason) == std::string::npos) result.transferFailure += " (" + reason + ")";
-    }
-  }
+  const TransferEnd end =
+      runTransfer(handles_->multi.get(), easy, state, std::chrono::milliseconds(timeoutMs), deadline);
+  settleResult(result, easy, end, state, errorText);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer ends with this hop
-
-  long requestSize = 0;
-  curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
-  result.outcome = classifyFailure(code, state.headersComplete, requestSize > 0, cancelled);
-  if (state.headersComplete) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.statusCode);
   return result;
 }
 

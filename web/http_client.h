@@ -59,15 +59,6 @@ struct HttpExchangeRequest {
   std::string acceptEncoding;
 };
 
-// Which bound ended an exchange early.
-enum class ExchangeLimit {
-  none,
-  silence,   // nothing moved for the time limit
-  rate,      // less than the least rate arrived in a window
-  deadline,  // the overall deadline passed
-  size,      // the body passed its byte limit
-};
-
 enum class ExchangeOutcome {
   complete,    // a whole response arrived (or a redirect chain ended on its last response)
   badUrl,      // the URL could not be parsed or is not http(s)

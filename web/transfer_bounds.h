@@ -4,7 +4,8 @@
 // A peer that sends one byte a second is never silent; the least rate ends such a transfer, and
 // the deadline ends any exchange (connection, redirects and body together) that runs too long.
 // The defaults let a slow but real site through: a page of a few megabytes at a few kilobytes a
-// second still arrives. A plain value; safe to copy between threads.
+// second still arrives. ExchangeLimit names the bound that ended an exchange. Plain values; safe
+// to copy between threads.
 #pragma once
 
 namespace nc {
@@ -23,6 +24,15 @@ struct TransferBounds {
 
   // No bound but the time limit of silence.
   static TransferBounds none() { return TransferBounds{0, kDefaultRateWindowMs, 0}; }
+};
+
+// Which bound ended an exchange early.
+enum class ExchangeLimit {
+  none,
+  silence,   // nothing moved for the time limit
+  rate,      // less than the least rate arrived in a window
+  deadline,  // the overall deadline passed
+  size,      // the body passed its byte limit
 };
 
 }  // namespace nc

@@ -109,7 +109,7 @@ std::vector<std::string> wireHeaderLines(const Text& block) {
     if (colon == std::string::npos || colon == 0) continue;
     std::string wire = textToUtf8(line);
     // A line with an empty value still goes out ("Name:" alone would withdraw the header).
-    if (trimText(std::string_view(line).substr(colon + 1)).empty()) wire = textToUtf8(line.substr(0, colon)) + ";";
+    if (headerLineValue(line).empty()) wire = textToUtf8(line.substr(0, colon)) + ";";
     lines.push_back(std::move(wire));
   }
   return lines;
@@ -119,7 +119,7 @@ std::vector<std::string> wireHeaderLines(const Text& block) {
 bool hasHeaderLine(const std::vector<std::string>& lines, std::string_view name) {
   for (const std::string& line : lines) {
     if (line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-        findTextIgnoreCase(std::string_view(line).substr(0, name.size()), name) == 0) {
+        startsWithIgnoreCase(line, name)) {
       return true;
     }
   }
@@ -129,6 +129,7 @@ bool hasHeaderLine(const std::vector<std::string>& lines, std::string_view name)
 // Fills status, responseHeaders, returnedCookies, location and the merged cookies.
 void processResponse(WebRequestCall& call, const std::string& rawHeaders) {
   static constexpr std::size_t kStatusOffset = 9;  // after "HTTP/1.1 "
+  static constexpr std::string_view kLocationPrefix = "Location: ";
   call.responseHeaders = utf8ToText(rawHeaders);
   const Text& headers = call.responseHeaders;
   std::size_t lineEnd = findText(headers, kCrlf, kStatusOffset);
@@ -140,7 +141,7 @@ void processResponse(WebRequestCall& call, const std::string& rawHeaders) {
   std::vector<Text> lines = splitText(headers, kCrlf);
   call.returnedCookies = extractSetCookies(lines);
   for (const Text& line : lines) {
-    if (findTextIgnoreCase(line.substr(0, 10), "Location: ") == 0) call.location = line.substr(10);
+    if (startsWithIgnoreCase(line, kLocationPrefix)) call.location = line.substr(kLocationPrefix.size());
   }
   if (call.mergeCookies && !call.cookies.empty()) {
     call.returnedCookies = mergeCookieText(call.cookies, call.returnedCookies);

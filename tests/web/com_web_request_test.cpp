@@ -135,14 +135,5 @@ TEST(ComWebRequestHelpersTest, Base64) {
   for (const Case& c : cases) EXPECT_EQ(base64Encode(c.bytes), c.encoded);
 }
 
-TEST(ComWebRequestHelpersTest, HeaderLineNameAndValue) {
-  EXPECT_EQ(headerLineName("  Accept :  */* "), "Accept");
-  EXPECT_EQ(headerLineValue("  Accept :  */* "), "*/*");
-  EXPECT_EQ(headerLineValue("Referer: https://x/y"), "https://x/y");
-  EXPECT_EQ(headerLineName("no colon"), "");
-  EXPECT_EQ(headerLineValue("no colon"), "");
-  EXPECT_EQ(headerLineName("\tTab: v"), "\tTab");
-}
-
 }  // namespace
 }  // namespace nc

@@ -72,6 +72,33 @@ TEST(HeaderOperationsTest, HeaderValueAndTextAfterLast) {
   EXPECT_EQ(textAfterLast("abc", "x"), "");
 }
 
+TEST(HeaderOperationsTest, HeaderLineNameAndValue) {
+  EXPECT_EQ(headerLineName("  Accept :  */* "), "Accept");
+  EXPECT_EQ(headerLineValue("  Accept :  */* "), "*/*");
+  EXPECT_EQ(headerLineValue("Referer: https://x/y"), "https://x/y");
+  EXPECT_EQ(headerLineName("no colon"), "");
+  EXPECT_EQ(headerLineValue("no colon"), "");
+  EXPECT_EQ(headerLineName("\tTab: v"), "\tTab");
+}
+
+TEST(HeaderOperationsTest, StartsWithIgnoreCaseComparesOnlyTheFrontLetters) {
+  struct Case {
+    std::string_view text;
+    std::string_view prefix;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"SET-COOKIE: a=1;", "set-cookie:", true},
+      {"Location: /x", "location: ", true},
+      {"Location:/x", "Location: ", false},
+      {"xLocation: /x", "Location: ", false},
+      {"Loc", "Location: ", false},
+      {"anything", "", true},
+      {"\xC1\xD2", "\xE1\xF2", false},  // only ASCII letters fold
+  };
+  for (const Case& c : cases) EXPECT_EQ(startsWithIgnoreCase(c.text, c.prefix), c.starts) << c.text;
+}
+
 TEST(HeaderOperationsTest, ExtractSetCookiesKeepsOnlyNameValueParts) {
   std::vector<Text> lines = {Text("HTTP/1.1 200 OK"), Text("Set-Cookie: a=1; path=/"), Text("SET-COOKIE: b=2"),
                              Text("set-cookie:  c=3 ; expires=Thu, 01 Jan 2037 00:00:00 GMT"),
