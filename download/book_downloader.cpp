@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "base/mutex.h"
+#include "download/chapter_file_names.h"
 #include "download/directory_creation.h"
 #include "download/index_look_ahead.h"
+#include "download/pooled_chapters.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
 #include "library/book_library.h"
@@ -23,7 +25,6 @@ namespace nc {
 namespace {
 
 constexpr std::string_view kTextFileExtension = ".txt";
-constexpr std::chrono::milliseconds kPoolCheckInterval{200};
 
 std::filesystem::path absoluteDirectory(const std::filesystem::path& directory) {
   if (directory.empty() || directory.is_absolute()) return directory;
@@ -36,33 +37,10 @@ std::string textFileName(const std::string& name) {
   return name + std::string(kTextFileExtension);
 }
 
-// "0001 ", wide enough for every position of the book and never narrower than four digits.
-std::string positionPrefix(std::int64_t position, std::size_t chapterCount) {
-  const std::size_t width = std::max<std::size_t>(4, std::to_string(chapterCount).size());
-  std::string digits = std::to_string(position);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return digits + ' ';
-}
-
-// The name a chapter asks for: its safe title (its position when it has none), numbered in front
-// when asked.
-std::string wantedChapterFileName(const ChapterRecord& record, std::size_t chapterCount, bool numbered) {
-  const std::string fallback = std::to_string(record.position);
-  if (!numbered) return safeFileNameFromUtf8(record.title, fallback);
-  const std::string prefix = positionPrefix(record.position, chapterCount);
-  return prefix + safeFileNameFromUtf8(record.title, fallback, kMaxFileNameBytes - prefix.size());
-}
-
 }  // namespace
 
 // One book while its chapters are being downloaded; shared by the workers fetching them.
 struct BookDownloader::Book {
-  // Who holds a chapter file name of the book.
-  struct NameHolder {
-    std::int64_t position = 0;  // 0: the book's merged file
-    bool givenThisRun = false;
-  };
-
   std::size_t row = 0;
   bool skipped = false;  // stopped (or no directory) before the book began: nothing to report
   Text sourceUrl;
@@ -72,6 +50,7 @@ struct BookDownloader::Book {
   Status directoryStatus;
   bool indexFailed = false;
   std::size_t linksRefused = 0;
+  std::string refusal;  // the reason the first link was refused
   Text chapterTotal;
   std::size_t newChapters = 0;
   // The index's chapters, each link once, in index order, and the URL each is fetched from;
@@ -81,30 +60,20 @@ struct BookDownloader::Book {
   std::vector<LibraryChapter> chapters;
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
-  // Per chapter to fetch, pooled mode: set before the chapters are posted, then only its flags change.
-  std::shared_ptr<std::vector<std::atomic<bool>>> claimed;
+  std::shared_ptr<PooledChapters::Batch> pooled;  // pooled mode: the chapters to fetch, once posted
 
-  Mutex mutex;  // guards everything below, and the book's files
-  CondVar allDone;
-  std::size_t outstanding GUARDED_BY(mutex) = 0;
+  Mutex mutex;                                 // guards everything below, and the book's files
   std::size_t finished GUARDED_BY(mutex) = 0;  // already there, then each chapter done
   std::size_t fetchedForMerge GUARDED_BY(mutex) = 0;
   // Positions this run counts as written (merged book: fetched for the merged file, then written
   // or kept with it), which a lost library record turns into failed ones.
   std::set<std::int64_t> countedWritten GUARDED_BY(mutex);
   ChapterCounts counts GUARDED_BY(mutex);
-  std::map<std::string, NameHolder> names GUARDED_BY(mutex);
+  ChapterFileNames fileNames GUARDED_BY(mutex);
 
   // Counts a finished chapter and tells the observer, in order for this book.
   void finishChapter(std::size_t index, ChapterOutcome outcome, bool withoutText, const std::string& failure,
                      DownloadObserver& observer, DownloadProgress* progress) REQUIRES(mutex);
-
-  // The file name for chapter `index` wanting `wanted`: `wanted` when it can be claimed, else
-  // the first of `wanted` + " (position)", then + " (2)", ... that can.
-  std::string takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library, FileSystem& fileSystem)
-      REQUIRES(mutex);
-  std::string takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
-                               FileSystem& fileSystem) REQUIRES(mutex);
 
   // Counts the chapters whose library records were lost as failed (a lost record of the merged
   // file: every chapter of it), and names them in `event`.
@@ -113,12 +82,6 @@ struct BookDownloader::Book {
   // Renders the merged file from the library once every chapter was tried (not after a stop).
   void writeMergedFile(BookLibrary& library, FileSystem& fileSystem, DownloadProgress* progress,
                        BookFinishedEvent& event) REQUIRES(mutex);
-
-  // Reserves `name` for the chapter at `position` when it is free, or held by a later chapter
-  // named in this run (which then moves on to a numbered name of its own, so that names follow
-  // reading order whatever order the chapters arrive in). False when it stays another's.
-  bool claimName(const std::string& name, std::int64_t position, BookLibrary& library, FileSystem& fileSystem)
-      REQUIRES(mutex);
 };
 
 BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& request, DownloadJobOptions options)
@@ -182,10 +145,9 @@ DownloadSummary BookDownloader::run() {
 void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
   ThreadPool& pool = *options_.pool;
   const auto workers = static_cast<std::size_t>(std::max(1, pool.maxThreads()));
-  // Room for two pages per worker: a worker waits there only when storing falls behind.
-  storer_ = std::make_unique<SerialExecutor>(2 * workers);
+  pooled_ = std::make_unique<PooledChapters>(pool, workers);
   IndexLookAhead lookAhead(workers);
-  wakeBelowQueued_ = lookAhead.targetQueued();
+  pooled_->wakeBelow(lookAhead.targetQueued());
   std::deque<std::unique_ptr<Book>> started;      // started, not finished, in list order
   std::deque<std::shared_ptr<IndexFetch>> ahead;  // index pages asked for, books not started, in list order
   // A book listed again waits for its earlier row to finish, so that it finds that row's chapters there.
@@ -194,7 +156,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
   };
   std::size_t nextRow = 0;
   for (;;) {
-    const std::uint64_t seen = progressSeen();
+    const std::uint64_t seen = pooled_->progressSeen();
     while (!started.empty() && chaptersDone(*started.front())) {
       finishBook(*started.front(), summary);
       started.pop_front();
@@ -209,11 +171,11 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       started.push_back(std::move(book));
     }
     for (;;) {
-      const IndexLookAhead::Load load{chaptersQueued_.load(), ahead.size(), started.size() + ahead.size()};
+      const IndexLookAhead::Load load{pooled_->queued(), ahead.size(), started.size() + ahead.size()};
       if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
       ahead.push_back(fetchIndexAhead(nextRow++));
     }
-    if (nextRow >= rows) wakeBelowQueued_ = 0;  // no index page left to ask for
+    if (nextRow >= rows) pooled_->wakeBelow(0);  // no index page left to ask for
     if (nextRow >= rows && ahead.empty() && started.empty()) break;
     if (pool.state() != ThreadPool::kRunning) {
       runUnclaimedWork(started, ahead);
@@ -221,21 +183,15 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     }
     // A book started with nothing left to fetch is finished now: no worker will note progress for it.
     if (!started.empty() && chaptersDone(*started.front())) continue;
-    waitForProgress(seen);
+    pooled_->waitForProgress(seen);
   }
   // After a stop: a fetch ahead that a worker runs ends at once and is waited for (it uses this
   // job); every book started is finished.
   for (const auto& fetched : ahead) {
-    if (!fetched->claimed.exchange(true)) continue;
-    while (!fetched->done.load(std::memory_order_acquire)) {
-      const std::uint64_t seen = progressSeen();
-      if (fetched->done.load(std::memory_order_acquire)) break;
-      waitForProgress(seen);
-    }
+    if (fetched->claimed.exchange(true)) pooled_->waitUntilDone(fetched->done);
   }
   for (const auto& book : started) finishBook(*book, summary);
-  storer_->close();      // every book is finished: nothing is queued
-  (void)progressSeen();  // a worker's last note of progress is over
+  pooled_->close();  // every book is finished: nothing is queued
 }
 
 std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std::size_t row) {
@@ -254,11 +210,7 @@ void BookDownloader::runIndexFetch(IndexFetch& fetched) {
   fetched.reply = site_.fetch(textToUtf8(fetched.url), options_.cancel);
   fetched.page = readIndexPageUtf8(fetched.reply.body.view());
   fetched.reply.body = ByteSet();
-  // Set under the lock that the coordinating thread takes before it may end the job.
-  MutexLock lock(progressMutex_);
-  fetched.done.store(true, std::memory_order_release);
-  ++progressCount_;
-  progressed_.notifyAll();
+  pooled_->markDone(fetched.done);
 }
 
 void BookDownloader::runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& started,
@@ -267,34 +219,13 @@ void BookDownloader::runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& s
     if (!fetched->claimed.exchange(true)) runIndexFetch(*fetched);
   }
   for (const auto& book : started) {
-    if (!book->claimed) continue;
-    for (std::size_t slot = 0; slot < book->toFetch.size(); ++slot) {
-      if (!(*book->claimed)[slot].exchange(true)) runClaimedChapter(*book, book->toFetch[slot]);
-    }
+    if (book->pooled) pooled_->runUnclaimed(*book->pooled);
   }
 }
 
-void BookDownloader::noteProgress() {
-  MutexLock lock(progressMutex_);
-  ++progressCount_;
-  progressed_.notifyAll();
-}
-
-std::uint64_t BookDownloader::progressSeen() {
-  MutexLock lock(progressMutex_);
-  return progressCount_;
-}
-
-void BookDownloader::waitForProgress(std::uint64_t seen) {
-  MutexLock lock(progressMutex_);
-  (void)progressed_.waitFor(progressMutex_, kPoolCheckInterval,
-                            [this, seen]() REQUIRES(progressMutex_) { return progressCount_ != seen; });
-}
-
 bool BookDownloader::chaptersDone(Book& book) {
-  if (book.skipped || !book.directoryStatus.isOk() || !book.claimed) return true;
-  MutexLock lock(book.mutex);
-  return book.outstanding == 0;
+  if (book.skipped || !book.directoryStatus.isOk() || !book.pooled) return true;
+  return pooled_->done(*book.pooled);
 }
 
 std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReply& indexReply,
@@ -307,69 +238,9 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   book->skipped = false;
   book->chapterTotal = index.chapterTotal;
   book->indexFailed = !indexReply.ok;
-
-  BookSource source;
-  source.sourceUrl = textToUtf8(book->sourceUrl);
-  // As the site sent them: the library keeps what code page 936 cannot hold.
-  source.title = books_.utf8Cell(row, kColumnTitle);
-  source.author = books_.utf8Cell(row, kColumnAuthor);
-  source.intro = books_.utf8Cell(row, kColumnIntro);
-  source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(row));
-  source.chapterTotal = textToUtf8(index.chapterTotal);
-  if (!indexReply.ok) source.indexFailure = indexReply.failure;
-  std::set<std::string_view> listed;
-  std::size_t linksRefused = 0;
-  std::string refusal;
-  for (const Text& link : index.chapterLinks) {
-    if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
-    std::string linkUtf8 = textToUtf8(link);
-    const SiteUrl url = site_.join(linkUtf8);
-    if (!url.ok()) {
-      if (linksRefused++ == 0) refusal = url.refused;
-      continue;
-    }
-    book->links.push_back(link);
-    book->urls.push_back(url.url);
-    source.chapterUrls.push_back(std::move(linkUtf8));
-  }
-
-  MergedBook merged;
-  const Status recorded = library_ != nullptr ? library_->mergeBook(source, merged)
-                                              : Status::failure("no library: " + ownLibraryFailure_.reason());
-  if (recorded.isOk()) {
-    book->libraryId = merged.book.id;
-    book->name = merged.book.directoryName;
-    book->chapters = std::move(merged.chapters);
-    book->newChapters = merged.newChapters;
-    book->directory = directory_ / book->name;
-    book->directoryStatus = prepareBookDirectory(book->directory, fileSystem_);
-    MutexLock lock(book->mutex);
-    book->names.emplace(book->name, Book::NameHolder{});
-    for (const auto& [name, position] : merged.fileNames) book->names.emplace(name, Book::NameHolder{position, false});
-  } else {
-    // The book cannot be recorded: every link fails with that reason.
-    book->directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
-    book->chapters.resize(book->links.size());
-  }
+  mergeIntoLibrary(*book, describeBook(*book, indexReply, index));
   if (book->directoryStatus.isOk()) planChapters(*book);
-
-  BookStartedEvent started;
-  started.row = row;
-  started.chapterTotal = book->chapterTotal;
-  started.chapters = book->chapters.size();
-  started.newChapters = book->newChapters;
-  started.alreadyThere = book->alreadyThere;
-  started.indexFailed = book->indexFailed;
-  started.linksRefused = linksRefused;
-  started.refusal = refusal;
-  book->linksRefused = linksRefused;
-  if (!indexReply.ok) started.failure = indexReply.failure;
-  if (!book->directoryStatus.isOk()) started.failure = book->directoryStatus.reason();
-  observer_.bookStarted(started);
-  if (options_.progress != nullptr) {
-    options_.progress->chaptersListed += book->chapters.size();
-    options_.progress->chaptersDone += book->alreadyThere;
-  }
+  reportStarted(*book, indexReply);
 
   if (!book->directoryStatus.isOk()) {
     // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
@@ -382,6 +253,75 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   }
   if (options_.pool != nullptr) postChapters(*book);
   return book;
+}
+
+BookSource BookDownloader::describeBook(Book& book, const SiteReply& indexReply, const IndexPage& index) {
+  BookSource source;
+  source.sourceUrl = textToUtf8(book.sourceUrl);
+  // As the site sent them: the library keeps what code page 936 cannot hold.
+  source.title = books_.utf8Cell(book.row, kColumnTitle);
+  source.author = books_.utf8Cell(book.row, kColumnAuthor);
+  source.intro = books_.utf8Cell(book.row, kColumnIntro);
+  source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(book.row));
+  source.chapterTotal = textToUtf8(index.chapterTotal);
+  if (!indexReply.ok) source.indexFailure = indexReply.failure;
+  joinChapterLinks(book, index, source);
+  return source;
+}
+
+void BookDownloader::joinChapterLinks(Book& book, const IndexPage& index, BookSource& source) {
+  std::set<std::string_view> listed;
+  for (const Text& link : index.chapterLinks) {
+    if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
+    std::string linkUtf8 = textToUtf8(link);
+    const SiteUrl url = site_.join(linkUtf8);
+    if (!url.ok()) {
+      if (book.linksRefused++ == 0) book.refusal = url.refused;
+      continue;
+    }
+    book.links.push_back(link);
+    book.urls.push_back(url.url);
+    source.chapterUrls.push_back(std::move(linkUtf8));
+  }
+}
+
+void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
+  MergedBook merged;
+  const Status recorded = library_ != nullptr ? library_->mergeBook(source, merged)
+                                              : Status::failure("no library: " + ownLibraryFailure_.reason());
+  if (recorded.isOk()) {
+    book.libraryId = merged.book.id;
+    book.name = merged.book.directoryName;
+    book.chapters = std::move(merged.chapters);
+    book.newChapters = merged.newChapters;
+    book.directory = directory_ / book.name;
+    book.directoryStatus = prepareBookDirectory(book.directory, fileSystem_);
+    MutexLock lock(book.mutex);
+    book.fileNames = ChapterFileNames(book.name, merged.fileNames);
+  } else {
+    // The book cannot be recorded: every link fails with that reason.
+    book.directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
+    book.chapters.resize(book.links.size());
+  }
+}
+
+void BookDownloader::reportStarted(const Book& book, const SiteReply& indexReply) {
+  BookStartedEvent started;
+  started.row = book.row;
+  started.chapterTotal = book.chapterTotal;
+  started.chapters = book.chapters.size();
+  started.newChapters = book.newChapters;
+  started.alreadyThere = book.alreadyThere;
+  started.indexFailed = book.indexFailed;
+  started.linksRefused = book.linksRefused;
+  started.refusal = book.refusal;
+  if (!indexReply.ok) started.failure = indexReply.failure;
+  if (!book.directoryStatus.isOk()) started.failure = book.directoryStatus.reason();
+  observer_.bookStarted(started);
+  if (options_.progress != nullptr) {
+    options_.progress->chaptersListed += book.chapters.size();
+    options_.progress->chaptersDone += book.alreadyThere;
+  }
 }
 
 void BookDownloader::planChapters(Book& book) {
@@ -421,7 +361,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
         downloadChapter(book, index);
       }
     } else {
-      waitForChapters(book);
+      pooled_->waitFor(*book.pooled);
     }
   }
   ++summary.books;
@@ -525,64 +465,13 @@ void BookDownloader::Book::failLostRecords(std::vector<LostRecord> lost, Downloa
 }
 
 void BookDownloader::postChapters(Book& book) {
-  const std::size_t chapters = book.toFetch.size();
-  // Each chapter is claimed once, by a worker or, should the pool stop running and drop its
-  // queue, by the waiting thread, so that every chapter is accounted for and the wait ends.
-  // A task that a stopping pool still runs after the book is done finds its chapter claimed and
-  // touches nothing but the shared flags.
-  book.claimed = std::make_shared<std::vector<std::atomic<bool>>>(chapters);
-  {
-    MutexLock lock(book.mutex);
-    book.outstanding = chapters;
-  }
-  chaptersQueued_ += chapters;
-  for (std::size_t slot = 0; slot < chapters; ++slot) {
-    auto task = [this, &book, claimed = book.claimed, slot] {
-      if ((*claimed)[slot].exchange(true)) return;
-      runClaimedChapter(book, book.toFetch[slot]);
+  book.pooled = pooled_->post(book.toFetch.size(), [this, &book](std::size_t slot) -> PooledChapters::Store {
+    const std::size_t index = book.toFetch[slot];
+    auto fetched = std::make_shared<std::optional<FetchedChapter>>(fetchChapter(book, index));
+    return [this, &book, index, fetched] {
+      if (*fetched) storeChapter(book, index, **fetched);
     };
-    if (!options_.pool->post(task)) task();
-  }
-}
-
-void BookDownloader::runClaimedChapter(Book& book, std::size_t index) {
-  // The worker goes back to the network as soon as the page is read; the chapter is written and
-  // recorded by the storing thread, in the order the pages came in.
-  auto fetched = std::make_shared<std::optional<FetchedChapter>>(fetchChapter(book, index));
-  auto store = [this, &book, index, fetched] {
-    if (*fetched) storeChapter(book, index, **fetched);
-    endChapterTask(book);
-  };
-  if (storer_ != nullptr) {
-    storer_->post(std::move(store));
-  } else {
-    store();
-  }
-}
-
-void BookDownloader::endChapterTask(Book& book) {
-  // All under the book's lock: the coordinating thread, which may end the job once the book is
-  // done, sees it done only after this task's last use of the job.
-  MutexLock lock(book.mutex);
-  const std::size_t queued = --chaptersQueued_;
-  const bool bookDone = --book.outstanding == 0;
-  if (bookDone) book.allDone.notifyAll();
-  // The coordinating thread has something to do only when a book is done or the queue runs low
-  // enough to ask for more index pages; other chapters leave it asleep.
-  if (bookDone || queued < wakeBelowQueued_.load(std::memory_order_relaxed)) noteProgress();
-}
-
-void BookDownloader::waitForChapters(Book& book) {
-  ReleasableMutexLock lock(book.mutex);
-  while (!book.allDone.waitFor(book.mutex, kPoolCheckInterval,
-                               [&book]() REQUIRES(book.mutex) { return book.outstanding == 0; })) {
-    if (options_.pool->state() == ThreadPool::kRunning) continue;
-    lock.unlock();
-    for (std::size_t slot = 0; slot < book.toFetch.size(); ++slot) {
-      if (!(*book.claimed)[slot].exchange(true)) runClaimedChapter(book, book.toFetch[slot]);
-    }
-    lock.lock();
-  }
+  });
 }
 
 void BookDownloader::downloadChapter(Book& book, std::size_t index) {
@@ -630,12 +519,13 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
     std::string name = book.chapters[index].fileName;
     const bool newName = name.empty();
     if (newName) {
-      name = book.takeFileName(index, wantedChapterFileName(record, book.chapters.size(), numberChapterFiles_),
-                               *library_, fileSystem_);
+      name = book.fileNames.take(
+          ChapterFileNames::wanted(record.title, record.position, book.chapters.size(), numberChapterFiles_),
+          record.position, std::bind_front(&BookDownloader::moveChapterFile, this, std::cref(book)));
     }
     const std::filesystem::path path = book.directory / textFileName(name);
     done = fileSystem_.writeWholeFile(path, content);
-    if (!done.isOk() && newName) book.names.erase(name);  // no file holds it
+    if (!done.isOk() && newName) book.fileNames.release(name);  // no file holds it
     if (done.isOk()) {
       record.state = ChapterState::written;
       record.fileName = name;
@@ -680,43 +570,14 @@ void BookDownloader::Book::finishChapter(std::size_t index, ChapterOutcome outco
   observer.chapterFinished(event);
 }
 
-std::string BookDownloader::Book::takeFileName(std::size_t index, const std::string& wanted, BookLibrary& library,
-                                               FileSystem& fileSystem) {
-  const std::int64_t position = chapters[index].position;
-  if (claimName(wanted, position, library, fileSystem)) return wanted;
-  return takeNumberedName(wanted, position, library, fileSystem);
-}
-
-std::string BookDownloader::Book::takeNumberedName(const std::string& base, std::int64_t position, BookLibrary& library,
-                                                   FileSystem& fileSystem) {
-  const std::string numbered = base + " (" + std::to_string(position) + ")";
-  std::string name = numbered;
-  for (int copy = 2; !claimName(name, position, library, fileSystem); ++copy) {
-    name = numbered + " (" + std::to_string(copy) + ")";
-  }
-  return name;
-}
-
-bool BookDownloader::Book::claimName(const std::string& name, std::int64_t position, BookLibrary& library,
-                                     FileSystem& fileSystem) {
-  auto [holder, inserted] = names.try_emplace(name, NameHolder{position, true});
-  if (inserted || holder->second.position == position) return true;
-  const NameHolder later = holder->second;
-  if (!later.givenThisRun || later.position < position) return false;
-  // A later chapter took the name first in this run (pooled mode): it moves on to its
-  // numbered name, in the library first and then on disk, so that a kill in between loses
-  // nothing. Should the move fail, the name stays with it.
-  holder->second = NameHolder{position, true};
-  const std::string laterName = takeNumberedName(name, later.position, library, fileSystem);
-  Status moved = library.renameChapterFile(libraryId, later.position, laterName);
+Status BookDownloader::moveChapterFile(const Book& book, std::int64_t position, const std::string& from,
+                                       const std::string& to) {
+  Status moved = library_->renameChapterFile(book.libraryId, position, to);
   if (moved.isOk()) {
-    moved = fileSystem.renameFile(directory / textFileName(name), directory / textFileName(laterName));
-    if (!moved.isOk()) (void)library.renameChapterFile(libraryId, later.position, name);
+    moved = fileSystem_.renameFile(book.directory / textFileName(from), book.directory / textFileName(to));
+    if (!moved.isOk()) (void)library_->renameChapterFile(book.libraryId, position, from);
   }
-  if (moved.isOk()) return true;
-  names[name] = later;
-  names.erase(laterName);
-  return false;
+  return moved;
 }
 
 }  // namespace nc

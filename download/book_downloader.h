@@ -28,9 +28,8 @@
 //
 // With a pool, the chapters of a book are fetched in parallel by the pool's workers; a worker
 // reads the page it fetched and hands it to one storing thread, which writes and records the
-// chapters in the order they came in, so that the worker goes back to the network at once (the
-// queue holds two pages per worker; a worker waits only while it is full). The workers also fetch
-// the index pages of the next books ahead, in parallel and ahead of queued chapters, as far as
+// chapters in the order they came in (see PooledChapters). The workers also fetch the index
+// pages of the next books ahead, in parallel and ahead of queued chapters, as far as
 // IndexLookAhead asks for to keep every worker busy; run() coordinates on its own thread: it
 // merges each book into the library, reports it started and queues its chapters, and finishes
 // books (merged file, final counts), all in list order. Without a pool, everything happens on the
@@ -43,7 +42,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -51,7 +49,6 @@
 #include <optional>
 #include <string>
 
-#include "base/mutex.h"
 #include "base/status.h"
 #include "catalogue/book_list.h"
 #include "download/download_events.h"
@@ -59,14 +56,15 @@
 #include "download/download_request.h"
 #include "download/file_system.h"
 #include "download/site_pages.h"
-#include "pool/serial_executor.h"
 #include "site/site_client.h"
 #include "text/text.h"
 
 namespace nc {
 
 class BookLibrary;
+class PooledChapters;
 class ThreadPool;
+struct BookSource;
 
 struct DownloadJobOptions {
   SiteSettings site;                          // its origin prefixes the site-relative chapter links
@@ -99,18 +97,16 @@ class BookDownloader {
   // Runs on this thread what a pool that stopped running left undone.
   void runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& started,
                         const std::deque<std::shared_ptr<IndexFetch>>& ahead);
-  // Tells the coordinating thread that a chapter or an index page is done.
-  void noteProgress();
-  std::uint64_t progressSeen();
-  void waitForProgress(std::uint64_t seen);
   std::unique_ptr<Book> startBook(std::size_t row, const SiteReply& indexReply, const IndexPage& index);
+  // The library's part of the book as its list row and index page show it.
+  BookSource describeBook(Book& book, const SiteReply& indexReply, const IndexPage& index);
+  // Keeps the index's chapter links that lead to the site, each once, in the book and `source`.
+  void joinChapterLinks(Book& book, const IndexPage& index, BookSource& source);
+  void mergeIntoLibrary(Book& book, const BookSource& source);
+  void reportStarted(const Book& book, const SiteReply& indexReply);
   void finishBook(Book& book, DownloadSummary& summary);
   bool chaptersDone(Book& book);
   void postChapters(Book& book);
-  void runClaimedChapter(Book& book, std::size_t index);
-  // The end of a pooled chapter's task: the book's count of outstanding chapters.
-  void endChapterTask(Book& book);
-  void waitForChapters(Book& book);
   // A chapter fetched and read, ready to be written and recorded.
   struct FetchedChapter {
     SiteReply reply;  // without its body, once read
@@ -122,6 +118,9 @@ class BookDownloader {
   // Nothing when the download was stopped before or during the request.
   std::optional<FetchedChapter> fetchChapter(Book& book, std::size_t index);
   void storeChapter(Book& book, std::size_t index, FetchedChapter& fetched);
+  // Moves a chapter named in this run to another file name: in the library first and then on
+  // disk, so that a kill in between loses nothing. Should the move fail, the name stays with it.
+  Status moveChapterFile(const Book& book, std::int64_t position, const std::string& from, const std::string& to);
   // Sorts the book's chapters into those already there and those to fetch.
   void planChapters(Book& book);
   bool cancelled() const;
@@ -139,14 +138,9 @@ class BookDownloader {
   BookLibrary* library_;
   const SiteClient site_;
 
-  std::atomic<std::size_t> chaptersQueued_{0};   // pooled mode: posted and not finished
-  std::atomic<std::size_t> wakeBelowQueued_{0};  // a finished chapter leaving fewer queued wakes run()
-  Mutex progressMutex_;
-  CondVar progressed_;
-  std::uint64_t progressCount_ GUARDED_BY(progressMutex_) = 0;
-  // Pooled mode: writes and records the chapters the workers fetched, one after another. Last,
-  // so that it is closed before anything its tasks use is gone.
-  std::unique_ptr<SerialExecutor> storer_;
+  // Pooled mode: the chapters on their way from the workers to the disk. Last, so that it is
+  // closed before anything its tasks use is gone.
+  std::unique_ptr<PooledChapters> pooled_;
 };
 
 }  // namespace nc
