@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "text/code_page.h"
 
@@ -138,7 +140,7 @@ std::string formatBookRow(const BookList& books, std::size_t row, ListFormat for
   return formatBookFields(fields, format);
 }
 
-std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_t& badLine) {
+Result<std::vector<SourceBook>> readBookList(std::istream& in, const std::string& source) {
   std::vector<SourceBook> books;
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
@@ -148,8 +150,8 @@ std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_
                                             : line.find(kTab) == std::string::npos ? readUrlLine(line)
                                                                                    : readTsvLine(line);
     if (!entry) {
-      badLine = number;
-      return std::nullopt;
+      return Status::failure(source + ":" + std::to_string(number) +
+                             ": not a book: a line is a crawl's TSV or JSON line, or an index URL");
     }
     books.push_back(*entry);
   }

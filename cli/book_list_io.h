@@ -7,10 +7,10 @@
 #pragma once
 
 #include <istream>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "catalogue/book_list.h"
 
 namespace nc::cli {
@@ -25,8 +25,9 @@ std::string formatBookRow(const BookList& books, std::size_t row, ListFormat for
 // The books of a list written by formatBookRow (either format, even mixed), or of a plain list
 // of index URLs, one a line (http:// or https://, the title taken from the URL as
 // titleFromIndexUrl gives it); blank lines and lines starting with "#" are skipped. A line that
-// cannot be read gives std::nullopt and its 1-based number in `badLine`.
-std::optional<std::vector<SourceBook>> readBookList(std::istream& in, std::size_t& badLine);
+// cannot be read fails the whole list, the reason naming `source` and the line's 1-based number:
+// "list.tsv:2: not a book: a line is a crawl's TSV or JSON line, or an index URL".
+Result<std::vector<SourceBook>> readBookList(std::istream& in, const std::string& source);
 
 // A book's title when only its index URL is known: the URL's last path component
 // ("https://site/book/12/" gives "12"), which names the book's directory.

@@ -2,7 +2,7 @@
 // progress (pages, books) on standard error, and how the crawl ended.
 #pragma once
 
-#include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/console.h"
 
 namespace nc::cli {

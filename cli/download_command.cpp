@@ -4,12 +4,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/book_list.h"
 #include "cli/download_report.h"
@@ -28,32 +29,84 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
-// The book list of the command: its one URL, or its list. False (with the message reported)
-// when the list cannot be read.
-bool fillBooks(const DownloadCommand& command, BookList& books, Console& console) {
+// The books the command names: its one URL, or the books of its list.
+Result<std::vector<SourceBook>> booksToDownload(const DownloadCommand& command) {
   if (!command.url.empty()) {
     const std::string title = command.title.empty() ? titleFromIndexUrl(command.url) : command.title;
-    books.appendBook({command.url, {}, title, {}});
-    return true;
+    return std::vector<SourceBook>{SourceBook{command.url, {}, title, {}}};
   }
-  std::ifstream file;
-  const bool fromInput = command.listPath == "-";
-  if (!fromInput) {
-    file.open(command.listPath);
-    if (!file) {
-      console.report("cannot read the list " + command.listPath + ": " + std::strerror(errno));
-      return false;
+  if (command.listPath == "-") return readBookList(std::cin, "standard input");
+  std::ifstream file(command.listPath);
+  if (!file) {
+    const int error = errno;
+    return Status::fromErrno("cannot read the list " + command.listPath, error);
+  }
+  return readBookList(file, command.listPath);
+}
+
+DownloadRequest requestFor(const DownloadCommand& command) {
+  DownloadRequest request;
+  // The directory exactly as given; a relative one is taken against the working directory.
+  request.directory = std::filesystem::path(command.directory);
+  request.mode = command.pooled ? ThreadMode::pooled : ThreadMode::single;
+  if (command.pooled) {
+    request.minThreads = command.minThreads;
+    request.maxThreads = command.maxThreads;
+  }
+  request.mergeChapters = command.merge;
+  request.numberChapterFiles = command.numbered;
+  return request;
+}
+
+// Starts the download: kExitOk once it runs; otherwise why it did not is reported, and the exit
+// status returned.
+int startDownload(DownloadDispatcher& dispatcher, const DownloadRequest& request, const std::string& directory,
+                  Console& console) {
+  const DownloadStart start = dispatcher.start(request);
+  if (start == DownloadStart::directoryInUse) {
+    console.report("another download is writing into " + directory + "; try again when it has ended");
+    return kExitFailures;
+  }
+  if (start == DownloadStart::libraryUnavailable) {
+    console.report("cannot use the library of " + directory + ": " + dispatcher.startFailure());
+    return kExitFailures;
+  }
+  if (start != DownloadStart::started) {
+    console.report("the download did not start");
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+// Follows the running download until it ends: the progress bar every kProgressInterval when
+// `progress`, and the request to stop on the first interrupt. Its last moment.
+DownloadMoment followDownload(DownloadDispatcher& dispatcher, const DownloadWatcher& watcher, Console& console,
+                              bool progress, std::chrono::steady_clock::time_point started) {
+  RateMeter meter;
+  DownloadMoment moment;
+  auto takeMoment = [&] {
+    const DownloadProgress::Snapshot counters = dispatcher.progress();
+    moment.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    moment.booksTotal = counters.booksTotal;
+    moment.booksStarted = watcher.booksStarted();
+    moment.booksDone = counters.booksDone;
+    moment.chaptersKnown = counters.chaptersListed;
+    moment.chaptersDone = counters.chaptersDone;
+    moment.chaptersFailed = counters.chaptersFailed;
+    moment.chaptersFetched = watcher.chaptersFetched();
+    meter.add(moment.seconds, moment.chaptersFetched);
+  };
+  bool stopAsked = false;
+  while (!dispatcher.waitFinished(kProgressInterval)) {
+    if (console.interrupted() && !stopAsked) {
+      stopAsked = true;
+      dispatcher.stop();
     }
+    takeMoment();
+    if (progress) console.progress(downloadProgressLine(moment, meter.perSecond(), console.columns()));
   }
-  std::size_t badLine = 0;
-  const auto entries = readBookList(fromInput ? std::cin : file, badLine);
-  if (!entries) {
-    console.report((fromInput ? std::string("standard input") : command.listPath) + ":" + std::to_string(badLine) +
-                   ": not a book: a line is a crawl's TSV or JSON line, or an index URL");
-    return false;
-  }
-  for (const SourceBook& entry : *entries) books.appendBook(entry);
-  return true;
+  takeMoment();
+  return moment;
 }
 
 long peakRssKiB() {
@@ -101,21 +154,50 @@ bool exportsComplete(const std::vector<FormatExport>& runs) {
   return true;
 }
 
+int exitStatusOf(const DownloadSummary& summary, bool interrupted, const std::vector<FormatExport>& exports) {
+  if (interrupted) return kExitInterrupted;
+  if (summary.books > 0 && summary.indexPagesFailed == summary.books) return kExitUnreachable;
+  if (summary.anyFailure() || !exportsComplete(exports)) return kExitFailures;
+  return kExitOk;
+}
+
+// The library's counts after the download, for the JSON report; a library that cannot be read
+// is reported and leaves them empty.
+std::vector<BookTally> libraryTallies(const std::filesystem::path& directory, const std::string& shownDirectory,
+                                      Console& console) {
+  std::vector<BookTally> tallies;
+  Status failure;
+  if (const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(directory, failure)) {
+    failure = library->tallies(tallies);
+  }
+  if (!failure.isOk()) console.report("cannot read the library of " + shownDirectory + ": " + failure.reason());
+  return tallies;
+}
+
+// The end report on standard output: one JSON document, or the book lines, the summary and the
+// exports.
+void reportEnd(const DownloadCommand& command, const std::filesystem::path& directory, DownloadEnd& end,
+               Console& console) {
+  if (command.json) {
+    end.tallies = libraryTallies(directory, command.directory, console);
+    console.print(downloadReportJson(end));
+  } else {
+    console.print(downloadReportText(end));
+    describeAll(end.exports, command.directory, console);
+  }
+}
+
 }  // namespace
 
 int runDownload(const DownloadCommand& command, Console& console) {
-  BookList books;
-  if (!fillBooks(command, books, console)) return kExitUsage;
-  DownloadRequest request;
-  // The directory exactly as given; a relative one is taken against the working directory.
-  request.directory = std::filesystem::path(command.directory);
-  request.mode = command.pooled ? ThreadMode::pooled : ThreadMode::single;
-  if (command.pooled) {
-    request.minThreads = command.minThreads;
-    request.maxThreads = command.maxThreads;
+  const Result<std::vector<SourceBook>> sources = booksToDownload(command);
+  if (!sources.isOk()) {
+    console.report(sources.reason());
+    return kExitUsage;
   }
-  request.mergeChapters = command.merge;
-  request.numberChapterFiles = command.numbered;
+  BookList books;
+  for (const SourceBook& source : *sources) books.appendBook(source);
+  const DownloadRequest request = requestFor(command);
 
   const bool quiet = command.verbosity == Verbosity::quiet;
   DownloadWatcher watcher(
@@ -129,46 +211,14 @@ int runDownload(const DownloadCommand& command, Console& console) {
   ThreadPool pool;
   const bool progress = console.showsProgress() && !quiet;
   const auto started = std::chrono::steady_clock::now();
-  RateMeter meter;
   DownloadMoment moment;
   std::optional<DownloadSummary> summary;
   {
     DownloadDispatcher dispatcher(books, pool, options);
-    const DownloadStart start = dispatcher.start(request);
-    if (start == DownloadStart::directoryInUse) {
-      console.report("another download is writing into " + command.directory + "; try again when it has ended");
-      return kExitFailures;
+    if (const int refused = startDownload(dispatcher, request, command.directory, console); refused != kExitOk) {
+      return refused;
     }
-    if (start == DownloadStart::libraryUnavailable) {
-      console.report("cannot use the library of " + command.directory + ": " + dispatcher.startFailure());
-      return kExitFailures;
-    }
-    if (start != DownloadStart::started) {
-      console.report("the download did not start");
-      return kExitUsage;
-    }
-    auto takeMoment = [&] {
-      const DownloadProgress::Snapshot counters = dispatcher.progress();
-      moment.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      moment.booksTotal = counters.booksTotal;
-      moment.booksStarted = watcher.booksStarted();
-      moment.booksDone = counters.booksDone;
-      moment.chaptersKnown = counters.chaptersListed;
-      moment.chaptersDone = counters.chaptersDone;
-      moment.chaptersFailed = counters.chaptersFailed;
-      moment.chaptersFetched = watcher.chaptersFetched();
-      meter.add(moment.seconds, moment.chaptersFetched);
-    };
-    bool stopAsked = false;
-    while (!dispatcher.waitFinished(kProgressInterval)) {
-      if (console.interrupted() && !stopAsked) {
-        stopAsked = true;
-        dispatcher.stop();
-      }
-      takeMoment();
-      if (progress) console.progress(downloadProgressLine(moment, meter.perSecond(), console.columns()));
-    }
-    takeMoment();
+    moment = followDownload(dispatcher, watcher, console, progress, started);
     summary = dispatcher.lastSummary();
   }
   if (!summary) {
@@ -187,26 +237,8 @@ int runDownload(const DownloadCommand& command, Console& console) {
   end.seconds = moment.seconds;
   end.peakRssKiB = peakRssKiB();
   if (!interrupted) end.exports = exportBooks(command, request.directory, books);
-  if (interrupted) {
-    end.exitStatus = kExitInterrupted;
-  } else if (summary->books > 0 && summary->indexPagesFailed == summary->books) {
-    end.exitStatus = kExitUnreachable;
-  } else if (summary->anyFailure() || !exportsComplete(end.exports)) {
-    end.exitStatus = kExitFailures;
-  } else {
-    end.exitStatus = kExitOk;
-  }
-  if (command.json) {
-    Status failure;
-    if (const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(request.directory, failure)) {
-      failure = library->tallies(end.tallies);
-    }
-    if (!failure.isOk()) console.report("cannot read the library of " + command.directory + ": " + failure.reason());
-    console.print(downloadReportJson(end));
-  } else {
-    console.print(downloadReportText(end));
-    describeAll(end.exports, command.directory, console);
-  }
+  end.exitStatus = exitStatusOf(*summary, interrupted, end.exports);
+  reportEnd(command, request.directory, end, console);
   return end.exitStatus;
 }
 

@@ -3,7 +3,7 @@
 // book and the summary, or one JSON document) on standard output; then the exports asked for.
 #pragma once
 
-#include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/console.h"
 
 namespace nc::cli {

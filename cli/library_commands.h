@@ -2,7 +2,7 @@
 // directory's library holds) and export (its books in a reader format).
 #pragma once
 
-#include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/console.h"
 
 namespace nc::cli {

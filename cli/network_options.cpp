@@ -1,5 +1,7 @@
 #include "cli/network_options.h"
 
+#include <functional>
+
 #include "cli/option_values.h"
 #include "web/transfer_bounds.h"
 #include "web/web_request.h"
@@ -12,88 +14,77 @@ constexpr long kLongestPauseMs = 600000;        // ten minutes between two reque
 constexpr long kMostBytesPerSecond = 1L << 30;  // a least rate no link could keep
 constexpr double kMostRequestsPerSecond = 1000;
 constexpr long kMillisecondsPerSecond = 1000;
+constexpr const char* kGroup = "Network";
+
+// An option that takes a whole number, and where its value goes in the site settings.
+struct WholeNumberOption {
+  const char* name;
+  const std::string& text;
+  long least;
+  long most;
+  const char* unit;
+  std::function<void(long)> store;
+};
 
 }  // namespace
 
-NetworkOptions::NetworkOptions(CLI::App* command) {
-  add(command, "--timeout", timeout_,
+NetworkOptions::NetworkOptions(CLI::App* command, SingleValueOptions& single) {
+  const auto add = [&](const std::string& name, std::string& value, const std::string& description,
+                       const std::string& type) {
+    return single.add(command, name, value, description)->type_name(type)->group(kGroup);
+  };
+  add("--timeout", timeout_,
       "Longest silence of a request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
           std::to_string(kDefaultTimeoutSeconds) + ")",
       "S");
-  add(command, "--retry-pause", retryPause_,
+  add("--retry-pause", retryPause_,
       "Pause before a failed request is tried again, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
           "; default 300, doubled on each try)",
       "MS");
-  add(command, "--least-rate", leastRate_,
+  add("--least-rate", leastRate_,
       "Least transfer rate of an answer, in bytes a second over " +
           std::to_string(kDefaultRateWindowMs / kMillisecondsPerSecond) + " s (0 = none; default " +
           std::to_string(kDefaultMinBytesPerSecond) + ")",
       "BYTES");
-  add(command, "--deadline", deadline_,
+  add("--deadline", deadline_,
       "Longest time of a whole request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
           std::to_string(kDefaultDeadlineMs / kMillisecondsPerSecond) + ")",
       "S");
-  add(command, "--delay", delay_,
+  add("--delay", delay_,
       "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) + "; default 0)",
       "MS");
-  add(command, "--max-rate", maxRate_, "Most requests a second, \"N\" or \"N/s\" (default: no limit)", "N/s");
-  proxyOption_ = add(command, "--proxy", proxy_,
+  add("--max-rate", maxRate_, "Most requests a second, \"N\" or \"N/s\" (default: no limit)", "N/s");
+  proxyOption_ = add("--proxy", proxy_,
                      "Proxy for every request, e.g. http://host:3128 (\"\" = none; default: the environment's "
                      "http_proxy, https_proxy, all_proxy, no_proxy)",
                      "URL");
 }
 
-CLI::Option* NetworkOptions::add(CLI::App* command, const std::string& name, std::string& value,
-                                 const std::string& description, const std::string& type) {
-  CLI::Option* option = command->add_option(name, value, description)
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-                            ->type_name(type)
-                            ->group("Network");
-  declared_.push_back(option);
-  return option;
-}
-
-std::optional<SiteSettings> NetworkOptions::read(std::string& error) const {
+Result<SiteSettings> NetworkOptions::read() const {
   SiteSettings site;
-  bool valid = true;
-  // The value of `text` when given and in range; a value out of range spoils the whole read.
-  auto number = [&](const std::string& option, const std::string& text, long least, long most,
-                    const std::string& unit) -> std::optional<long> {
-    if (text.empty() || !valid) return std::nullopt;
-    std::string why;
-    const std::optional<long> value = readWholeNumber(text, least, most, unit, why);
-    if (!value) {
-      error = option + ": " + why;
-      valid = false;
-    }
-    return value;
+  const WholeNumberOption numbers[] = {
+      {"--timeout", timeout_, 1, kLongestSeconds, "seconds",
+       [&site](long value) { site.timeoutSeconds = static_cast<int>(value); }},
+      {"--retry-pause", retryPause_, 0, kLongestPauseMs, "milliseconds",
+       [&site](long value) { site.retry.pause = std::chrono::milliseconds(value); }},
+      {"--least-rate", leastRate_, 0, kMostBytesPerSecond, "bytes a second",
+       [&site](long value) { site.bounds.minBytesPerSecond = value; }},
+      {"--deadline", deadline_, 1, kLongestSeconds, "seconds",
+       [&site](long value) { site.bounds.deadlineMs = value * kMillisecondsPerSecond; }},
+      {"--delay", delay_, 0, kLongestPauseMs, "milliseconds",
+       [&site](long value) { site.traffic.delay = std::chrono::milliseconds(value); }},
   };
-  if (const auto value = number("--timeout", timeout_, 1, kLongestSeconds, "seconds")) {
-    site.timeoutSeconds = static_cast<int>(*value);
+  for (const WholeNumberOption& number : numbers) {
+    if (number.text.empty()) continue;
+    const Result<long> value = readWholeNumber(number.text, number.least, number.most, number.unit);
+    if (!value.isOk()) return optionFailure(number.name, value.status());
+    number.store(*value);
   }
-  if (const auto value = number("--retry-pause", retryPause_, 0, kLongestPauseMs, "milliseconds")) {
-    site.retry.pause = std::chrono::milliseconds(*value);
+  if (!maxRate_.empty()) {
+    const Result<double> rate = readRequestRate(maxRate_, kMostRequestsPerSecond);
+    if (!rate.isOk()) return optionFailure("--max-rate", rate.status());
+    site.traffic.maxRequestsPerSecond = *rate;
   }
-  if (const auto value = number("--least-rate", leastRate_, 0, kMostBytesPerSecond, "bytes a second")) {
-    site.bounds.minBytesPerSecond = *value;
-  }
-  if (const auto value = number("--deadline", deadline_, 1, kLongestSeconds, "seconds")) {
-    site.bounds.deadlineMs = *value * kMillisecondsPerSecond;
-  }
-  if (const auto value = number("--delay", delay_, 0, kLongestPauseMs, "milliseconds")) {
-    site.traffic.delay = std::chrono::milliseconds(*value);
-  }
-  if (valid && !maxRate_.empty()) {
-    std::string why;
-    const std::optional<double> rate = readRequestRate(maxRate_, kMostRequestsPerSecond, why);
-    if (rate) {
-      site.traffic.maxRequestsPerSecond = *rate;
-    } else {
-      error = "--max-rate: " + why;
-      valid = false;
-    }
-  }
-  if (!valid) return std::nullopt;
   site.proxy = proxyOption_->count() > 0 ? ProxyConfig::everywhere(proxy_) : ProxyConfig::fromEnvironment();
   return site;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace nc::cli {
 namespace {
@@ -30,50 +31,58 @@ std::string shortDecimal(double value) {
 
 }  // namespace
 
-std::optional<ThreadRange> readThreadRange(const std::string& text, int most, std::string& error) {
+Result<ThreadRange> readThreadRange(const std::string& text, int most) {
   const std::string accepted = "MIN:MAX with whole numbers 1 <= MIN <= MAX <= " + std::to_string(most);
   const std::size_t colon = text.find(':');
   const std::optional<long> least = digitsOnly(text.substr(0, colon));
   const std::optional<long> greatest =
       colon == std::string::npos ? std::optional<long>() : digitsOnly(text.substr(colon + 1));
-  if (colon == std::string::npos || !least || !greatest) {
-    error = quoted(text) + " is not " + accepted;
-    return std::nullopt;
-  }
+  if (colon == std::string::npos || !least || !greatest) return Status::failure(quoted(text) + " is not " + accepted);
   if (*least < 1 || *greatest < 1 || *least > most || *greatest > most) {
-    error = quoted(text) + ": thread counts go from 1 to " + std::to_string(most) + " (" + accepted + ")";
-    return std::nullopt;
+    return Status::failure(quoted(text) + ": thread counts go from 1 to " + std::to_string(most) + " (" + accepted +
+                           ")");
   }
-  if (*least > *greatest) {
-    error = quoted(text) + ": the minimum is above the maximum (" + accepted + ")";
-    return std::nullopt;
-  }
+  if (*least > *greatest)
+    return Status::failure(quoted(text) + ": the minimum is above the maximum (" + accepted + ")");
   return ThreadRange{static_cast<int>(*least), static_cast<int>(*greatest)};
 }
 
-std::optional<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit,
-                                    std::string& error) {
+Result<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit) {
   const std::optional<long> value = digitsOnly(text);
   if (!value || *value < least || *value > most) {
-    error = quoted(text) + " is not a whole number of " + unit + " from " + std::to_string(least) + " to " +
-            std::to_string(most);
-    return std::nullopt;
+    return Status::failure(quoted(text) + " is not a whole number of " + unit + " from " + std::to_string(least) +
+                           " to " + std::to_string(most));
   }
-  return value;
+  return *value;
 }
 
-std::optional<double> readRequestRate(const std::string& text, double most, std::string& error) {
+Result<double> readRequestRate(const std::string& text, double most) {
   std::string number = text;
   if (number.size() > 2 && number.ends_with("/s")) number.resize(number.size() - 2);
   double value = 0;
   const char* end = number.data() + number.size();
   const auto [stop, failure] = std::from_chars(number.data(), end, value);
   if (number.empty() || failure != std::errc() || stop != end || !std::isfinite(value) || value <= 0 || value > most) {
-    error = quoted(text) + " is not a rate of requests a second above 0 and at most " + shortDecimal(most) +
-            " (\"N\" or \"N/s\")";
-    return std::nullopt;
+    return Status::failure(quoted(text) + " is not a rate of requests a second above 0 and at most " +
+                           shortDecimal(most) + " (\"N\" or \"N/s\")");
   }
   return value;
+}
+
+Result<ExportFormat> readExportFormat(const std::string& text) {
+  const std::optional<ExportFormat> format = exportFormatNamed(text);
+  if (!format) return Status::failure(quoted(text) + " is not a format: use " + exportFormatList());
+  return *format;
+}
+
+std::string exportFormatList() {
+  std::string names;
+  for (const std::string_view name : exportFormatNames()) names += (names.empty() ? "" : "|") + std::string(name);
+  return names;
+}
+
+Status optionFailure(const std::string& option, const Status& failure) {
+  return Status::failure(option + ": " + failure.reason());
 }
 
 }  // namespace nc::cli

@@ -1,10 +1,12 @@
-// The values the command line's options take, read and checked: each gives the value, or
-// leaves it unset and says what is wrong with the text and which values are accepted (the
-// option's name is put in front by the caller). Pure functions; any thread.
+// The values the command line's options take, read and checked: each gives the value, or a
+// failure whose reason says what is wrong with the text and which values are accepted (the
+// caller puts the option's name in front with optionFailure). Pure functions; any thread.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "base/result.h"
+#include "formats/export_format.h"
 
 namespace nc::cli {
 
@@ -14,13 +16,21 @@ struct ThreadRange {
 };
 
 // "MIN:MAX", whole numbers with 1 <= MIN <= MAX <= `most`.
-std::optional<ThreadRange> readThreadRange(const std::string& text, int most, std::string& error);
+Result<ThreadRange> readThreadRange(const std::string& text, int most);
 
 // A whole decimal number from `least` to `most`; `unit` ("seconds") names what it counts.
-std::optional<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit,
-                                    std::string& error);
+Result<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit);
 
 // Requests a second: "N" or "N/s", a decimal number above 0 and at most `most`.
-std::optional<double> readRequestRate(const std::string& text, double most, std::string& error);
+Result<double> readRequestRate(const std::string& text, double most);
+
+// An export format by its name, as exportFormatList lists them.
+Result<ExportFormat> readExportFormat(const std::string& text);
+
+// Every export format's name, "txt-utf8|epub".
+std::string exportFormatList();
+
+// `failure` as the usage error of `option`: "--threads: <its reason>".
+Status optionFailure(const std::string& option, const Status& failure);
 
 }  // namespace nc::cli

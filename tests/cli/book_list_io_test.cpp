@@ -23,9 +23,8 @@ TEST(BookListIoTest, BothFormatsReadBackWhatWasWritten) {
     std::stringstream stream;
     stream << "# a comment\n\n";
     for (const BookRow& row : rows) stream << formatBookRow(row, format) << "\n";
-    std::size_t badLine = 0;
-    const auto books = readBookList(stream, badLine);
-    ASSERT_TRUE(books.has_value());
+    const auto books = readBookList(stream, "list");
+    ASSERT_TRUE(books.isOk()) << books.reason();
     ASSERT_EQ(books->size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ((*books)[i].url, textToUtf8(rows[i][kColumnUrl]));
@@ -44,9 +43,8 @@ TEST(BookListIoTest, TsvLineHasFiveFieldsInUtf8) {
 
 TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
   std::stringstream stream("https://s/book/12/\n  http://s:8080/b/书名  \r\n# a comment\nhttps://s/book/7?x=1\n");
-  std::size_t badLine = 0;
-  const auto books = readBookList(stream, badLine);
-  ASSERT_TRUE(books.has_value()) << badLine;
+  const auto books = readBookList(stream, "list");
+  ASSERT_TRUE(books.isOk()) << books.reason();
   ASSERT_EQ(books->size(), 3u);
   EXPECT_EQ((*books)[0].url, "https://s/book/12/");
   EXPECT_EQ((*books)[0].title, "12");
@@ -55,15 +53,15 @@ TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
   EXPECT_EQ((*books)[2].title, "7");
 }
 
-TEST(BookListIoTest, UnreadableLinesAreReportedByNumber) {
+TEST(BookListIoTest, UnreadableLinesAreReportedBySourceAndNumber) {
   const char* inputs[] = {"0\tu\ta\tt\ti\n1\tonly-two\n",       "0\tu\ta\tt\ti\n{\"url\":\n",
                           "0\tu\ta\tt\ti\n{\"title\":\"x\"}\n", "https://s/1/\nftp://s/2/\n",
                           "https://s/1/\nhttps://s/a b/\n",     "https://s/1/\nnot a url\n"};
   for (const char* input : inputs) {
     std::stringstream stream(input);
-    std::size_t badLine = 0;
-    EXPECT_FALSE(readBookList(stream, badLine).has_value()) << input;
-    EXPECT_EQ(badLine, 2u) << input;
+    const auto books = readBookList(stream, "list.tsv");
+    EXPECT_FALSE(books.isOk()) << input;
+    EXPECT_EQ(books.reason(), "list.tsv:2: not a book: a line is a crawl's TSV or JSON line, or an index URL") << input;
   }
 }
 

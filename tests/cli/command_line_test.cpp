@@ -115,6 +115,55 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
   }
 }
 
+// The whole message, and which of several wrong values it names: a value given twice before any
+// value is read, a command's own options before its network options (in the order of the help),
+// and those before the verbosity.
+TEST(CommandLineTest, AUsageErrorIsOneMessageNamingTheFirstWrongValue) {
+  const std::string commands = "use categories, crawl, download, status, export or help";
+  const struct {
+    Arguments arguments;
+    std::string message;
+    std::string command;  // in "Run ... --help"
+  } cases[] = {
+      {{}, "a command is required: " + commands, ""},
+      {{"fetch"}, "\"fetch\" is not a command: " + commands, ""},
+      {{"help", "fetch"}, "help: \"fetch\" is not a command: " + commands, " help"},
+      {{"crawl", "0", "--pages", "101", "--timeout", "0"},
+       "--pages: \"101\" is not a whole number of pages from 1 to 100",
+       " crawl"},
+      {{"crawl", "0", "--timeout", "0"}, "--timeout: \"0\" is not a whole number of seconds from 1 to 86400", " crawl"},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "0:0", "--single"},
+       "--single and --threads exclude each other",
+       " download"},
+      {{"download", "--dir", "d", "--list", "l", "--title", "t", "--threads", "x"},
+       "--title names the book of --url; a list names its own books",
+       " download"},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "1:100000"},
+       "--threads: \"1:100000\": thread counts go from 1 to 64 (MIN:MAX with whole numbers 1 <= MIN <= MAX <= 64)",
+       " download"},
+      {{"download", "--dir", "d", "--url", "A", "--max-rate", "0", "--timeout", "0", "-q", "-v"},
+       "--timeout: \"0\" is not a whole number of seconds from 1 to 86400",
+       " download"},
+      {{"download", "--dir", "d", "--url", "A", "--threads", "x", "--timeout", "1", "--timeout", "2"},
+       "--timeout was given 2 times; it takes one value",
+       " download"},
+      {{"download", "--dir", "d", "--url", "A", "--format", "epub", "--format", "pdf", "--delay", "x"},
+       "--format: \"pdf\" is not a format: use txt-utf8|epub",
+       " download"},
+      {{"download", "--dir", "d", "--list", ""}, "--list: the value is empty", " download"},
+      {{"status", "--dir", ""}, "--dir: the value is empty", " status"},
+      {{"export", "--dir", "", "--format", "pdf"}, "--dir: the value is empty", " export"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+    EXPECT_FALSE(parsed.command.has_value());
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_EQ(parsed.errors, "novel-crawler-cli: " + c.message + "\nRun \"novel-crawler-cli" + c.command +
+                                 " --help\" for the options.\n");
+  }
+}
+
 TEST(CommandLineTest, CategoriesGoByIndexNameOrPinyin) {
   for (int index = 0; index < CategoryTable::kCategoryCount; ++index) {
     const std::string pinyin(kCategoryPinyin[index]);

@@ -1,0 +1,60 @@
+// The commands of novel-crawler-cli as plain values: what the command line read, checked, for
+// the command that runs it. Copyable values; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/book_list_io.h"
+#include "formats/export_format.h"
+#include "site/site_settings.h"
+
+namespace nc::cli {
+
+enum class Verbosity {
+  quiet,    // errors and the results only
+  normal,   // also progress on a terminal and each failure as it happens
+  verbose,  // also each page and each book as it ends
+};
+
+struct CategoriesCommand {};
+
+struct CrawlCommand {
+  int category = 0;
+  int pages = 0;  // 0 = as many as the crawl allows
+  ListFormat format = ListFormat::tsv;
+  SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
+  Verbosity verbosity = Verbosity::normal;
+};
+
+struct DownloadCommand {
+  std::string directory;
+  std::string listPath;  // "-" = standard input; empty when a URL is given
+  std::string url;
+  std::string title;  // for the URL; empty = its last path component
+  bool pooled = false;
+  int minThreads = 0;
+  int maxThreads = 0;
+  bool merge = false;
+  bool numbered = false;
+  std::vector<ExportFormat> exports;
+  bool json = false;
+  SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
+  Verbosity verbosity = Verbosity::normal;
+};
+
+struct StatusCommand {
+  std::string directory;
+};
+
+struct ExportCommand {
+  std::string directory;
+  ExportFormat format = ExportFormat::epub;
+  std::optional<std::string> title;
+};
+
+using Command = std::variant<CategoriesCommand, CrawlCommand, DownloadCommand, StatusCommand, ExportCommand>;
+
+}  // namespace nc::cli

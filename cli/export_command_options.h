@@ -1,0 +1,25 @@
+// The export command's options (--dir, --format, --book): declared on its parser and read into
+// an ExportCommand. One thread.
+#pragma once
+
+#include <string>
+
+#include "cli/command_options.h"
+
+namespace nc::cli {
+
+class ExportCommandOptions : public CommandOptions {
+ public:
+  // Declares the command and its options on the program's parser.
+  ExportCommandOptions(CLI::App* program, SingleValueOptions& single);
+
+  Result<Command> read() const override;
+
+ private:
+  std::string directory_;
+  std::string format_;
+  std::string title_;
+  CLI::Option* titleOption_ = nullptr;
+};
+
+}  // namespace nc::cli
