@@ -12,119 +12,22 @@
 // several processes may open one library (SQLite's write-ahead log), while one download writes.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/mutex.h"
 #include "base/status.h"
+#include "library/batch_writer.h"
+#include "library/library_records.h"
 #include "library/sqlite_database.h"
 
 namespace nc {
-
-enum class ChapterState : int {
-  pending = 0,  // listed, never fetched
-  written = 1,  // fetched, and its own chapter file is on disk
-  fetched = 2,  // fetched and kept for the book's merged file; no file of its own
-  failed = 3,   // the last try failed (see lastFailure); an earlier text may remain
-};
-
-struct LibraryChapter {
-  std::int64_t position = 0;  // reading order in the book, from 1; never changes
-  std::string url;            // as the index page links it
-  std::string title;          // empty until fetched
-  std::string fileName;       // the chapter file's name without ".txt"; empty until given
-  ChapterState state = ChapterState::pending;
-  bool withoutText = false;    // the page held no paragraph
-  std::int64_t bytes = 0;      // size of the written chapter file
-  std::uint32_t checksum = 0;  // CRC-32 of the written chapter file
-  int tries = 0;
-  std::string lastFailure;
-  std::int64_t fetchedAt = 0;     // seconds since 1970 of the last try
-  std::int64_t fileModified = 0;  // the written file's modification time (ns since 1970), as written
-  bool hasText() const { return state == ChapterState::written || state == ChapterState::fetched; }
-};
-
-struct LibraryBook {
-  std::int64_t id = 0;
-  std::string sourceUrl;  // the chapter-index URL; the book's key
-  std::string title;
-  std::string author;
-  std::string intro;
-  std::string category;
-  std::string directoryName;      // the book's directory below the download directory
-  std::string chapterTotal;       // the latest chapter number the index named, as text
-  std::int64_t mergedBytes = -1;  // size of the merged file when one was written, else -1
-  std::uint32_t mergedChecksum = 0;
-  std::string lastFailure;  // why the index page failed the last time; empty when it loaded
-};
-
-// A book as a download finds it: its row of the book list and what its index page says.
-struct BookSource {
-  std::string sourceUrl;
-  std::string title;
-  std::string author;
-  std::string intro;
-  std::string directoryName;  // the wanted directory name (a safe title); numbered if taken
-  std::string chapterTotal;
-  std::vector<std::string> chapterUrls;  // in index order
-  std::string indexFailure;              // why the index page failed; empty when it loaded
-};
-
-// A book after its index was merged: its chapters of the index, in index order (a link listed
-// twice counts once), each with what the library knows of it.
-struct MergedBook {
-  LibraryBook book;
-  std::vector<LibraryChapter> chapters;
-  std::size_t newChapters = 0;                    // links the library did not know before
-  std::map<std::string, std::int64_t> fileNames;  // every file name the book's chapters hold -> position
-};
-
-// What one try of a chapter gave.
-struct ChapterRecord {
-  std::int64_t position = 0;
-  ChapterState state = ChapterState::failed;  // written, fetched or failed
-  std::string title;
-  std::string fileName;  // written only
-  bool withoutText = false;
-  std::int64_t bytes = 0;
-  std::uint32_t checksum = 0;
-  std::string text;               // the chapter text (written and fetched)
-  std::string failure;            // failed only
-  std::int64_t fileModified = 0;  // written only: the file's modification time (ns since 1970)
-};
-
-// A record the library accepted and then could not keep: writing it failed, or the batch holding
-// it was rolled back. The library knows its chapter (position 0: the book's merged file) as it
-// did before the record; whoever made the record reports it failed, and the next run fetches it.
-struct LostRecord {
-  std::int64_t bookId = 0;
-  std::int64_t position = 0;
-  std::string reason;
-};
-
-// One row of a crawled catalogue.
-struct CatalogueRecord {
-  std::string url;
-  std::string title;
-  std::string author;
-  std::string intro;
-  std::string category;
-};
-
-// Counts of one book's chapters, as `status` shows them.
-struct BookTally {
-  LibraryBook book;
-  std::size_t written = 0;  // with their text (own file, or kept for the merged file)
-  std::size_t failed = 0;
-  std::size_t total = 0;
-  std::vector<LibraryChapter> failedChapters;  // by position
-};
 
 class BookLibrary {
  public:
@@ -162,6 +65,9 @@ class BookLibrary {
   Status flush();
   // Takes the lost records of the book out of the library's list of them, oldest first.
   std::vector<LostRecord> takeLost(std::int64_t bookId);
+  // Times the age of record batches on `clock` (which must outlive the library) instead of the
+  // system's; for tests, before the first record.
+  void setClock(Clock& clock);
 
   // The texts of a book's chapters that have one, by position.
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
@@ -181,45 +87,24 @@ class BookLibrary {
   struct Statements;
   BookLibrary();
   static std::unique_ptr<BookLibrary> prepareOpened(SqliteDatabase database, Status& failure);
-  Status readBooks(std::vector<LibraryBook>& books) REQUIRES(mutex_);
-  Status insertBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex_);
+  Status prepareStatements() REQUIRES(mutex());
+  // Finds the book of `source` and updates it, or adds it; `book` is then as the library keeps it.
+  Status findOrAddBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex());
+  Status insertBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex());
+  // Gives `merged` the chapters of `source`'s index, adding the links the library did not know.
+  Status mergeChapters(const BookSource& source, MergedBook& merged) REQUIRES(mutex());
+  Status readBooks(std::vector<LibraryBook>& books) REQUIRES(mutex());
   // Runs `body` in a write transaction: committed when it succeeds, rolled back otherwise.
   template <typename Body>
-  Status inTransaction(Body body) REQUIRES(mutex_);
+  Status inTransaction(Body body) REQUIRES(mutex());
 
-  Status beginBatch() REQUIRES(mutex_);
-  // Counts a record into the batch and commits the batch when it is full (in records or in
-  // waiting text) or old enough.
-  Status endOfRecord(Status recorded) REQUIRES(mutex_);
-  // Commits the open batch; on failure its records are lost and the failure is returned.
-  Status commitBatch() REQUIRES(mutex_);
-  Status writeRecord(std::int64_t bookId, const ChapterRecord& record) REQUIRES(mutex_);
-  // Writes the waiting chapter records into the open batch; one that fails is lost.
-  void writeWaiting() REQUIRES(mutex_);
-  // After a failed write: when SQLite has rolled the batch back by itself, every record of it
-  // (written and waiting) is lost with `failure`'s reason and the batch is over.
-  void loseBatchIfRolledBack(const Status& failure) REQUIRES(mutex_);
-  // Moves every record of the batch, written and waiting, to the lost ones.
-  void loseBatch(const std::string& reason) REQUIRES(mutex_);
-  // The committer thread: commits each batch once it is old enough, until closing.
-  void commitOldBatches();
+  // The library's one lock, which every call takes: the batch writer's, as its committer thread
+  // takes it too.
+  Mutex& mutex() RETURN_CAPABILITY(batch_.mutex()) { return batch_.mutex(); }
 
-  Mutex mutex_;
-  SqliteDatabase database_ GUARDED_BY(mutex_);
-  bool batchOpen_ GUARDED_BY(mutex_) = false;
-  std::chrono::steady_clock::time_point batchStarted_ GUARDED_BY(mutex_);
-  int batchRecords_ GUARDED_BY(mutex_) = 0;
-  // Chapter records of the open batch, written all at once just before it commits (or before a
-  // read): one burst of library work instead of one per chapter between two downloads.
-  std::vector<std::pair<std::int64_t, ChapterRecord>> waiting_ GUARDED_BY(mutex_);
-  // Book id and position of every record written into the open batch, so far uncommitted.
-  std::vector<std::pair<std::int64_t, std::int64_t>> inBatch_ GUARDED_BY(mutex_);
-  std::vector<LostRecord> lost_ GUARDED_BY(mutex_);
-  std::size_t waitingTextBytes_ GUARDED_BY(mutex_) = 0;
-  bool closing_ GUARDED_BY(mutex_) = false;
-  CondVar batchChanged_;
-  std::thread committer_ GUARDED_BY(mutex_);  // started with the first batch
-  std::unique_ptr<Statements> statements_ GUARDED_BY(mutex_);
+  SqliteDatabase database_ GUARDED_BY(mutex());
+  std::unique_ptr<Statements> statements_ GUARDED_BY(mutex());
+  BatchWriter batch_{database_};  // last: it writes through database_ until it is gone
 };
 
 // The CRC-32 a library records for a file's bytes.

@@ -7,7 +7,7 @@
 
 #include "download/directory_lock.h"
 #include "tests/download/temp_dir.h"
-#include "tests/formats/library_fixture.h"
+#include "tests/support/library_seed.h"
 
 namespace nc {
 namespace {

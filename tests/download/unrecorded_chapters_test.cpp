@@ -146,16 +146,26 @@ TEST_P(UnrecordedChaptersTest, ARowTheLibraryRefusesFailsItsChapter) {
 }
 
 TEST_P(UnrecordedChaptersTest, ALibraryOnABadDiskFailsEveryChapterItCouldNotKeep) {
-  for (const FaultyVfs::Fault fault :
-       {FaultyVfs::Fault::diskFull, FaultyVfs::Fault::readOnly, FaultyVfs::Fault::ioError}) {
-    SCOPED_TRACE(static_cast<int>(fault));
-    useDirectory("books" + std::to_string(static_cast<int>(fault)));
-    FaultOnStart observer(books_, vfs_, fault);
+  struct Case {
+    FaultyVfs::Fault fault;
+    const char* reason;  // a part of SQLite's message
+  };
+  const Case cases[] = {
+      {FaultyVfs::Fault::diskFull, "full"},
+      {FaultyVfs::Fault::readOnly, "readonly"},
+      {FaultyVfs::Fault::ioError, "I/O error"},
+      {FaultyVfs::Fault::corrupt, "malformed"},  // the file looks corrupted while the download runs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    useDirectory("books" + std::to_string(static_cast<int>(c.fault)));
+    FaultOnStart observer(books_, vfs_, c.fault);
     const DownloadSummary first = download(observer);
     vfs_.set(FaultyVfs::Fault::none);
     EXPECT_EQ(first.chaptersWritten, 0u);  // the files are there, but no chapter is known to the library
     EXPECT_EQ(first.chaptersFailed, static_cast<std::size_t>(kChapters));
     EXPECT_EQ(observer.numbers, (std::set<std::size_t>{1, 2, 3, 4}));
+    EXPECT_NE(observer.reasons.find(c.reason), std::string::npos) << observer.reasons;
     EXPECT_EQ(textToUtf8(books_.cell(0, kColumnStatus)), "当前下载：4 / 4 章节总数（4 章下载失败）");
     expectTheRerunCompletesTheBook(first);
   }

@@ -12,7 +12,7 @@
 #include "formats/xml_text.h"
 #include "tests/download/temp_dir.h"
 #include "tests/formats/epub_support.h"
-#include "tests/formats/library_fixture.h"
+#include "tests/support/library_seed.h"
 
 namespace nc {
 namespace {

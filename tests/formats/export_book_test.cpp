@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/formats/library_fixture.h"
+#include "tests/support/library_seed.h"
 
 namespace nc {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/valid_utf8.h"
-#include "tests/formats/library_fixture.h"
+#include "tests/support/library_seed.h"
 
 namespace nc {
 namespace {

@@ -37,6 +37,9 @@ int injected(sqlite3_file* file, int ioError) {
     case FaultyVfs::Fault::ioError:
       code = ioError;
       break;
+    case FaultyVfs::Fault::corrupt:
+      code = SQLITE_CORRUPT;
+      break;
   }
   owner.countFailure();
   return code;
@@ -48,6 +51,9 @@ int closeFile(sqlite3_file* file) {
   return result;
 }
 int readFile(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  // A corrupted file fails every read too. Failing rather than handing back garbled pages keeps
+  // them out of SQLite's page cache, so the connection reads the sound file once the fault is off.
+  if (self(file).owner->fault() == FaultyVfs::Fault::corrupt) return injected(file, SQLITE_IOERR_READ);
   return real(file)->pMethods->xRead(real(file), buffer, amount, offset);
 }
 int writeFile(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {

@@ -1,7 +1,8 @@
 // The library's files failing on demand, for tests: a SQLite VFS that hands every call to the
 // system's and, while a fault is set, fails writes, syncs and truncations as a full disk, a
-// read-only file system or a failing device would. It is the default VFS while it lives, so every
-// connection opened meanwhile goes through it (chapter files have their own seam).
+// read-only file system or a failing device would; as a corrupted file, it fails reads as well,
+// each as SQLite's "database disk image is malformed". It is the default VFS while it lives, so
+// every connection opened meanwhile goes through it (chapter files have their own seam).
 //
 // One at a time, made and destroyed on one thread; set() and failures() from any thread.
 #pragma once
@@ -15,7 +16,7 @@ namespace nc::testing {
 
 class FaultyVfs {
  public:
-  enum class Fault { none, diskFull, readOnly, ioError };
+  enum class Fault { none, diskFull, readOnly, ioError, corrupt };
 
   FaultyVfs();
   ~FaultyVfs();

@@ -2,13 +2,13 @@
 // wrote their batch: one refused row, and whole batches on a full, read-only or failing disk.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "library/batch_writer.h"
 #include "library/book_library.h"
 #include "library/sqlite_database.h"
 #include "tests/download/temp_dir.h"
 #include "tests/library/faulty_vfs.h"
+#include "tests/pool/eventually.h"
+#include "tests/support/manual_clock.h"
 
 namespace nc {
 namespace {
@@ -50,6 +50,7 @@ class LostRecordsTest : public ::testing::Test {
     Status failure;
     library_ = BookLibrary::open(dir_.path(), failure);
     ASSERT_TRUE(library_) << failure.reason();
+    library_->setClock(clock_);
     BookSource source;
     source.sourceUrl = "https://site/book/1/";
     source.title = source.directoryName = "书";
@@ -61,6 +62,7 @@ class LostRecordsTest : public ::testing::Test {
 
   testing::FaultyVfs vfs_;  // first: every connection of the test goes through it
   testing::TempDir dir_;
+  test::ManualClock clock_;  // outlives the library
   std::unique_ptr<BookLibrary> library_;
   std::int64_t bookId_ = 0;
 };
@@ -76,12 +78,13 @@ TEST_F(LostRecordsTest, ARowTheCommitterCannotWriteIsHandedToItsOwner) {
   for (std::int64_t position = 1; position <= 3; ++position) {
     ASSERT_TRUE(library_->recordChapter(bookId_, written(position)).isOk());
   }
-  // Nothing but the committer writes the batch; wait until another reader sees it committed.
+  // Nothing but the committer writes the batch, and not before it is old enough: the committer
+  // sleeps on the clock until the test moves it over the batch's age.
+  ASSERT_TRUE(testing::eventually([&] { return clock_.sleepers() > 0; }));
+  EXPECT_EQ(committedStates(dir_.path(), bookId_), std::vector<ChapterState>(3, ChapterState::pending));
+  clock_.advance(BatchWriter::kBatchAge);
   const std::vector<ChapterState> expected{ChapterState::written, ChapterState::pending, ChapterState::written};
-  for (int wait = 0; wait < 6000 && committedStates(dir_.path(), bookId_) != expected; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(committedStates(dir_.path(), bookId_), expected);
+  ASSERT_TRUE(testing::eventually([&] { return committedStates(dir_.path(), bookId_) == expected; }));
 
   const std::vector<LostRecord> lost = library_->takeLost(bookId_);
   ASSERT_EQ(positionsOf(lost), std::vector<std::int64_t>{2});
@@ -102,6 +105,7 @@ TEST_F(LostRecordsTest, ABatchTheDiskRefusesIsLostWholeAndTheLibraryRecovers) {
       {testing::FaultyVfs::Fault::diskFull, "full"},
       {testing::FaultyVfs::Fault::readOnly, "readonly"},
       {testing::FaultyVfs::Fault::ioError, "I/O error"},
+      {testing::FaultyVfs::Fault::corrupt, "malformed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
