@@ -2,8 +2,7 @@
 
 namespace nc::cli {
 
-void CommandOptions::addDirectory(SingleValueOptions& single, std::string& directory,
-                                  const std::string& description) {
+void CommandOptions::addDirectory(SingleValueOptions& single, std::string& directory, const std::string& description) {
   single.add(parser_, "--dir", directory, description)->type_name("DIR")->required();
 }
 

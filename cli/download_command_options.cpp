@@ -25,16 +25,17 @@ no book's index page could be loaded, 130 when interrupted.)";
 }  // namespace
 
 DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOptions& single)
-    : CommandOptions(program->add_subcommand("download", "Download the books of a list, or one book, into a directory")) {
+    : CommandOptions(
+          program->add_subcommand("download", "Download the books of a list, or one book, into a directory")) {
   CLI::App* download = parser();
   addDirectory(single, given_.directory, "The download directory (made when missing)");
   list_ = single.add(download, "--list", given_.listPath, "The books to download, one a line (\"-\" = standard input)")
               ->type_name("FILE");
   url_ = single.add(download, "--url", given_.url, "One book, by its index page's URL")->type_name("URL");
-  title_ = single
-               .add(download, "--title", given_.title,
-                    "The book's title for --url (default: the URL's last path component)")
-               ->type_name("TITLE");
+  title_ =
+      single
+          .add(download, "--title", given_.title, "The book's title for --url (default: the URL's last path component)")
+          ->type_name("TITLE");
   singleThread_ = download->add_flag("--single")->description("One thread for the whole download (the default)");
   threadPool_ = single
                     .add(download, "--threads", threads_,
