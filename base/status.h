@@ -28,6 +28,14 @@ class [[nodiscard]] Status {
     return status;
   }
 
+  // A failure of a kind its module names by `code` (a value of that module's own enum, not 0),
+  // for callers that act on the kind rather than read the reason.
+  static Status failure(int code, std::string reason) {
+    Status status = failure(std::move(reason));
+    status.code_ = code;
+    return status;
+  }
+
   // A failure of `what` with the system error number `errorNumber`: "what: <error text>".
   static Status fromErrno(std::string_view what, int errorNumber) {
     Status status = failure(std::string(what) + ": " + std::strerror(errorNumber));
@@ -40,10 +48,13 @@ class [[nodiscard]] Status {
   const std::string& reason() const { return reason_; }
   // The system error number behind a failure, 0 when there is none.
   int errorNumber() const { return errorNumber_; }
+  // The module's code of a failure made with one, else 0.
+  int code() const { return code_; }
 
  private:
   bool failed_ = false;
   int errorNumber_ = 0;
+  int code_ = 0;
   std::string reason_;
 };
 

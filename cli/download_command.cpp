@@ -62,16 +62,17 @@ DownloadRequest requestFor(const DownloadCommand& command) {
 // status returned.
 int startDownload(DownloadDispatcher& dispatcher, const DownloadRequest& request, const std::string& directory,
                   Console& console) {
-  const DownloadStart start = dispatcher.start(request);
-  if (start == DownloadStart::directoryInUse) {
+  const Status started = dispatcher.start(request);
+  const DownloadStart outcome = startOutcome(started);
+  if (outcome == DownloadStart::directoryInUse) {
     console.report("another download is writing into " + directory + "; try again when it has ended");
     return kExitFailures;
   }
-  if (start == DownloadStart::libraryUnavailable) {
-    console.report("cannot use the library of " + directory + ": " + dispatcher.startFailure());
+  if (outcome == DownloadStart::libraryUnavailable) {
+    console.report("cannot use the library of " + directory + ": " + started.reason());
     return kExitFailures;
   }
-  if (start != DownloadStart::started) {
+  if (outcome != DownloadStart::started) {
     console.report("the download did not start");
     return kExitUsage;
   }
@@ -166,10 +167,8 @@ int exitStatusOf(const DownloadSummary& summary, bool interrupted, const std::ve
 std::vector<BookTally> libraryTallies(const std::filesystem::path& directory, const std::string& shownDirectory,
                                       Console& console) {
   std::vector<BookTally> tallies;
-  Status failure;
-  if (const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(directory, failure)) {
-    failure = library->tallies(tallies);
-  }
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
+  const Status failure = library.isOk() ? (*library)->tallies(tallies) : library.status();
   if (!failure.isOk()) console.report("cannot read the library of " + shownDirectory + ": " + failure.reason());
   return tallies;
 }

@@ -37,10 +37,9 @@ int runStatus(const StatusCommand& command, Console& console) {
     console.report("no library in " + command.directory + ": nothing was downloaded there");
     return kExitFailures;
   }
-  Status failure;
-  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(dir, failure);
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(dir);
   LibraryReport report;
-  if (library) failure = describeLibrary(*library, report);
+  const Status failure = library.isOk() ? describeLibrary(**library, report) : library.status();
   if (!failure.isOk()) {
     console.report("cannot read the library of " + command.directory + ": " + failure.reason());
     return kExitFailures;

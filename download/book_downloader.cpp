@@ -95,7 +95,12 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       library_(options_.library),
       site_(options_.site, options_.traffic) {
   if (library_ == nullptr) {
-    ownLibrary_ = BookLibrary::openInMemory(ownLibraryFailure_);
+    Result<std::unique_ptr<BookLibrary>> opened = BookLibrary::openInMemory();
+    if (opened.isOk()) {
+      ownLibrary_ = std::move(opened).value();
+    } else {
+      ownLibraryFailure_ = opened.status();
+    }
     library_ = ownLibrary_.get();
   }
 }

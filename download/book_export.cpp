@@ -73,22 +73,21 @@ template <typename Wanted>
 Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat format, Wanted wanted,
                     std::vector<LibraryBookExport>& exports, FileSystem& fileSystem) {
   exports.clear();
-  bool inUse = false;
-  Status failure;
-  const std::optional<DirectoryLock> lock = DirectoryLock::tryTake(downloadDirectory, inUse, failure);
-  if (!lock) {
-    return inUse ? Status::failure("a download is writing " + downloadDirectory.string() + ": try again after it")
-                 : failure;
+  const Result<DirectoryLock> lock = DirectoryLock::tryTake(downloadDirectory);
+  if (!lock.isOk()) {
+    return DirectoryLock::isHeldByAnother(lock.status())
+               ? Status::failure("a download is writing " + downloadDirectory.string() + ": try again after it")
+               : lock.status();
   }
-  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(downloadDirectory, failure);
-  if (library == nullptr) return failure;
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(downloadDirectory);
+  if (!library.isOk()) return library.status();
   std::vector<LibraryBook> books;
-  if (Status read = library->books(books); !read.isOk()) return read;
+  if (Status read = (*library)->books(books); !read.isOk()) return read;
   for (LibraryBook& book : books) {
     if (!wanted(book)) continue;
     LibraryBookExport& entry = exports.emplace_back();
     entry.book = std::move(book);
-    entry.status = exportBook(*library, entry.book, format, downloadDirectory, entry.exported, fileSystem);
+    entry.status = exportBook(**library, entry.book, format, downloadDirectory, entry.exported, fileSystem);
   }
   return Status::ok();
 }

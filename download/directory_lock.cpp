@@ -21,25 +21,21 @@ bool isLeftoverTemporary(const std::filesystem::directory_entry& entry) {
 
 }  // namespace
 
-std::optional<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path& directory, bool& inUse,
-                                                    Status& failure) {
-  inUse = false;
+Result<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    failure = Status::fromErrno("cannot open " + directory.string(), errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return Status::fromErrno("cannot open " + directory.string(), errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) {
-      inUse = true;
-    } else {
-      failure = Status::fromErrno("cannot lock " + directory.string(), error);
-    }
-    return std::nullopt;
+    return Status::fromErrno(
+        error == EWOULDBLOCK ? "another writer holds " + directory.string() : "cannot lock " + directory.string(),
+        error);
   }
   return DirectoryLock(fd);
+}
+
+bool DirectoryLock::isHeldByAnother(const Status& failure) {
+  return failure.errorNumber() == EWOULDBLOCK;
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

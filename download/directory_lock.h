@@ -10,18 +10,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-
-#include "base/status.h"
+#include "base/result.h"
 
 namespace nc {
 
 class DirectoryLock {
  public:
-  // Takes the lock of `directory` (which must exist) without waiting. Nothing and
-  // `inUse` set when another writer holds it; nothing with `failure` set when the directory
-  // cannot be opened.
-  static std::optional<DirectoryLock> tryTake(const std::filesystem::path& directory, bool& inUse, Status& failure);
+  // Takes the lock of `directory` (which must exist) without waiting. Fails when another writer
+  // holds it (isHeldByAnother() tells that failure apart) or the directory cannot be opened.
+  static Result<DirectoryLock> tryTake(const std::filesystem::path& directory);
+  // True for the failure of tryTake() that says another writer holds the lock.
+  static bool isHeldByAnother(const Status& failure);
 
   DirectoryLock(DirectoryLock&& other) noexcept;
   DirectoryLock& operator=(DirectoryLock&& other) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "download/book_downloader.h"
@@ -22,14 +23,27 @@ DownloadDispatcher::~DownloadDispatcher() {
   joinLocked();
 }
 
-DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
-  if (request.mode == ThreadMode::none) return DownloadStart::noThreadMode;
+namespace {
+
+Status refused(DownloadStart kind, std::string reason) {
+  return Status::failure(static_cast<int>(kind), std::move(reason));
+}
+
+}  // namespace
+
+DownloadStart startOutcome(const Status& started) {
+  return started.isOk() ? DownloadStart::started : static_cast<DownloadStart>(started.code());
+}
+
+Status DownloadDispatcher::start(const DownloadRequest& request) {
+  if (request.mode == ThreadMode::none) return refused(DownloadStart::noThreadMode, "no thread mode chosen");
   if (request.mode == ThreadMode::pooled &&
       (request.minThreads > DownloadRequest::kMaxThreads || request.maxThreads > DownloadRequest::kMaxThreads)) {
-    return DownloadStart::tooManyThreads;
+    return refused(DownloadStart::tooManyThreads,
+                   "more than " + std::to_string(DownloadRequest::kMaxThreads) + " threads asked for");
   }
-  if (isRunning()) return DownloadStart::alreadyRunning;
-  if (request.directory.empty()) return DownloadStart::noDirectory;
+  if (isRunning()) return refused(DownloadStart::alreadyRunning, "a download is running");
+  if (request.directory.empty()) return refused(DownloadStart::noDirectory, "no download directory chosen");
   // A directory that cannot be made or locked is not refused here: its books fail with reasons.
   // The library goes before the lock (members end in reverse order): the lock is never let go
   // while the library may still write.
@@ -42,19 +56,18 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
   const std::filesystem::path directory = std::filesystem::absolute(request.directory, error);
   FileSystem& fileSystem = options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem();
   if (!error && createDirectories(directory, fileSystem).isOk()) {
-    bool inUse = false;
-    Status failure;
-    hold->lock = DirectoryLock::tryTake(directory, inUse, failure);
-    if (inUse) return DownloadStart::directoryInUse;
-    if (hold->lock) {
-      removeLeftoverTemporaries(directory);
-      hold->library = BookLibrary::open(directory, failure);
+    Result<DirectoryLock> lock = DirectoryLock::tryTake(directory);
+    if (!lock.isOk()) {
+      if (DirectoryLock::isHeldByAnother(lock.status())) {
+        return refused(DownloadStart::directoryInUse, lock.reason());
+      }
+      return refused(DownloadStart::libraryUnavailable, lock.reason());
     }
-    if (!hold->library) {
-      MutexLock lock(mutex_);
-      startFailure_ = failure.reason();
-      return DownloadStart::libraryUnavailable;
-    }
+    hold->lock = std::move(lock).value();
+    removeLeftoverTemporaries(directory);
+    Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(directory);
+    if (!library.isOk()) return refused(DownloadStart::libraryUnavailable, library.reason());
+    hold->library = std::move(library).value();
   }
 
   DownloadJobOptions job;
@@ -97,7 +110,7 @@ DownloadStart DownloadDispatcher::start(const DownloadRequest& request) {
     }
     finished_.notifyAll();
   });
-  return DownloadStart::started;
+  return Status::ok();
 }
 
 void DownloadDispatcher::stop() {
@@ -115,11 +128,6 @@ bool DownloadDispatcher::isRunning() const {
 bool DownloadDispatcher::waitFinished(std::chrono::milliseconds timeout) {
   MutexLock lock(mutex_);
   return finished_.waitFor(mutex_, timeout, [this]() REQUIRES(mutex_) { return !running_; });
-}
-
-std::string DownloadDispatcher::startFailure() const {
-  MutexLock lock(mutex_);
-  return startFailure_;
 }
 
 std::optional<DownloadSummary> DownloadDispatcher::lastSummary() const {

@@ -42,14 +42,14 @@ struct DispatcherOptions {
   std::function<void(const DownloadSummary&)> onFinished;
 };
 
-// What start() did with a request.
+// What start() did with a request: the code of its answer when it refused (startOutcome()).
 enum class DownloadStart {
   started,
   noThreadMode,        // neither mode chosen
   alreadyRunning,      // a download is running
   noDirectory,         // no download directory chosen
   directoryInUse,      // another download (of this or another process) writes into the directory
-  libraryUnavailable,  // the directory cannot be locked or its library opened (see startFailure())
+  libraryUnavailable,  // the directory cannot be locked or its library opened (the reason says why)
   tooManyThreads,      // pooled mode with more than DownloadRequest::kMaxThreads threads
 };
 
@@ -71,8 +71,9 @@ class DownloadDispatcher {
   // and starts the download in single-thread mode, or in pooled mode with the pool made from the
   // request's thread counts (a pool made for an earlier download with another minimum is made
   // again). A directory that cannot be made is not refused here: its books fail, each with the
-  // reason.
-  DownloadStart start(const DownloadRequest& request);
+  // reason. Ok when the download started; a refusal says its kind by startOutcome() and why in
+  // its reason (for libraryUnavailable, the library's own reason).
+  Status start(const DownloadRequest& request);
 
   // "停止下载": aborts the requests in flight, stops the download and waits (up to kStopWait) for
   // its thread to end. Does nothing when no download runs.
@@ -89,9 +90,6 @@ class DownloadDispatcher {
   // Summary of the last finished download, if any.
   std::optional<DownloadSummary> lastSummary() const;
 
-  // Why the last start() answered libraryUnavailable.
-  std::string startFailure() const;
-
  private:
   // Joins the thread of a download that has ended, letting the mutex go meanwhile.
   void joinLocked() REQUIRES(mutex_);
@@ -106,8 +104,10 @@ class DownloadDispatcher {
   bool running_ GUARDED_BY(mutex_) = false;
   std::thread thread_ GUARDED_BY(mutex_);
   std::optional<DownloadSummary> lastSummary_ GUARDED_BY(mutex_);
-  std::string startFailure_ GUARDED_BY(mutex_);
   int poolMinThreads_ = 0;  // the minimum the pool was made with (start() only)
 };
+
+// The kind of start()'s answer `started`: DownloadStart::started when it is ok.
+DownloadStart startOutcome(const Status& started);
 
 }  // namespace nc

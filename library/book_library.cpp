@@ -50,46 +50,43 @@ bool BookLibrary::isLibraryFileName(const std::string& name) {
   return name == file || name == file + "-wal" || name == file + "-shm" || name == file + "-journal";
 }
 
-std::unique_ptr<BookLibrary> BookLibrary::open(const std::filesystem::path& downloadDirectory, Status& failure) {
+Result<std::unique_ptr<BookLibrary>> BookLibrary::open(const std::filesystem::path& downloadDirectory) {
   SqliteDatabase database;
-  failure = database.open(downloadDirectory / kFileName);
-  if (!failure.isOk()) return nullptr;
+  if (Status opened = database.open(downloadDirectory / kFileName); !opened.isOk()) return opened;
   // The write-ahead log lets a reader (the status of another process) look while a download
   // writes; NORMAL syncs at checkpoints, which survives a killed process.
-  failure = database.executeWhenFree("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
-  if (!failure.isOk()) {
-    failure = Status::failure("cannot use " + (downloadDirectory / kFileName).string() + ": " + failure.reason());
-    return nullptr;
+  if (Status set =
+          database.executeWhenFree("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+      !set.isOk()) {
+    return Status::failure("cannot use " + (downloadDirectory / kFileName).string() + ": " + set.reason());
   }
-  failure = migrateLibrary(database);
-  if (!failure.isOk()) return nullptr;
-  return prepareOpened(std::move(database), failure);
+  if (Status migrated = migrateLibrary(database); !migrated.isOk()) return migrated;
+  return prepareOpened(std::move(database));
 }
 
-std::unique_ptr<BookLibrary> BookLibrary::openForReading(const std::filesystem::path& downloadDirectory,
-                                                         Status& failure) {
+Result<std::unique_ptr<BookLibrary>> BookLibrary::openForReading(const std::filesystem::path& downloadDirectory) {
   SqliteDatabase database;
-  failure = database.openForReading(downloadDirectory / kFileName);
-  if (failure.isOk()) failure = checkLibraryVersion(database);
-  if (!failure.isOk()) return nullptr;
-  return prepareOpened(std::move(database), failure);
+  Status opened = database.openForReading(downloadDirectory / kFileName);
+  if (opened.isOk()) opened = checkLibraryVersion(database);
+  if (!opened.isOk()) return opened;
+  return prepareOpened(std::move(database));
 }
 
-std::unique_ptr<BookLibrary> BookLibrary::openInMemory(Status& failure) {
+Result<std::unique_ptr<BookLibrary>> BookLibrary::openInMemory() {
   SqliteDatabase database;
-  failure = database.openInMemory();
-  if (failure.isOk()) failure = migrateLibrary(database);
-  if (!failure.isOk()) return nullptr;
-  return prepareOpened(std::move(database), failure);
+  Status opened = database.openInMemory();
+  if (opened.isOk()) opened = migrateLibrary(database);
+  if (!opened.isOk()) return opened;
+  return prepareOpened(std::move(database));
 }
 
-std::unique_ptr<BookLibrary> BookLibrary::prepareOpened(SqliteDatabase database, Status& failure) {
+Result<std::unique_ptr<BookLibrary>> BookLibrary::prepareOpened(SqliteDatabase database) {
   std::unique_ptr<BookLibrary> library(new BookLibrary());
   MutexLock lock(library->mutex());
   library->database_ = std::move(database);
-  failure = library->prepareStatements();
-  if (failure.isOk()) failure = library->batch_.prepare();
-  if (!failure.isOk()) return nullptr;
+  Status prepared = library->prepareStatements();
+  if (prepared.isOk()) prepared = library->batch_.prepare();
+  if (!prepared.isOk()) return prepared;
   return library;
 }
 
@@ -151,11 +148,11 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
 
 Status BookLibrary::findOrAddBook(const BookSource& source, LibraryBook& book) {
   Statements& s = *statements_;
-  Status failure;
-  const bool known = s.findBook.bind(1, source.sourceUrl).step(failure);
+  const Result<bool> found = s.findBook.bind(1, source.sourceUrl).step();
+  const bool known = found.isOk() && *found;
   if (known) book = readBook(s.findBook);
   s.findBook.reset();
-  if (!failure.isOk()) return failure;
+  if (!found.isOk()) return found.status();
   if (!known) {
     if (Status inserted = insertBook(source, book); !inserted.isOk()) return inserted;
   } else {
@@ -181,11 +178,12 @@ Status BookLibrary::insertBook(const BookSource& source, LibraryBook& book) {
   Statements& s = *statements_;
   std::string name = source.directoryName;
   for (int copy = 2;; ++copy) {
-    Status failure;
-    const bool taken = isLibraryFileName(name) || s.nameTaken.bind(1, name).step(failure);
-    s.nameTaken.reset();
-    if (!failure.isOk()) return failure;
-    if (!taken) break;
+    if (!isLibraryFileName(name)) {
+      const Result<bool> taken = s.nameTaken.bind(1, name).step();
+      s.nameTaken.reset();
+      if (!taken.isOk()) return taken.status();
+      if (!*taken) break;
+    }
     name = numbered(source.directoryName, copy);
   }
   const std::int64_t time = recordTime();

@@ -22,6 +22,7 @@
 
 #include "base/clock.h"
 #include "base/mutex.h"
+#include "base/result.h"
 #include "base/status.h"
 #include "library/batch_writer.h"
 #include "library/library_records.h"
@@ -34,14 +35,14 @@ class BookLibrary {
   static constexpr const char* kFileName = ".novel-library.sqlite";
 
   // Opens the library of `downloadDirectory` (which must exist), creating it when missing and
-  // upgrading one of an older version. Null with `failure` set when it cannot be used (not a
-  // library, newer version, no permission).
-  static std::unique_ptr<BookLibrary> open(const std::filesystem::path& downloadDirectory, Status& failure);
+  // upgrading one of an older version. Fails when it cannot be used (not a library, newer
+  // version, no permission).
+  static Result<std::unique_ptr<BookLibrary>> open(const std::filesystem::path& downloadDirectory);
   // Opens an existing library to read it only: no library is created, nothing is recorded.
-  // Null with `failure` set when there is none, or it has another schema version.
-  static std::unique_ptr<BookLibrary> openForReading(const std::filesystem::path& downloadDirectory, Status& failure);
+  // Fails when there is none, or it has another schema version.
+  static Result<std::unique_ptr<BookLibrary>> openForReading(const std::filesystem::path& downloadDirectory);
   // A library that lives in memory only (a download without a directory's memory).
-  static std::unique_ptr<BookLibrary> openInMemory(Status& failure);
+  static Result<std::unique_ptr<BookLibrary>> openInMemory();
 
   // True when `name` is one of the library's own files in a download directory.
   static bool isLibraryFileName(const std::string& name);
@@ -86,7 +87,7 @@ class BookLibrary {
  private:
   struct Statements;
   BookLibrary();
-  static std::unique_ptr<BookLibrary> prepareOpened(SqliteDatabase database, Status& failure);
+  static Result<std::unique_ptr<BookLibrary>> prepareOpened(SqliteDatabase database);
   Status prepareStatements() REQUIRES(mutex());
   // Finds the book of `source` and updates it, or adds it; `book` is then as the library keeps it.
   Status findOrAddBook(const BookSource& source, LibraryBook& book) REQUIRES(mutex());

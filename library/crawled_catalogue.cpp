@@ -25,10 +25,9 @@ Status keepCrawledCatalogue(const BookList& books, const std::filesystem::path& 
     rows.push_back({books.utf8Cell(row, kColumnUrl), books.utf8Cell(row, kColumnTitle),
                     books.utf8Cell(row, kColumnAuthor), books.utf8Cell(row, kColumnIntro), category});
   }
-  Status failure;
-  const auto library = BookLibrary::open(downloadDirectory, failure);
-  if (!library) return failure;
-  return library->saveCatalogue(rows);
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(downloadDirectory);
+  if (!library.isOk()) return library.status();
+  return (*library)->saveCatalogue(rows);
 }
 
 Status restoreCrawledCatalogue(const std::filesystem::path& downloadDirectory, BookList& books) {
@@ -37,11 +36,10 @@ Status restoreCrawledCatalogue(const std::filesystem::path& downloadDirectory, B
       !std::filesystem::exists(downloadDirectory / BookLibrary::kFileName, error)) {
     return Status::ok();
   }
-  Status failure;
-  const auto library = BookLibrary::open(downloadDirectory, failure);
-  if (!library) return failure;
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(downloadDirectory);
+  if (!library.isOk()) return library.status();
   std::vector<CatalogueRecord> rows;
-  if (Status loaded = library->loadCatalogue(rows); !loaded.isOk()) return loaded;
+  if (Status loaded = (*library)->loadCatalogue(rows); !loaded.isOk()) return loaded;
   for (const CatalogueRecord& row : rows) {
     books.appendBook({row.url, row.author, row.title, row.intro});
   }

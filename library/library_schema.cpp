@@ -70,9 +70,9 @@ CREATE TABLE catalogue_rows(
 Status readVersion(SqliteDatabase& database, int& version) {
   SqliteStatement query;
   if (Status prepared = database.prepare("PRAGMA user_version", query); !prepared.isOk()) return prepared;
-  Status failure;
-  version = query.step(failure) ? static_cast<int>(query.columnInteger(0)) : 0;
-  return failure;
+  const Result<bool> row = query.step();
+  version = row.isOk() && *row ? static_cast<int>(query.columnInteger(0)) : 0;
+  return row.status();
 }
 
 }  // namespace

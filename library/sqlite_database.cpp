@@ -42,23 +42,21 @@ SqliteStatement& SqliteStatement::bindNull(int index) {
   return *this;
 }
 
-bool SqliteStatement::step(Status& failure) {
+Result<bool> SqliteStatement::step() {
   const int result = sqlite3_step(statement_.get());
   if (result == SQLITE_ROW) return true;
-  if (result != SQLITE_DONE) {
-    failure = statementFailure(database_, "library");
-    sqlite3_reset(statement_.get());
-  }
-  return false;
+  if (result == SQLITE_DONE) return false;
+  Status failure = statementFailure(database_, "library");
+  sqlite3_reset(statement_.get());
+  return failure;
 }
 
 Status SqliteStatement::run() {
-  Status failure;
-  while (step(failure)) {
-  }
+  Result<bool> stepped = step();
+  while (stepped.isOk() && *stepped) stepped = step();
   sqlite3_reset(statement_.get());
   sqlite3_clear_bindings(statement_.get());
-  return failure;
+  return stepped.status();
 }
 
 void SqliteStatement::reset() {

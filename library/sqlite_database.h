@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "base/status.h"
 
 struct sqlite3;
@@ -32,9 +33,9 @@ class SqliteStatement {
   SqliteStatement& bindBlob(int index, std::string_view bytes);
   SqliteStatement& bindNull(int index);
 
-  // Runs to the next row: true when there is one; false at the end, with `failure` set when
-  // the statement failed.
-  bool step(Status& failure);
+  // Runs to the next row: true when there is one, false at the end; fails when the statement
+  // failed.
+  Result<bool> step();
 
   // Runs a statement that returns no rows (or ignores them), then resets it for the next use.
   Status run();
@@ -42,10 +43,10 @@ class SqliteStatement {
   // Calls `row(*this)` for each row, then resets the statement for the next use.
   template <typename RowFunction>
   Status forEachRow(RowFunction row) {
-    Status failure;
-    while (step(failure)) row(static_cast<const SqliteStatement&>(*this));
+    Result<bool> stepped = step();
+    for (; stepped.isOk() && *stepped; stepped = step()) row(static_cast<const SqliteStatement&>(*this));
     reset();
-    return failure;
+    return stepped.status();
   }
 
   // Resets the statement and clears its bindings.

@@ -28,11 +28,10 @@ Status readLibraryNotes(const std::filesystem::path& downloadDirectory, LibraryN
   if (downloadDirectory.empty() || !std::filesystem::exists(downloadDirectory / BookLibrary::kFileName, error)) {
     return Status::ok();
   }
-  Status failure;
-  const std::unique_ptr<BookLibrary> library = BookLibrary::openForReading(downloadDirectory, failure);
-  if (!library) return failure;
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(downloadDirectory);
+  if (!library.isOk()) return library.status();
   std::vector<BookTally> tallies;
-  if (Status read = library->tallies(tallies); !read.isOk()) return read;
+  if (Status read = (*library)->tallies(tallies); !read.isOk()) return read;
   for (const BookTally& tally : tallies) {
     if (std::string note = failureNote(tally); !note.empty()) notes.failures[tally.book.sourceUrl] = std::move(note);
     if (tally.written > 0) notes.downloaded.insert(tally.book.sourceUrl);

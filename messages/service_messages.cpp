@@ -28,8 +28,8 @@ std::optional<std::string_view> crawlEndMessage(CrawlEnd end) {
   return std::nullopt;
 }
 
-std::optional<std::string> downloadStartMessage(DownloadStart result, const std::string& failure) {
-  switch (result) {
+std::optional<std::string> downloadStartMessage(const Status& started) {
+  switch (startOutcome(started)) {
     case DownloadStart::noThreadMode:
       return std::string(texts::kChooseThreadMode);
     case DownloadStart::alreadyRunning:
@@ -39,7 +39,7 @@ std::optional<std::string> downloadStartMessage(DownloadStart result, const std:
     case DownloadStart::directoryInUse:
       return std::string(texts::kDirectoryInUse);
     case DownloadStart::libraryUnavailable:
-      return std::string(texts::kLibraryUnavailable) + failure;
+      return std::string(texts::kLibraryUnavailable) + started.reason();
     case DownloadStart::tooManyThreads:
       return std::string(texts::kThreadCountPrefix) + std::to_string(DownloadRequest::kMaxThreads) +
              std::string(texts::kThreadCountSuffix);

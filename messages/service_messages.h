@@ -18,8 +18,9 @@ std::optional<std::string_view> crawlStartMessage(CrawlStart result);
 std::string_view crawlStopMessage(CrawlStop result);
 // How a crawl ended: "已经全部获取完毕！" or "获取失败！..."; nothing after the page limit or a stop.
 std::optional<std::string_view> crawlEndMessage(CrawlEnd end);
-// Why "开始下载" did nothing; `failure` is the dispatcher's startFailure() (the library's reason).
-std::optional<std::string> downloadStartMessage(DownloadStart result, const std::string& failure = {});
+// Why "开始下载" did nothing: the message for the dispatcher's refusal `started` (none when it
+// started).
+std::optional<std::string> downloadStartMessage(const Status& started);
 
 // The notes on what a crawl left out (pages cut at their bound, the crawl's row bound, links
 // off the site), one per line; empty when it left out nothing.

@@ -51,9 +51,9 @@ int make(const std::filesystem::path& directory, long chapters, const std::files
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   std::filesystem::create_directories(texts, error);
-  nc::Status failure;
-  auto library = nc::BookLibrary::open(directory, failure);
-  if (!library) return fail(failure.reason());
+  nc::Result<std::unique_ptr<nc::BookLibrary>> opened = nc::BookLibrary::open(directory);
+  if (!opened.isOk()) return fail(opened.reason());
+  const std::unique_ptr<nc::BookLibrary> library = std::move(opened).value();
   nc::BookSource source;
   source.sourceUrl = "https://127.0.0.1:8443/b/1/";
   source.title = "长篇巨著";
@@ -62,7 +62,7 @@ int make(const std::filesystem::path& directory, long chapters, const std::files
   source.directoryName = source.title;
   for (long i = 1; i <= chapters; ++i) source.chapterUrls.push_back("/b/1/" + std::to_string(i) + ".html");
   nc::MergedBook merged;
-  if (failure = library->mergeBook(source, merged); !failure.isOk()) return fail(failure.reason());
+  if (nc::Status failure = library->mergeBook(source, merged); !failure.isOk()) return fail(failure.reason());
   std::uint32_t seed = 1;
   char name[32];
   for (const nc::LibraryChapter& chapter : merged.chapters) {
@@ -71,11 +71,12 @@ int make(const std::filesystem::path& directory, long chapters, const std::files
     record.state = nc::ChapterState::fetched;
     record.title = "第" + std::to_string(chapter.position) + "章 风云再起";
     record.text = chapterText(seed);
-    if (failure = library->recordChapter(merged.book.id, record); !failure.isOk()) return fail(failure.reason());
+    if (nc::Status failure = library->recordChapter(merged.book.id, record); !failure.isOk())
+      return fail(failure.reason());
     std::snprintf(name, sizeof name, "%06lld.txt", static_cast<long long>(chapter.position));
     std::ofstream(texts / name, std::ios::binary) << record.text;
   }
-  if (failure = library->flush(); !failure.isOk()) return fail(failure.reason());
+  if (nc::Status failure = library->flush(); !failure.isOk()) return fail(failure.reason());
   return 0;
 }
 

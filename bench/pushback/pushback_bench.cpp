@@ -60,7 +60,7 @@ Figures run(nc::demo::NovelSiteServer& site, bool adaptive, const fs::path& dire
   const std::uint64_t before = site.stats().faults[static_cast<int>(nc::demo::FaultKind::tooMany)];
   const auto start = std::chrono::steady_clock::now();
   Figures figures;
-  if (dispatcher.start(request) != nc::DownloadStart::started || !dispatcher.waitFinished(600s)) return figures;
+  if (!dispatcher.start(request).isOk() || !dispatcher.waitFinished(600s)) return figures;
   figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const nc::DownloadSummary summary = *dispatcher.lastSummary();
   figures.chapters = summary.chaptersWritten;

@@ -195,7 +195,7 @@ void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, cons
   options.site.timeoutSeconds = 5;
   options.observer = &statusWriter;
   nc::DownloadDispatcher dispatcher(books, pool, options);
-  if (dispatcher.start(request) != nc::DownloadStart::started) {
+  if (!dispatcher.start(request).isOk()) {
     std::fprintf(stderr, "download did not start\n");
     return;
   }
@@ -203,7 +203,7 @@ void download(nc::ThreadPool& pool, const std::vector<nc::BookEntry>& rows, cons
     while (dispatcher.isRunning() && dispatcher.progress().chaptersDone < 100) std::this_thread::sleep_for(10ms);
     dispatcher.stop();
     std::printf("  stopped after %zu chapters; starting again\n", dispatcher.progress().chaptersDone);
-    if (dispatcher.start(request) != nc::DownloadStart::started) std::fprintf(stderr, "download did not start again\n");
+    if (!dispatcher.start(request).isOk()) std::fprintf(stderr, "download did not start again\n");
   }
   dispatcher.waitFinished(std::chrono::minutes(30));
   if (std::optional<nc::DownloadSummary> summary = dispatcher.lastSummary()) {
@@ -401,13 +401,13 @@ void killAndRerun(const Options& options, const nc::demo::NovelSiteContent& cont
   }
   const fs::path libraryFile = dir / nc::BookLibrary::kFileName;
   figures.libraryDamaged = !libraryIntact(libraryFile);
-  nc::Status failure;
-  std::unique_ptr<nc::BookLibrary> library = nc::BookLibrary::open(dir, failure);
-  if (!library) {
-    std::fprintf(stderr, "cannot open the library: %s\n", failure.reason().c_str());
+  nc::Result<std::unique_ptr<nc::BookLibrary>> opened = nc::BookLibrary::open(dir);
+  if (!opened.isOk()) {
+    std::fprintf(stderr, "cannot open the library: %s\n", opened.reason().c_str());
     figures.libraryDamaged = true;
     return;
   }
+  const std::unique_ptr<nc::BookLibrary> library = std::move(opened).value();
   std::vector<nc::LibraryBook> books;
   (void)library->books(books);
   std::set<std::string> bookDirectories;

@@ -67,9 +67,8 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Status failure;
-    const std::unique_ptr<BookLibrary> library = BookLibrary::openInMemory(failure);
-    ASSERT_TRUE(library) << failure.reason();
+    const std::unique_ptr<BookLibrary> library = testing::libraryOf(BookLibrary::openInMemory());
+    ASSERT_TRUE(library);
     for (const testing::BookSetup& setup : c.books) ASSERT_NE(testing::addBook(*library, setup).id, 0);
     LibraryReport report;
     ASSERT_TRUE(describeLibrary(*library, report).isOk());

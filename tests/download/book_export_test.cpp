@@ -19,9 +19,8 @@ using testing::readFile;
 class BookExportTest : public ::testing::Test {
  protected:
   BookExportTest() {
-    Status failure;
-    library_ = BookLibrary::open(dir_.path(), failure);
-    EXPECT_TRUE(library_) << failure.reason();
+    library_ = testing::libraryOf(BookLibrary::open(dir_.path()));
+    EXPECT_TRUE(library_);
   }
 
   // Adds the book, and writes the chapter file of each written chapter as a download would.
@@ -124,10 +123,8 @@ TEST_F(BookExportTest, LibraryExportPicksBooksByTitleAndWaitsForTheWriter) {
   EXPECT_FALSE(exportLibrary(dir_.path(), ExportFormat::txtUtf8, std::string("丙"), exports).isOk());
 
   {
-    bool inUse = false;
-    Status failure;
-    const std::optional<DirectoryLock> download = DirectoryLock::tryTake(dir_.path(), inUse, failure);
-    ASSERT_TRUE(download) << failure.reason();
+    const Result<DirectoryLock> download = DirectoryLock::tryTake(dir_.path());
+    ASSERT_TRUE(download.isOk()) << download.reason();
     const Status refused = exportLibrary(dir_.path(), ExportFormat::epub, std::nullopt, exports);
     EXPECT_NE(refused.reason().find("a download is writing"), std::string::npos) << refused.reason();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()) / "甲" / "甲.epub"));

@@ -18,10 +18,8 @@ constexpr int kChildFoundItInUse = 3;
 bool lockedForAnotherProcess(const std::string& directory) {
   const pid_t child = ::fork();
   if (child == 0) {
-    bool inUse = false;
-    Status failure;
-    const auto lock = DirectoryLock::tryTake(directory, inUse, failure);
-    ::_exit(inUse ? kChildFoundItInUse : 0);
+    const Result<DirectoryLock> lock = DirectoryLock::tryTake(directory);
+    ::_exit(!lock.isOk() && DirectoryLock::isHeldByAnother(lock.status()) ? kChildFoundItInUse : 0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -30,18 +28,19 @@ bool lockedForAnotherProcess(const std::string& directory) {
 
 TEST(DirectoryLockTest, OneWriterAtATimeInThisProcessAndOthers) {
   testing::TempDir dir;
-  bool inUse = false;
-  Status failure;
   {
-    auto first = DirectoryLock::tryTake(dir.path(), inUse, failure);
-    ASSERT_TRUE(first.has_value()) << failure.reason();
-    EXPECT_FALSE(DirectoryLock::tryTake(dir.path(), inUse, failure).has_value());
-    EXPECT_TRUE(inUse);
+    const Result<DirectoryLock> first = DirectoryLock::tryTake(dir.path());
+    ASSERT_TRUE(first.isOk()) << first.reason();
+    const Result<DirectoryLock> second = DirectoryLock::tryTake(dir.path());
+    ASSERT_FALSE(second.isOk());
+    EXPECT_TRUE(DirectoryLock::isHeldByAnother(second.status())) << second.reason();
     EXPECT_TRUE(lockedForAnotherProcess(dir.path()));
   }
   EXPECT_FALSE(lockedForAnotherProcess(dir.path()));  // released with its holder
-  EXPECT_TRUE(DirectoryLock::tryTake(dir.path(), inUse, failure).has_value());
-  EXPECT_FALSE(inUse);
+  EXPECT_TRUE(DirectoryLock::tryTake(dir.path()).isOk());
+  const Result<DirectoryLock> missing = DirectoryLock::tryTake(dir.path() + "/missing");
+  ASSERT_FALSE(missing.isOk());
+  EXPECT_FALSE(DirectoryLock::isHeldByAnother(missing.status())) << missing.reason();
 }
 
 TEST(DirectoryLockTest, LeftoverTemporariesAreRemovedAndNothingElse) {

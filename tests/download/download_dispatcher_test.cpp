@@ -65,10 +65,10 @@ class DownloadDispatcherTest : public ::testing::Test {
 
 TEST_F(DownloadDispatcherTest, RefusesWithoutAThreadModeOrADirectory) {
   DownloadDispatcher dispatcher(books_, pool_, options());
-  EXPECT_EQ(dispatcher.start(request(ThreadMode::none)), DownloadStart::noThreadMode);
+  EXPECT_EQ(startOutcome(dispatcher.start(request(ThreadMode::none))), DownloadStart::noThreadMode);
   DownloadRequest noDirectory = request(ThreadMode::pooled);
   noDirectory.directory.clear();
-  EXPECT_EQ(dispatcher.start(noDirectory), DownloadStart::noDirectory);
+  EXPECT_EQ(startOutcome(dispatcher.start(noDirectory)), DownloadStart::noDirectory);
   EXPECT_EQ(pool_.threadCount(), 0);
   EXPECT_TRUE(site_.log().empty());
 }
@@ -76,16 +76,14 @@ TEST_F(DownloadDispatcherTest, RefusesWithoutAThreadModeOrADirectory) {
 TEST_F(DownloadDispatcherTest, AnotherWriterOfTheDirectoryIsRefusedAndAKilledOnesLeftoversRemoved) {
   DownloadDispatcher dispatcher(books_, pool_, options());
   {
-    bool inUse = false;
-    Status failure;
-    const auto otherWriter = DirectoryLock::tryTake(dir_.path(), inUse, failure);
-    ASSERT_TRUE(otherWriter.has_value());
-    EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::directoryInUse);
+    const Result<DirectoryLock> otherWriter = DirectoryLock::tryTake(dir_.path());
+    ASSERT_TRUE(otherWriter.isOk()) << otherWriter.reason();
+    EXPECT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::directoryInUse);
     EXPECT_TRUE(site_.log().empty());
   }
   std::filesystem::create_directory(dir_.path() + "/书");
   { std::ofstream(dir_.path() + "/书/.nc-part-4242-0") << "half a chapter"; }
-  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
   EXPECT_EQ(listDirectory(dir_.path() + "/书"), (std::vector<std::string>{"1.txt", "2.txt", "3.txt"}));
 }
@@ -94,8 +92,9 @@ TEST_F(DownloadDispatcherTest, ALibraryThatCannotBeOpenedRefusesTheDownloadAndIs
   const std::string file = dir_.path() + "/.novel-library.sqlite";
   { std::ofstream(file) << "not a database"; }
   DownloadDispatcher dispatcher(books_, pool_, options());
-  EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::libraryUnavailable);
-  EXPECT_NE(dispatcher.startFailure().find("not a database"), std::string::npos) << dispatcher.startFailure();
+  const Status refused = dispatcher.start(request(ThreadMode::single));
+  EXPECT_EQ(startOutcome(refused), DownloadStart::libraryUnavailable);
+  EXPECT_NE(refused.reason().find("not a database"), std::string::npos) << refused.reason();
   EXPECT_TRUE(site_.log().empty());
   EXPECT_EQ(testing::readFile(file), "not a database");
 }
@@ -103,7 +102,7 @@ TEST_F(DownloadDispatcherTest, ALibraryThatCannotBeOpenedRefusesTheDownloadAndIs
 TEST_F(DownloadDispatcherTest, ARerunOfTheSameDirectoryFetchesNothingAgain) {
   DownloadDispatcher dispatcher(books_, pool_, options());
   for (int run = 0; run < 2; ++run) {
-    ASSERT_EQ(dispatcher.start(request(ThreadMode::pooled)), DownloadStart::started);
+    ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::pooled))), DownloadStart::started);
     ASSERT_TRUE(dispatcher.waitFinished(kWait));
   }
   EXPECT_EQ(site_.hits("/b/1"), 1u);
@@ -112,7 +111,7 @@ TEST_F(DownloadDispatcherTest, ARerunOfTheSameDirectoryFetchesNothingAgain) {
 
 TEST_F(DownloadDispatcherTest, SingleThreadModeDownloadsInTheBackground) {
   DownloadDispatcher dispatcher(books_, pool_, options());
-  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
   EXPECT_EQ(listDirectory(dir_.path() + "/书").size(), 3u);
   ASSERT_TRUE(dispatcher.lastSummary().has_value());
@@ -125,7 +124,7 @@ TEST_F(DownloadDispatcherTest, PooledModeCreatesThePoolFromTheRequest) {
   pooled.minThreads = 5;
   pooled.maxThreads = 3;
   DownloadDispatcher dispatcher(books_, pool_, options());
-  ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(pooled)), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
   EXPECT_EQ(pool_.maxThreads(), 5);  // a maximum below the minimum is raised
   EXPECT_GE(pool_.threadCount(), 5);
@@ -135,9 +134,9 @@ TEST_F(DownloadDispatcherTest, PooledModeCreatesThePoolFromTheRequest) {
 TEST_F(DownloadDispatcherTest, OneDownloadAtATimeAndStopAbortsIt) {
   site_.setDelay("/b/2", 10s);
   DownloadDispatcher dispatcher(books_, pool_, options());
-  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::started);
   while (site_.hits("/b/2") == 0) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::alreadyRunning);
+  EXPECT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::alreadyRunning);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());
   ASSERT_TRUE(dispatcher.lastSummary().has_value());
@@ -151,7 +150,7 @@ TEST_F(DownloadDispatcherTest, OneDownloadAtATimeAndStopAbortsIt) {
 TEST_F(DownloadDispatcherTest, StopInPooledMode) {
   for (int i = 1; i <= 3; ++i) site_.setDelay("/b/" + std::to_string(i), 10s);
   DownloadDispatcher dispatcher(books_, pool_, options());
-  ASSERT_EQ(dispatcher.start(request(ThreadMode::pooled)), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::pooled))), DownloadStart::started);
   while (site_.hits("/b/3") == 0) std::this_thread::sleep_for(5ms);
   dispatcher.stop();
   EXPECT_FALSE(dispatcher.isRunning());
@@ -165,7 +164,7 @@ TEST_F(DownloadDispatcherTest, ThreadCountsAreBoundedAndBothFollowTheRequestOnAL
     DownloadRequest tooMany = request(ThreadMode::pooled);
     tooMany.minThreads = minimum;
     tooMany.maxThreads = maximum;
-    EXPECT_EQ(dispatcher.start(tooMany), DownloadStart::tooManyThreads);
+    EXPECT_EQ(startOutcome(dispatcher.start(tooMany)), DownloadStart::tooManyThreads);
   }
   EXPECT_EQ(pool_.threadCount(), 0);
   EXPECT_TRUE(site_.log().empty());
@@ -173,7 +172,7 @@ TEST_F(DownloadDispatcherTest, ThreadCountsAreBoundedAndBothFollowTheRequestOnAL
     DownloadRequest pooled = request(ThreadMode::pooled);
     pooled.minThreads = threads;
     pooled.maxThreads = threads;
-    ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
+    ASSERT_EQ(startOutcome(dispatcher.start(pooled)), DownloadStart::started);
     ASSERT_TRUE(dispatcher.waitFinished(kWait));
     EXPECT_EQ(pool_.threadCount(), threads);
     EXPECT_EQ(pool_.maxThreads(), threads);
@@ -186,7 +185,7 @@ TEST_F(DownloadDispatcherTest, PushbackIsCountedAndLowersThePooledConcurrency) {
   pooled.minThreads = 4;
   pooled.maxThreads = 4;
   DownloadDispatcher dispatcher(books_, pool_, options());
-  ASSERT_EQ(dispatcher.start(pooled), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(pooled)), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
   const DownloadSummary summary = *dispatcher.lastSummary();
   EXPECT_EQ(summary.chaptersWritten, 3u);
@@ -208,7 +207,7 @@ TEST_F(DownloadDispatcherTest, ChapterLinksOffTheSiteAreSkippedCountedAndReporte
   DispatcherOptions withObserver = options();
   withObserver.observer = &observer;
   DownloadDispatcher dispatcher(books_, pool_, withObserver);
-  ASSERT_EQ(dispatcher.start(request(ThreadMode::single)), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request(ThreadMode::single))), DownloadStart::started);
   ASSERT_TRUE(dispatcher.waitFinished(kWait));
   EXPECT_TRUE(elsewhere.log().empty());
   EXPECT_EQ(listDirectory(dir_.path() + "/书"), (std::vector<std::string>{"1.txt", "3.txt"}));

@@ -12,6 +12,7 @@
 #include "pool/thread_pool.h"
 #include "tests/download/fake_site.h"
 #include "tests/download/temp_dir.h"
+#include "tests/support/library_seed.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -43,9 +44,8 @@ class LibraryResumeTest : public ::testing::TestWithParam<bool> {
  protected:
   LibraryResumeTest() {
     request_.directory = dir_.path();
-    Status failure;
-    library_ = BookLibrary::open(dir_.path(), failure);
-    EXPECT_TRUE(library_) << failure.reason();
+    library_ = testing::libraryOf(BookLibrary::open(dir_.path()));
+    EXPECT_TRUE(library_);
   }
 
   void addBook(const std::string& title, const std::string& indexPath) {

@@ -15,6 +15,7 @@
 #include "tests/download/fake_site.h"
 #include "tests/download/temp_dir.h"
 #include "tests/library/faulty_vfs.h"
+#include "tests/support/library_seed.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -67,9 +68,8 @@ class UnrecordedChaptersTest : public ::testing::TestWithParam<bool> {
     directory_ = dir_.path() + "/" + name;
     std::filesystem::create_directory(directory_);
     library_.reset();
-    Status failure;
-    library_ = BookLibrary::open(directory_, failure);
-    ASSERT_TRUE(library_) << failure.reason();
+    library_ = testing::libraryOf(BookLibrary::open(directory_));
+    ASSERT_TRUE(library_);
   }
 
   DownloadSummary download(FaultOnStart& observer) {

@@ -31,7 +31,7 @@ class DownloadE2eTest : public ::testing::Test {
   std::optional<DownloadSummary> download(bool pooled, std::chrono::milliseconds retryPause = 1ms) {
     request_.mode = pooled ? ThreadMode::pooled : ThreadMode::single;
     DownloadDispatcher dispatcher(books_, pool_, options(retryPause));
-    EXPECT_EQ(dispatcher.start(request_), DownloadStart::started);
+    EXPECT_EQ(startOutcome(dispatcher.start(request_)), DownloadStart::started);
     EXPECT_TRUE(dispatcher.waitFinished(kWait));
     return dispatcher.lastSummary();
   }
@@ -98,7 +98,7 @@ TEST_F(DownloadE2eTest, StopDuringADownloadLeavesOnlyWholeChapters) {
   testing::appendListing(books_, *site_, kSortId, 2);
   request_.mode = ThreadMode::single;
   DownloadDispatcher dispatcher(books_, pool_, options(RetryPolicy().pause));
-  ASSERT_EQ(dispatcher.start(request_), DownloadStart::started);
+  ASSERT_EQ(startOutcome(dispatcher.start(request_)), DownloadStart::started);
   ASSERT_TRUE(site_->answerGate().waitUntil([](const demo::AnswerGate::Counts& counts) { return counts.held == 1; },
                                             std::chrono::steady_clock::now() + kWait));
   while (dispatcher.progress().chaptersDone < 2) std::this_thread::sleep_for(5ms);

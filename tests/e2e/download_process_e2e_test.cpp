@@ -29,12 +29,11 @@ constexpr int kSortId = 1;
 
 // Chapters the library of `dir` holds as written (0 while it has none).
 std::size_t writtenInLibrary(const std::string& dir) {
-  Status failure;
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::path(dir) / BookLibrary::kFileName, error)) return 0;
-  const auto library = BookLibrary::openForReading(dir, failure);
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(dir);
   std::vector<BookTally> tallies;
-  if (!library || !library->tallies(tallies).isOk()) return 0;
+  if (!library.isOk() || !(*library)->tallies(tallies).isOk()) return 0;
   std::size_t written = 0;
   for (const BookTally& tally : tallies) written += tally.written;
   return written;
@@ -129,8 +128,8 @@ TEST(DownloadProcessE2eTest, AChapterTheLibraryCannotKeepFailsTheRunAndComesBack
   const std::string list = testing::writeBookList(books, temp.path() + "/list.tsv");
   std::filesystem::create_directory(dir);
   auto refuseChapter2 = [&dir](const char* sql) {
-    Status failure;
-    ASSERT_TRUE(BookLibrary::open(dir, failure)) << failure.reason();  // makes the library's tables
+    const Result<std::unique_ptr<BookLibrary>> made = BookLibrary::open(dir);  // makes the library's tables
+    ASSERT_TRUE(made.isOk()) << made.reason();
     SqliteDatabase other;
     ASSERT_TRUE(other.open(std::filesystem::path(dir) / BookLibrary::kFileName).isOk());
     ASSERT_TRUE(other.execute(sql).isOk());

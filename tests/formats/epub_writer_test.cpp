@@ -48,9 +48,8 @@ testing::BookSetup richBook() {
 }
 
 ExportBook exportOf(const testing::BookSetup& setup) {
-  Status failure;
-  auto library = BookLibrary::openInMemory(failure);
-  EXPECT_TRUE(library) << failure.reason();
+  auto library = testing::libraryOf(BookLibrary::openInMemory());
+  EXPECT_TRUE(library);
   ExportBook book;
   if (!library) return book;
   const LibraryBook recorded = testing::addBook(*library, setup);

@@ -12,9 +12,8 @@ namespace {
 using testing::chapterText;
 
 TEST(ExportBookTest, ChaptersWithTextComeInOrderAndTheOthersAreListedWithTheirReason) {
-  Status failure;
-  auto library = BookLibrary::openInMemory(failure);
-  ASSERT_TRUE(library) << failure.reason();
+  auto library = testing::libraryOf(BookLibrary::openInMemory());
+  ASSERT_TRUE(library);
   testing::BookSetup setup;
   setup.title = "  ";  // no title: the directory name stands in
   setup.directoryName = "目录名";

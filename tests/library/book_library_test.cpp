@@ -10,6 +10,7 @@
 #include "library/library_schema.h"
 #include "library/sqlite_database.h"
 #include "tests/download/temp_dir.h"
+#include "tests/support/library_seed.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -26,9 +27,8 @@ BookSource source(const std::string& url, const std::string& title, std::vector<
 }
 
 std::unique_ptr<BookLibrary> openLibrary(const std::string& directory) {
-  Status failure;
-  auto library = BookLibrary::open(directory, failure);
-  EXPECT_TRUE(library) << failure.reason();
+  auto library = testing::libraryOf(BookLibrary::open(directory));
+  EXPECT_TRUE(library);
   return library;
 }
 
@@ -52,9 +52,8 @@ ChapterRecord written(std::int64_t position, const std::string& fileName, const 
 
 // A book's chapters as another process reads them: only what the writer has committed.
 std::vector<LibraryChapter> committedChapters(const std::string& directory, std::int64_t bookId) {
-  Status failure;
-  auto reader = BookLibrary::openForReading(directory, failure);
-  EXPECT_TRUE(reader) << failure.reason();
+  auto reader = testing::libraryOf(BookLibrary::openForReading(directory));
+  EXPECT_TRUE(reader);
   std::vector<LibraryChapter> chapters;
   if (reader) {
     EXPECT_TRUE(reader->chapters(bookId, chapters).isOk());
@@ -146,9 +145,8 @@ TEST(BookLibraryTest, ChapterTriesAreRecordedAndTallied) {
 
   // Read as another process would, without writing.
   std::vector<BookTally> tallies;
-  Status failure;
-  auto reader = BookLibrary::openForReading(dir.path(), failure);
-  ASSERT_TRUE(reader) << failure.reason();
+  auto reader = testing::libraryOf(BookLibrary::openForReading(dir.path()));
+  ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->tallies(tallies).isOk());
   ASSERT_EQ(tallies.size(), 2u);
   EXPECT_EQ(tallies[0].written, 1u);
@@ -200,9 +198,7 @@ TEST(BookLibraryTest, LargeChapterTextsAreCommittedWithoutWaitingForAFullBatch) 
 
 TEST(BookLibraryTest, ReadingNeverCreatesALibrary) {
   testing::TempDir dir;
-  Status failure;
-  EXPECT_FALSE(BookLibrary::openForReading(dir.path(), failure));
-  EXPECT_FALSE(failure.isOk());
+  EXPECT_FALSE(BookLibrary::openForReading(dir.path()).isOk());
   EXPECT_TRUE(testing::listDirectory(dir.path()).empty());
 }
 
@@ -285,9 +281,9 @@ TEST(BookLibraryTest, WhatIsNotAUsableLibraryIsRefusedAndLeftAlone) {
   testing::TempDir dir;
   const std::string file = dir.path() + "/" + BookLibrary::kFileName;
   std::ofstream(file) << "these are someone's notes, not a database";
-  Status failure;
-  EXPECT_FALSE(BookLibrary::open(dir.path(), failure));
-  EXPECT_NE(failure.reason().find("not a database"), std::string::npos) << failure.reason();
+  const Result<std::unique_ptr<BookLibrary>> notALibrary = BookLibrary::open(dir.path());
+  ASSERT_FALSE(notALibrary.isOk());
+  EXPECT_NE(notALibrary.reason().find("not a database"), std::string::npos) << notALibrary.reason();
   EXPECT_EQ(testing::readFile(file), "these are someone's notes, not a database");
 
   testing::TempDir newer;
@@ -296,8 +292,9 @@ TEST(BookLibraryTest, WhatIsNotAUsableLibraryIsRefusedAndLeftAlone) {
     ASSERT_TRUE(database.open(newer.path() + "/" + BookLibrary::kFileName).isOk());
     ASSERT_TRUE(database.execute("PRAGMA user_version = 99").isOk());
   }
-  EXPECT_FALSE(BookLibrary::open(newer.path(), failure));
-  EXPECT_NE(failure.reason().find("newer"), std::string::npos) << failure.reason();
+  const Result<std::unique_ptr<BookLibrary>> newerLibrary = BookLibrary::open(newer.path());
+  ASSERT_FALSE(newerLibrary.isOk());
+  EXPECT_NE(newerLibrary.reason().find("newer"), std::string::npos) << newerLibrary.reason();
 }
 
 TEST(BookLibraryTest, ProcessesOpeningANewLibraryAtOnceBothSucceed) {
@@ -307,10 +304,10 @@ TEST(BookLibraryTest, ProcessesOpeningANewLibraryAtOnceBothSucceed) {
     for (pid_t& child : children) {
       child = ::fork();
       if (child == 0) {
-        Status failure;
-        auto library = BookLibrary::open(dir.path(), failure);
+        const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(dir.path());
         MergedBook book;
-        if (library) failure = library->mergeBook(source("u", "书", {"/1"}), book);
+        const Status failure =
+            library.isOk() ? (*library)->mergeBook(source("u", "书", {"/1"}), book) : library.status();
         if (!failure.isOk()) std::fprintf(stderr, "child: %s\n", failure.reason().c_str());
         ::_exit(failure.isOk() ? 0 : 1);
       }

@@ -8,6 +8,7 @@
 #include "tests/download/temp_dir.h"
 #include "tests/library/faulty_vfs.h"
 #include "tests/pool/eventually.h"
+#include "tests/support/library_seed.h"
 #include "tests/support/manual_clock.h"
 
 namespace nc {
@@ -29,10 +30,9 @@ ChapterRecord written(std::int64_t position) {
 
 // The states of the book's chapters as another connection sees them (committed only).
 std::vector<ChapterState> committedStates(const std::string& directory, std::int64_t bookId) {
-  Status failure;
-  auto reader = BookLibrary::openForReading(directory, failure);
+  const Result<std::unique_ptr<BookLibrary>> reader = BookLibrary::openForReading(directory);
   std::vector<LibraryChapter> chapters;
-  if (reader) (void)reader->chapters(bookId, chapters);
+  if (reader.isOk()) (void)(*reader)->chapters(bookId, chapters);
   std::vector<ChapterState> states;
   for (const LibraryChapter& chapter : chapters) states.push_back(chapter.state);
   return states;
@@ -47,9 +47,8 @@ std::vector<std::int64_t> positionsOf(const std::vector<LostRecord>& lost) {
 class LostRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Status failure;
-    library_ = BookLibrary::open(dir_.path(), failure);
-    ASSERT_TRUE(library_) << failure.reason();
+    library_ = testing::libraryOf(BookLibrary::open(dir_.path()));
+    ASSERT_TRUE(library_);
     library_->setClock(clock_);
     BookSource source;
     source.sourceUrl = "https://site/book/1/";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,15 @@ struct BookSetup {
   std::string directoryName;  // the title when empty
   std::vector<ChapterSetup> chapters;
 };
+
+// The library `opened` holds; null, after a test failure saying why, when it could not be opened.
+inline std::unique_ptr<BookLibrary> libraryOf(Result<std::unique_ptr<BookLibrary>> opened) {
+  if (!opened.isOk()) {
+    ADD_FAILURE() << "cannot open the library: " << opened.reason();
+    return nullptr;
+  }
+  return std::move(opened).value();
+}
 
 inline ChapterSetup written(std::string title, std::string text, std::string fileName = "") {
   return {std::move(title), ChapterState::written, std::move(text), "", std::move(fileName), ""};
