@@ -22,6 +22,7 @@
 #include "app/category_choice.h"
 #include "app/corner_smoother.h"
 #include "app/drawn_labels.h"
+#include "app/export_service.h"
 #include "app/gui_notifier.h"
 #include "app/picture_box.h"
 #include "app/program.h"
@@ -32,7 +33,6 @@
 #include "app/window_texts.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
-#include "download/book_export.h"
 #include "download/download_dispatcher.h"
 #include "messages/failure_notes.h"
 #include "script/json_object.h"
@@ -130,7 +130,7 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
 
 MainWindow::~MainWindow() {
   program_.onDownloadEnded({});
-  if (exporter_.joinable()) exporter_.join();
+  program_.onExportEnded({});
 }
 
 void MainWindow::buildSidePanel() {
@@ -307,6 +307,11 @@ void MainWindow::connectCore() {
     QMetaObject::invokeMethod(
         this, [this] { showLibraryNotes(); }, Qt::QueuedConnection);
   });
+  // An export has ended; the window says how on its own thread.
+  program_.onExportEnded([this](const Result<BookExport>& exported) {
+    QMetaObject::invokeMethod(
+        this, [this, exported] { showExportResult(exported); }, Qt::QueuedConnection);
+  });
 }
 
 void MainWindow::showLibraryNotes() {
@@ -331,39 +336,23 @@ void MainWindow::showBookMenu(const QPoint& at) {
 }
 
 void MainWindow::exportBook(const std::string& sourceUrl, ExportFormat format) {
-  if (exporting_) {
+  if (program_.startExport(sourceUrl, format) == ExportStart::busy) {
     services_.showMessage(fromUtf8(texts::kExportBusy), MessageIcon::information);
+  }
+}
+
+void MainWindow::showExportResult(const Result<BookExport>& exported) {
+  if (!exported.isOk()) {
+    services_.showMessage(fromUtf8(texts::kExportFailed) + QString::fromStdString(exported.reason()),
+                          MessageIcon::error);
     return;
   }
-  if (exporter_.joinable()) exporter_.join();
-  exporting_ = true;
-  // Rendering a long book takes a moment: off the window thread, the message when it is done.
-  exporter_ = std::thread([this, directory = program_.state().downloadDir(), sourceUrl, format] {
-    std::vector<LibraryBookExport> exports;
-    Status done = exportBooks(directory, format, {sourceUrl}, exports);
-    if (done.isOk() && exports.empty())
-      done = Status::failure("the book is not in the library of " + directory.string());
-    if (done.isOk()) done = exports.front().status;
-    QString message;
-    if (done.isOk()) {
-      const BookExport& exported = exports.front().exported;
-      message = fromUtf8(texts::kExportDone) + QString::fromStdString(exported.file.string());
-      if (!exported.leftOut.empty()) {
-        message += fromUtf8(texts::kExportLeftOutPrefix) + QString::number(exported.leftOut.size()) +
-                   fromUtf8(texts::kExportLeftOutSuffix);
-      }
-    } else {
-      message = fromUtf8(texts::kExportFailed) + QString::fromStdString(done.reason());
-    }
-    const MessageIcon icon = done.isOk() ? MessageIcon::information : MessageIcon::error;
-    QMetaObject::invokeMethod(
-        this,
-        [this, message, icon] {
-          exporting_ = false;
-          services_.showMessage(message, icon);
-        },
-        Qt::QueuedConnection);
-  });
+  QString message = fromUtf8(texts::kExportDone) + QString::fromStdString(exported->file.string());
+  if (!exported->leftOut.empty()) {
+    message += fromUtf8(texts::kExportLeftOutPrefix) + QString::number(exported->leftOut.size()) +
+               fromUtf8(texts::kExportLeftOutSuffix);
+  }
+  services_.showMessage(message, MessageIcon::information);
 }
 
 bool MainWindow::create() {

@@ -9,16 +9,15 @@
 // Window thread only.
 #pragma once
 
-#include <atomic>
 #include <set>
 #include <string>
-#include <thread>
 
 #include <QPoint>
 #include <QWidget>
 
 #include "app/directory_setting.h"
 #include "app/remote_notice.h"
+#include "base/result.h"
 #include "formats/export_format.h"
 
 class QCheckBox;
@@ -33,6 +32,7 @@ namespace nc {
 
 class BookTableModel;
 class PictureBox;
+struct BookExport;
 class Program;
 class WindowServices;
 
@@ -80,6 +80,8 @@ class MainWindow : public QWidget {
   // The book list's context menu: the exports of a downloaded book.
   void showBookMenu(const QPoint& at);
   void exportBook(const std::string& sourceUrl, ExportFormat format);
+  // The message an ended export calls for.
+  void showExportResult(const Result<BookExport>& exported);
   void startDrag(QMouseEvent* event);
 
   Program& program_;
@@ -107,8 +109,6 @@ class MainWindow : public QWidget {
   PictureBox* aboutPicture2_ = nullptr;
 
   std::set<std::string> downloadedBooks_;  // index URLs of the books the library can export
-  std::thread exporter_;                   // the last export's thread
-  std::atomic<bool> exporting_{false};
 
   // Dragging by hand where the platform cannot move the window itself.
   bool dragging_ = false;

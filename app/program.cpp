@@ -62,6 +62,10 @@ Program::Program(WindowServices& services)
     if (downloadEnded_) downloadEnded_();
   };
   dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
+  exporter_ = std::make_unique<ExportService>([this](const Result<BookExport>& exported) {
+    std::lock_guard lock(hookMutex_);
+    if (exportEnded_) exportEnded_(exported);
+  });
 }
 
 Program::~Program() {
@@ -77,8 +81,7 @@ void Program::stopCrawl() {
 }
 
 void Program::startDownload() {
-  const DownloadStart started = dispatcher_->start(downloadRequest());
-  showInformation(*notifier_, downloadStartMessage(started, dispatcher_->startFailure()));
+  showInformation(*notifier_, downloadStartMessage(dispatcher_->start(downloadRequest())));
 }
 
 void Program::stopDownload() {
@@ -88,6 +91,15 @@ void Program::stopDownload() {
 void Program::onDownloadEnded(std::function<void()> hook) {
   std::lock_guard lock(hookMutex_);
   downloadEnded_ = std::move(hook);
+}
+
+ExportStart Program::startExport(const std::string& sourceUrl, ExportFormat format) {
+  return exporter_->start({state_->downloadDir(), sourceUrl, format});
+}
+
+void Program::onExportEnded(ExportService::Finished hook) {
+  std::lock_guard lock(hookMutex_);
+  exportEnded_ = std::move(hook);
 }
 
 void Program::restoreLastCatalogue(const std::filesystem::path& downloadDirectory) {
@@ -117,6 +129,7 @@ bool Program::exitRoutine() {
   notifier_->close();
   dispatcher_.reset();
   crawler_.reset();
+  exporter_.reset();
   // Frees the texts and shuts downloadPool down.
   state_.reset();
   return true;

@@ -1,19 +1,22 @@
 // Start-up and end of the program: the program-wide objects and the exit routine.
 //
 // A Program holds the AppState (made first, with its empty downloadPool), the book list, the
-// notifier that shows messages on the window thread, the category table, the catalogue crawler
-// and the download dispatcher, and turns the buttons' clicks into their requests and the
-// services' results into the window's messages and status cells. Its exit routine runs exactly
-// once, whichever way the program ends: it releases waiting workers, stops crawls and downloads
-// (joining their threads), and destroys the AppState, which shuts downloadPool down. EndProgram
-// runs the registered exit routine and ends the process. Construct, use and destroy on the
-// window thread.
+// notifier that shows messages on the window thread, the category table, the catalogue crawler,
+// the download dispatcher and the export service, and turns the buttons' clicks into their
+// requests and the services' results into the window's messages and status cells. Its exit
+// routine runs exactly once, whichever way the program ends: it releases waiting workers, stops
+// crawls and downloads and waits for a running export (joining their threads), and destroys the
+// AppState, which shuts downloadPool down. EndProgram runs the registered exit routine and ends
+// the process. Construct, use and destroy on the window thread.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "app/export_service.h"
 
 namespace nc {
 
@@ -52,6 +55,13 @@ class Program {
   // removes it).
   void onDownloadEnded(std::function<void()> hook);
 
+  // The book list's export: the book of `sourceUrl` in the download directory's library, in
+  // `format`, on the export thread; busy while an export runs.
+  ExportStart startExport(const std::string& sourceUrl, ExportFormat format);
+
+  // `hook` runs on the export thread with each export's outcome (an empty function removes it).
+  void onExportEnded(ExportService::Finished hook);
+
   // Fills the empty book list with the list last crawled into `downloadDirectory`'s library.
   void restoreLastCatalogue(const std::filesystem::path& downloadDirectory);
 
@@ -70,9 +80,11 @@ class Program {
   std::unique_ptr<BookStatusWriter> statusWriter_;
   std::unique_ptr<CatalogueCrawler> crawler_;
   std::unique_ptr<DownloadDispatcher> dispatcher_;
+  std::unique_ptr<ExportService> exporter_;
   int exitRoutineRuns_ = 0;
   std::mutex hookMutex_;
   std::function<void()> downloadEnded_;  // guarded by hookMutex_
+  ExportService::Finished exportEnded_;  // guarded by hookMutex_
 };
 
 // Makes `routine` the one EndProgram runs (an empty function removes it).

@@ -2,15 +2,19 @@
 // Prints its origin as the first line of standard output, and a summary when it stops.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "demo-site/novel_site_server.h"
 
@@ -132,160 +136,214 @@ bool chaptersFit(const nc::demo::ContentOptions& content) {
 }
 
 constexpr int kMaxCount = 1000000;
+constexpr int kMaxPort = 65535;
+constexpr int kMaxPages = 100;
+constexpr int kMaxBooksPerPage = 1000;
+constexpr int kMaxParagraphs = 10000;
+constexpr int kMaxMilliseconds = 600000;
+constexpr int kMaxThreads = 1024;
+constexpr int kMaxRetryAfterSeconds = 86400;
+constexpr int kBadUsage = 2;
+constexpr int kCannotListen = 1;
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
 
-bool takesValue(std::string_view flag) {
-  static constexpr std::string_view kValueFlags[] = {
-      "--address",        "--port",       "--pages",           "--books",       "--chapters",    "--added-chapters",
-      "--grow-book",      "--paragraphs", "--paragraph-chars", "--seed",        "--latency",     "--threads",
-      "--fault-reset",    "--fault-500",  "--fault-truncate",  "--fault-stall", "--stall-ms",    "--fault-seed",
-      "--notice-version", "--picture-on", "--debug",           "--information", "--update-text", "--download-link",
-      "--picture-1",      "--picture-2",  "--notice-raw",      "--fault-429",   "--retry-after", "--other-host-port"};
-  for (std::string_view known : kValueFlags) {
-    if (flag == known) return true;
+using nc::demo::SiteOptions;
+
+// What the command line asks for.
+struct CommandLine {
+  SiteOptions options;
+  bool quiet = false;
+};
+
+// A flag without a value.
+struct Switch {
+  std::string_view name;
+  void (*set)(CommandLine& line);
+};
+
+const Switch kSwitches[] = {
+    {"--http", [](CommandLine& line) { line.options.https = false; }},
+    {"--no-gzip", [](CommandLine& line) { line.options.gzip = false; }},
+    {"--quiet", [](CommandLine& line) { line.quiet = true; }},
+    {"--hostile", [](CommandLine& line) { line.options.hostile = true; }},
+    {"--hostile-network", [](CommandLine& line) { line.options.hostileNetwork = true; }},
+    {"--plain-titles", [](CommandLine& line) { line.options.content.hostileTitles = false; }},
+    {"--faults-on-pages-only", [](CommandLine& line) { line.options.faults.onlyChapters = true; }},
+    {"--no-notice", [](CommandLine& line) { line.options.notice.served = false; }},
+};
+
+// --grow-book: the book's growth adds to what earlier ones gave it.
+bool addGrowth(const std::string& text, SiteOptions& options) {
+  int bookId = 0;
+  int chapters = 0;
+  if (!parseGrowth(text, bookId, chapters)) return false;
+  int& grown = options.content.grownBooks[bookId];
+  // Capped just past the limit, which chaptersFit then refuses, so the sum cannot overflow.
+  grown = std::min(grown + chapters, nc::demo::kMaxChaptersPerBook + 1);
+  return true;
+}
+
+// Takes a flag's value into the options; false when it is not a value the flag takes.
+using Setter = std::function<bool(const std::string& value, SiteOptions& options)>;
+
+// The option of `options` that `path` leads to: member pointers from the site options in, as in
+// (&SiteOptions::faults, &FaultOptions::seed).
+template <typename... Path>
+auto& option(SiteOptions& options, Path... path) {
+  return (options.*....*path);
+}
+
+// The setters of a value that goes into the option `path` leads to.
+template <typename... Path>
+Setter text(Path... path) {
+  return [=](const std::string& value, SiteOptions& options) {
+    option(options, path...) = value;
+    return true;
+  };
+}
+template <typename... Path>
+Setter count(int low, int high, Path... path) {
+  return [=](const std::string& value, SiteOptions& options) {
+    return parseNumber(value, low, high, option(options, path...));
+  };
+}
+template <typename... Path>
+Setter seed(Path... path) {
+  return [=](const std::string& value, SiteOptions& options) {
+    return parseNumber<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max(), option(options, path...));
+  };
+}
+template <typename... Path>
+Setter probability(Path... path) {
+  return
+      [=](const std::string& value, SiteOptions& options) { return parseProbability(value, option(options, path...)); };
+}
+
+// A flag with a value.
+struct ValueFlag {
+  std::string_view name;
+  Setter set;
+};
+
+const std::vector<ValueFlag>& valueFlags() {
+  using nc::demo::ContentOptions;
+  using nc::demo::FaultOptions;
+  using nc::demo::NoticeOptions;
+  constexpr auto kContent = &SiteOptions::content;
+  constexpr auto kFaults = &SiteOptions::faults;
+  constexpr auto kNotice = &SiteOptions::notice;
+  constexpr int kMaxChapters = nc::demo::kMaxChaptersPerBook;
+  static const std::vector<ValueFlag> flags = {
+      {"--address", text(&SiteOptions::address)},
+      {"--port", count(0, kMaxPort, &SiteOptions::port)},
+      {"--pages", count(0, kMaxPages, kContent, &ContentOptions::pagesPerCategory)},
+      {"--books", count(0, kMaxBooksPerPage, kContent, &ContentOptions::booksPerPage)},
+      {"--chapters", count(0, kMaxChapters, kContent, &ContentOptions::chaptersPerBook)},
+      {"--added-chapters", count(0, kMaxChapters, kContent, &ContentOptions::addedChapters)},
+      {"--grow-book", addGrowth},
+      {"--paragraphs", count(0, kMaxParagraphs, kContent, &ContentOptions::paragraphsPerChapter)},
+      {"--paragraph-chars", count(0, kMaxCount, kContent, &ContentOptions::paragraphChars)},
+      {"--seed", seed(kContent, &ContentOptions::seed)},
+      {"--latency", count(0, kMaxMilliseconds, &SiteOptions::latencyMs)},
+      {"--threads", count(1, kMaxThreads, &SiteOptions::threads)},
+      {"--fault-reset", probability(kFaults, &FaultOptions::resetProbability)},
+      {"--fault-500", probability(kFaults, &FaultOptions::errorProbability)},
+      {"--fault-truncate", probability(kFaults, &FaultOptions::truncateProbability)},
+      {"--fault-stall", probability(kFaults, &FaultOptions::stallProbability)},
+      {"--stall-ms", count(0, kMaxMilliseconds, kFaults, &FaultOptions::stallMs)},
+      {"--fault-seed", seed(kFaults, &FaultOptions::seed)},
+      {"--notice-version", text(kNotice, &NoticeOptions::version)},
+      {"--picture-on", text(kNotice, &NoticeOptions::pictureOn)},
+      {"--debug", text(kNotice, &NoticeOptions::debug)},
+      {"--information", text(kNotice, &NoticeOptions::information)},
+      {"--update-text", text(kNotice, &NoticeOptions::updateText)},
+      {"--download-link", text(kNotice, &NoticeOptions::downloadLink)},
+      {"--picture-1", text(kNotice, &NoticeOptions::pictureUrl1)},
+      {"--picture-2", text(kNotice, &NoticeOptions::pictureUrl2)},
+      {"--notice-raw", text(kNotice, &NoticeOptions::rawBody)},
+      {"--fault-429", probability(kFaults, &FaultOptions::tooManyProbability)},
+      {"--retry-after", count(0, kMaxRetryAfterSeconds, kFaults, &FaultOptions::retryAfterSeconds)},
+      {"--other-host-port", count(1, kMaxPort, &SiteOptions::otherHostPort)},
+  };
+  return flags;
+}
+
+// How reading the command line ended.
+enum class Reading { serve, helpShown, refused };
+
+// Reads the flags into `line`; says on standard error why it refuses them.
+Reading readCommandLine(int argc, char** argv, CommandLine& line) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      printHelp();
+      return Reading::helpShown;
+    }
+    const auto named = [&flag](const auto& known) { return known.name == flag; };
+    if (const auto* found = std::ranges::find_if(kSwitches, named); found != std::end(kSwitches)) {
+      found->set(line);
+      continue;
+    }
+    const auto valueFlag = std::ranges::find_if(valueFlags(), named);
+    if (valueFlag == valueFlags().end()) {
+      std::cerr << "novel-demo-site: unknown option " << flag << " (see --help)\n";
+      return Reading::refused;
+    }
+    if (!needValue(i, argc, argv[i])) return Reading::refused;
+    if (!valueFlag->set(argv[++i], line.options)) {
+      std::cerr << "novel-demo-site: " << flag << ": value out of range or not a number: " << argv[i] << "\n";
+      return Reading::refused;
+    }
   }
+  return Reading::serve;
+}
+
+// The fault probabilities add up to at most 1; otherwise says so on standard error.
+bool faultsFit(const nc::demo::FaultOptions& faults) {
+  if (faults.resetProbability + faults.errorProbability + faults.truncateProbability + faults.stallProbability +
+          faults.tooManyProbability <=
+      1) {
+    return true;
+  }
+  std::cerr << "novel-demo-site: the fault probabilities add up to more than 1\n";
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  nc::demo::SiteOptions options;
-  bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    bool valid = true;
-    auto next = [&]() -> std::string { return argv[++i]; };
-    auto count = [&](int low, int high, int& value) { valid = parseNumber(next(), low, high, value); };
-    auto seed = [&](std::uint32_t& value) {
-      valid = parseNumber<std::uint32_t>(next(), 0, std::numeric_limits<std::uint32_t>::max(), value);
-    };
-    auto probability = [&](double& value) { valid = parseProbability(next(), value); };
-    if (flag == "--help" || flag == "-h") {
-      printHelp();
-      return 0;
-    } else if (flag == "--http") {
-      options.https = false;
-    } else if (flag == "--no-gzip") {
-      options.gzip = false;
-    } else if (flag == "--quiet") {
-      quiet = true;
-    } else if (flag == "--hostile") {
-      options.hostile = true;
-    } else if (flag == "--hostile-network") {
-      options.hostileNetwork = true;
-    } else if (flag == "--plain-titles") {
-      options.content.hostileTitles = false;
-    } else if (flag == "--faults-on-pages-only") {
-      options.faults.onlyChapters = true;
-    } else if (flag == "--no-notice") {
-      options.notice.served = false;
-    } else if (!takesValue(flag)) {
-      std::cerr << "novel-demo-site: unknown option " << flag << " (see --help)\n";
-      return 2;
-    } else if (!needValue(i, argc, argv[i])) {
-      return 2;
-    } else if (flag == "--address") {
-      options.address = next();
-    } else if (flag == "--port") {
-      count(0, 65535, options.port);
-    } else if (flag == "--pages") {
-      count(0, 100, options.content.pagesPerCategory);
-    } else if (flag == "--books") {
-      count(0, 1000, options.content.booksPerPage);
-    } else if (flag == "--chapters") {
-      count(0, nc::demo::kMaxChaptersPerBook, options.content.chaptersPerBook);
-    } else if (flag == "--added-chapters") {
-      count(0, nc::demo::kMaxChaptersPerBook, options.content.addedChapters);
-    } else if (flag == "--grow-book") {
-      int bookId = 0;
-      int chapters = 0;
-      valid = parseGrowth(next(), bookId, chapters);
-      if (valid) {
-        int& grown = options.content.grownBooks[bookId];
-        // Capped just past the limit, which chaptersFit then refuses, so the sum cannot overflow.
-        grown = std::min(grown + chapters, nc::demo::kMaxChaptersPerBook + 1);
-      }
-    } else if (flag == "--paragraphs") {
-      count(0, 10000, options.content.paragraphsPerChapter);
-    } else if (flag == "--paragraph-chars") {
-      count(0, kMaxCount, options.content.paragraphChars);
-    } else if (flag == "--seed") {
-      seed(options.content.seed);
-    } else if (flag == "--latency") {
-      count(0, 600000, options.latencyMs);
-    } else if (flag == "--threads") {
-      count(1, 1024, options.threads);
-    } else if (flag == "--fault-reset") {
-      probability(options.faults.resetProbability);
-    } else if (flag == "--fault-500") {
-      probability(options.faults.errorProbability);
-    } else if (flag == "--fault-truncate") {
-      probability(options.faults.truncateProbability);
-    } else if (flag == "--fault-stall") {
-      probability(options.faults.stallProbability);
-    } else if (flag == "--fault-429") {
-      probability(options.faults.tooManyProbability);
-    } else if (flag == "--retry-after") {
-      count(0, 86400, options.faults.retryAfterSeconds);
-    } else if (flag == "--other-host-port") {
-      count(1, 65535, options.otherHostPort);
-    } else if (flag == "--stall-ms") {
-      count(0, 600000, options.faults.stallMs);
-    } else if (flag == "--fault-seed") {
-      seed(options.faults.seed);
-    } else if (flag == "--notice-version") {
-      options.notice.version = next();
-    } else if (flag == "--picture-on") {
-      options.notice.pictureOn = next();
-    } else if (flag == "--debug") {
-      options.notice.debug = next();
-    } else if (flag == "--information") {
-      options.notice.information = next();
-    } else if (flag == "--update-text") {
-      options.notice.updateText = next();
-    } else if (flag == "--download-link") {
-      options.notice.downloadLink = next();
-    } else if (flag == "--picture-1") {
-      options.notice.pictureUrl1 = next();
-    } else if (flag == "--picture-2") {
-      options.notice.pictureUrl2 = next();
-    } else if (flag == "--notice-raw") {
-      options.notice.rawBody = next();
-    } else {
-      std::cerr << "novel-demo-site: unknown option " << flag << " (see --help)\n";
-      return 2;
-    }
-    if (!valid) {
-      std::cerr << "novel-demo-site: " << flag << ": value out of range or not a number: " << argv[i] << "\n";
-      return 2;
-    }
-  }
-  const nc::demo::FaultOptions& faults = options.faults;
-  if (faults.resetProbability + faults.errorProbability + faults.truncateProbability + faults.stallProbability +
-          faults.tooManyProbability >
-      1) {
-    std::cerr << "novel-demo-site: the fault probabilities add up to more than 1\n";
-    return 2;
-  }
-
-  if (!chaptersFit(options.content)) return 2;
-
+// Serves the site until SIGINT or SIGTERM; the exit code.
+int serve(const CommandLine& line) {
+  const SiteOptions& options = line.options;
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   std::signal(SIGPIPE, SIG_IGN);
   nc::demo::NovelSiteServer server(options);
   if (!server.start()) {
     std::cerr << "novel-demo-site: cannot listen on " << options.address << ":" << options.port << "\n";
-    return 1;
+    return kCannotListen;
   }
   std::cout << server.origin() << std::endl;
-  if (!quiet) {
+  if (!line.quiet) {
     std::cerr << "novel-demo-site: "
               << nc::demo::kCategoryCount * options.content.pagesPerCategory * options.content.booksPerPage
               << " books in 9 categories; Ctrl+C stops\n";
   }
-  while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!stopRequested) std::this_thread::sleep_for(kStopPoll);
   server.stop();
-  if (!quiet) std::cerr << server.stats().summary();
+  if (!line.quiet) std::cerr << server.stats().summary();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  switch (readCommandLine(argc, argv, line)) {
+    case Reading::helpShown:
+      return 0;
+    case Reading::refused:
+      return kBadUsage;
+    case Reading::serve:
+      break;
+  }
+  if (!faultsFit(line.options.faults) || !chaptersFit(line.options.content)) return kBadUsage;
+  return serve(line);
 }

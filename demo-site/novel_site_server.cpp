@@ -33,6 +33,17 @@ constexpr std::size_t kKeepAliveRequests = 1000;
 constexpr int kPictureSize = 96;
 constexpr std::uint32_t kPictureColour1 = 0x3A7BD5;
 constexpr std::uint32_t kPictureColour2 = 0xE8A33D;
+constexpr int kStartWaitMs = 5000;  // how long start waits for the server to run
+
+constexpr int kOk = 200;
+constexpr int kForbidden = 403;
+constexpr int kNotFound = 404;
+constexpr int kTooManyRequests = 429;
+constexpr int kInternalError = 500;
+
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+constexpr const char* kPlainTextType = "text/plain; charset=utf-8";
+constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 std::uint64_t mix(std::uint64_t value) {
   value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -155,6 +166,42 @@ void sendBytes(httplib::Response& response, std::shared_ptr<const std::string> s
                                 });
 }
 
+// The server of `options` with its connection settings; null when HTTPS is asked for and the
+// certificate could not be made.
+std::unique_ptr<httplib::Server> makeServer(const SiteOptions& options, const SelfSignedCertificate& certificate) {
+  std::unique_ptr<httplib::Server> server;
+  if (options.https) {
+    if (!certificate.valid()) return nullptr;
+    server = std::make_unique<httplib::SSLServer>(certificate.certificate(), certificate.key());
+  } else {
+    server = std::make_unique<httplib::Server>();
+  }
+  server->set_tcp_nodelay(true);
+  server->set_keep_alive_timeout(kKeepAliveSeconds);
+  server->set_keep_alive_max_count(kKeepAliveRequests);
+  int threads = std::max(1, options.threads);
+  server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  return server;
+}
+
+// Binds `server` at the address and port of `options` (any free port for port 0); the bound
+// port, or a port of 0 or less when it could not be bound.
+int bindPort(httplib::Server& server, const SiteOptions& options) {
+  return options.port == 0 ? server.bind_to_any_port(options.address)
+                           : (server.bind_to_port(options.address, options.port) ? options.port : -1);
+}
+
+// Serves with `server`, bound already, until it stops. Runs on the server's own thread.
+void listenWithoutSigpipe(httplib::Server& server) {
+  // The worker threads are made by this one and inherit the mask: a write to a connection the
+  // client has closed fails with EPIPE instead of raising SIGPIPE in the hosting process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  server.listen_after_bind();
+}
+
 // Ends a connection the server still owns: the peer sees it closed (or reset once the server
 // closes it) and every later read or write on it fails at once. The descriptor stays open for
 // its owner to close.
@@ -230,6 +277,38 @@ struct NovelSiteServer::Impl {
   }
 };
 
+namespace {
+
+// The answer of a body fault: announces the whole length of `body`, delivers half of it, then
+// drops the connection, at once or after a stall of `stallMs` (cut short when the server stops).
+void sendCutShort(httplib::Response& response, std::string body, const std::string& type, int stallMs,
+                  NovelSiteServer::Impl& impl) {
+  const std::size_t deliver = body.size() / 2;
+  impl.bytes += deliver;
+  auto shared = std::make_shared<std::string>(std::move(body));
+  response.set_content_provider(
+      shared->size(), type.c_str(),
+      [shared, deliver, stallMs, &impl](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset < deliver) {
+          sink.write(shared->data() + offset, deliver - offset);
+          return true;
+        }
+        if (stallMs > 0) impl.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs));
+        return false;  // closes the connection with the body cut short
+      });
+}
+
+}  // namespace
+
+struct NovelSiteServer::Page {
+  RequestKind kind = RequestKind::other;
+  int status = kOk;
+  std::string body;
+  std::string type = kHtmlType;
+  std::string cacheKey;                       // set for a book page that is sent the same every time
+  std::shared_ptr<const std::string> cached;  // the bytes sent for cacheKey before, if any
+};
+
 NovelSiteServer::NovelSiteServer(SiteOptions options)
     : options_(std::move(options)), content_(options_.content), impl_(std::make_unique<Impl>()) {}
 
@@ -252,201 +331,192 @@ SiteStats NovelSiteServer::stats() const {
 
 bool NovelSiteServer::start() {
   if (impl_->server) return false;
-  if (options_.https) {
-    if (!impl_->certificate.valid()) return false;
-    impl_->server = std::make_unique<httplib::SSLServer>(impl_->certificate.certificate(), impl_->certificate.key());
-  } else {
-    impl_->server = std::make_unique<httplib::Server>();
-  }
+  impl_->server = makeServer(options_, impl_->certificate);
+  if (!impl_->server) return false;
   httplib::Server& server = *impl_->server;
-  server.set_tcp_nodelay(true);
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-  server.set_keep_alive_max_count(kKeepAliveRequests);
-  int threads = std::max(1, options_.threads);
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-
-  server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    const auto arrival = std::chrono::steady_clock::now();
-    Impl& impl = *impl_;
-    RequestKind kind = RequestKind::other;
-    std::string body;
-    std::string type = "text/html; charset=utf-8";
-    int status = 200;
-    int bookId = 0;
-    int chapter = 0;
-    std::string cacheKey;  // set for a book page that is sent the same every time
-    std::shared_ptr<const std::string> cached;
-    if (request.path == "/json") {
-      kind = RequestKind::listing;
-      int sortId = 0;
-      int page = 0;
-      parseInt(request.get_param_value("sortid"), sortId);
-      parseInt(request.get_param_value("page"), page);
-      // The listing answers only for the category's own page as referer, on whatever origin.
-      const std::string categoryPath = NovelSiteContent::categoryPath(sortId);
-      const std::string referer = request.get_header_value("Referer");
-      const bool refererNamesCategory = !categoryPath.empty() && urlPath(referer) == categoryPath;
-      std::optional<HostileReply> hostile;
-      if (options_.hostileNetwork && refererNamesCategory) {
-        hostile = networkListing(sortId, page, options_.otherHostPort);
-      }
-      if (!hostile && options_.hostile && refererNamesCategory) {
-        hostile = hostileListing(sortId, page, origin() + request.target);
-      }
-      if (!refererNamesCategory) {
-        ++impl.forbidden;
-        status = 403;
-        body = "forbidden: the listing answers only with the category page as referer";
-        type = "text/plain; charset=utf-8";
-      } else if (hostile) {
-        ++impl.requests[static_cast<int>(kind)];
-        if (hostile->neverAnswer) {
-          impl.holdUntilStopped();
-          dropOwnConnection(request);
-          return;
-        }
-        response.status = hostile->status;
-        if (!hostile->location.empty()) response.set_header("Location", hostile->location);
-        impl.bytes += hostile->body.size();
-        if (hostile->trickle) {
-          trickle(response, std::move(hostile->body), hostile->contentType);
-        } else {
-          response.set_content(std::move(hostile->body), hostile->contentType.c_str());
-        }
-        return;
-      } else {
-        body = content_.listingJson(sortId, page);
-        type = "application/json; charset=utf-8";
-      }
-    } else if (int sortId = NovelSiteContent::sortIdOfCategoryPath(request.path); sortId != 0) {
-      kind = RequestKind::category;
-      body = content_.categoryPage(sortId);
-    } else if (parseBookPath(request.path, bookId, chapter)) {
-      kind = chapter == 0 ? RequestKind::index : RequestKind::chapter;
-      std::optional<HostileReply> hostile;
-      if (options_.hostileNetwork) hostile = networkBookPage(bookId, chapter, options_.otherHostPort);
-      if (!hostile && options_.hostile) hostile = hostileBookPage(bookId, chapter);
-      if (hostile && hostile->trickle) {
-        ++impl.requests[static_cast<int>(kind)];
-        trickle(response, std::move(hostile->body), hostile->contentType);
-        return;
-      }
-      if (hostile) {
-        body = std::move(hostile->body);
-      } else {
-        // A site without faults sends the same bytes for the same page every time.
-        if (!options_.faults.any()) {
-          const bool deflated = answersGzip(type, options_.gzip, request.get_header_value("Accept-Encoding"));
-          cacheKey = (deflated ? "gzip " : "plain ") + request.path;
-          cached = impl.sentPages.find(cacheKey);
-        }
-        if (!cached) body = chapter == 0 ? content_.indexPage(bookId) : content_.chapterPage(bookId, chapter);
-      }
-      if (body.empty() && !cached) status = 404;
-    } else if (request.path == "/wp-content/novel_crawler.json") {
-      kind = RequestKind::notice;
-      if (options_.notice.served) {
-        body = NovelSiteContent::noticeJson(options_.notice, origin());
-        type = "application/json; charset=utf-8";
-      } else {
-        status = 404;
-      }
-    } else if (request.path == kPicturePath1 || request.path == kPicturePath2) {
-      kind = RequestKind::picture;
-      body = makePng(kPictureSize, request.path == kPicturePath1 ? kPictureColour1 : kPictureColour2);
-      type = "image/png";
-    } else if (request.path == "/" || request.path == "/download/") {
-      body = NovelSiteContent::homePage();
-    } else {
-      status = 404;
-    }
-    if (status == 404) {
-      body = "not found";
-      type = "text/plain; charset=utf-8";
-    }
-    ++impl.requests[static_cast<int>(kind)];
-    if (kind == options_.heldAnswers && !answerGate_.pass()) {
-      dropOwnConnection(request);  // stopping: no answer at all
-      return;
-    }
-    // The latency runs from the request's arrival, whatever the page took to make.
-    if (options_.latencyMs > 0 && !impl.waitUntil(arrival + std::chrono::milliseconds(options_.latencyMs))) {
-      dropOwnConnection(request);  // stopping: no answer at all
-      return;
-    }
-
-    std::optional<FaultKind> fault;
-    bool faultable = !options_.faults.onlyChapters || kind == RequestKind::chapter || kind == RequestKind::index;
-    if (faultable && status == 200) fault = impl.drawFault(options_.faults);
-    if (fault) ++impl.faults[static_cast<int>(*fault)];
-    if (fault == FaultKind::reset) {
-      dropOwnConnection(request);
-      return;
-    }
-    if (fault == FaultKind::error) {
-      response.status = 500;
-      response.set_content("internal error (injected)", "text/plain");
-      return;
-    }
-    if (fault == FaultKind::tooMany) {
-      response.status = 429;
-      if (options_.faults.retryAfterSeconds >= 0) {
-        response.set_header("Retry-After", std::to_string(options_.faults.retryAfterSeconds));
-      }
-      response.set_content("too many requests (injected)", "text/plain");
-      return;
-    }
-    response.status = status;
-    if (!fault) {
-      const bool deflated = answersGzip(type, options_.gzip, request.get_header_value("Accept-Encoding"));
-      std::shared_ptr<const std::string> sent = std::move(cached);
-      if (!sent) {
-        std::string bytes = deflated ? gzipped(body) : std::move(body);
-        sent = status == 200 && !cacheKey.empty() ? impl.sentPages.keep(cacheKey, std::move(bytes))
-                                                  : std::make_shared<const std::string>(std::move(bytes));
-      }
-      impl.bytes += sent->size();
-      sendBytes(response, std::move(sent), type, deflated);
-      return;
-    }
-    // Faults on the body: announce the whole length, deliver half of it, then drop the connection,
-    // at once or after a stall.
-    const std::size_t deliver = body.size() / 2;
-    const int stallMs = *fault == FaultKind::stall ? options_.faults.stallMs : 0;
-    impl.bytes += deliver;
-    auto shared = std::make_shared<std::string>(std::move(body));
-    response.set_content_provider(
-        shared->size(), type.c_str(),
-        [shared, deliver, stallMs, &impl](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset < deliver) {
-            sink.write(shared->data() + offset, deliver - offset);
-            return true;
-          }
-          if (stallMs > 0) impl.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(stallMs));
-          return false;  // closes the connection with the body cut short
-        });
-  });
-
-  port_ = options_.port == 0 ? server.bind_to_any_port(options_.address)
-                             : (server.bind_to_port(options_.address, options_.port) ? options_.port : -1);
+  server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+  port_ = bindPort(server, options_);
   if (port_ <= 0) {
     port_ = 0;
     return false;
   }
   widenListenQueue(port_, kListenQueue);
-  impl_->thread = std::thread([&server] {
-    // The worker threads are made by this one and inherit the mask: a write to a connection the
-    // client has closed fails with EPIPE instead of raising SIGPIPE in the hosting process.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    server.listen_after_bind();
-  });
-  for (int waited = 0; waited < 5000 && !server.is_running(); ++waited) {
+  impl_->thread = std::thread([&server] { listenWithoutSigpipe(server); });
+  for (int waited = 0; waited < kStartWaitMs && !server.is_running(); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return server.is_running();
+}
+
+void NovelSiteServer::answer(const httplib::Request& request, httplib::Response& response) {
+  const auto arrival = std::chrono::steady_clock::now();
+  std::optional<Page> page = makePage(request, response);
+  if (!page) return;
+  if (page->status == kNotFound) {
+    page->body = "not found";
+    page->type = kPlainTextType;
+  }
+  ++impl_->requests[static_cast<int>(page->kind)];
+  if (page->kind == options_.heldAnswers && !answerGate_.pass()) {
+    dropOwnConnection(request);  // stopping: no answer at all
+    return;
+  }
+  // The latency runs from the request's arrival, whatever the page took to make.
+  if (options_.latencyMs > 0 && !impl_->waitUntil(arrival + std::chrono::milliseconds(options_.latencyMs))) {
+    dropOwnConnection(request);  // stopping: no answer at all
+    return;
+  }
+  sendPage(request, response, std::move(*page));
+}
+
+std::optional<NovelSiteServer::Page> NovelSiteServer::makePage(const httplib::Request& request,
+                                                               httplib::Response& response) {
+  Page page;
+  int bookId = 0;
+  int chapter = 0;
+  if (request.path == "/json") {
+    return listingPage(request, response);
+  } else if (int sortId = NovelSiteContent::sortIdOfCategoryPath(request.path); sortId != 0) {
+    page.kind = RequestKind::category;
+    page.body = content_.categoryPage(sortId);
+  } else if (parseBookPath(request.path, bookId, chapter)) {
+    return bookPage(request, response, bookId, chapter);
+  } else if (request.path == "/wp-content/novel_crawler.json") {
+    page.kind = RequestKind::notice;
+    if (options_.notice.served) {
+      page.body = NovelSiteContent::noticeJson(options_.notice, origin());
+      page.type = kJsonType;
+    } else {
+      page.status = kNotFound;
+    }
+  } else if (request.path == kPicturePath1 || request.path == kPicturePath2) {
+    page.kind = RequestKind::picture;
+    page.body = makePng(kPictureSize, request.path == kPicturePath1 ? kPictureColour1 : kPictureColour2);
+    page.type = "image/png";
+  } else if (request.path == "/" || request.path == "/download/") {
+    page.body = NovelSiteContent::homePage();
+  } else {
+    page.status = kNotFound;
+  }
+  return page;
+}
+
+std::optional<NovelSiteServer::Page> NovelSiteServer::listingPage(const httplib::Request& request,
+                                                                  httplib::Response& response) {
+  Page page;
+  page.kind = RequestKind::listing;
+  int sortId = 0;
+  int number = 0;
+  parseInt(request.get_param_value("sortid"), sortId);
+  parseInt(request.get_param_value("page"), number);
+  // The listing answers only for the category's own page as referer, on whatever origin.
+  const std::string categoryPath = NovelSiteContent::categoryPath(sortId);
+  const std::string referer = request.get_header_value("Referer");
+  if (categoryPath.empty() || urlPath(referer) != categoryPath) {
+    ++impl_->forbidden;
+    page.status = kForbidden;
+    page.body = "forbidden: the listing answers only with the category page as referer";
+    page.type = kPlainTextType;
+    return page;
+  }
+  std::optional<HostileReply> hostile;
+  if (options_.hostileNetwork) hostile = networkListing(sortId, number, options_.otherHostPort);
+  if (!hostile && options_.hostile) hostile = hostileListing(sortId, number, origin() + request.target);
+  if (hostile) {
+    ++impl_->requests[static_cast<int>(page.kind)];
+    answerHostile(request, response, std::move(*hostile));
+    return std::nullopt;
+  }
+  page.body = content_.listingJson(sortId, number);
+  page.type = kJsonType;
+  return page;
+}
+
+void NovelSiteServer::answerHostile(const httplib::Request& request, httplib::Response& response, HostileReply reply) {
+  if (reply.neverAnswer) {
+    impl_->holdUntilStopped();
+    dropOwnConnection(request);
+    return;
+  }
+  response.status = reply.status;
+  if (!reply.location.empty()) response.set_header("Location", reply.location);
+  impl_->bytes += reply.body.size();
+  if (reply.trickle) {
+    trickle(response, std::move(reply.body), reply.contentType);
+  } else {
+    response.set_content(std::move(reply.body), reply.contentType.c_str());
+  }
+}
+
+std::optional<NovelSiteServer::Page> NovelSiteServer::bookPage(const httplib::Request& request,
+                                                               httplib::Response& response, int bookId, int chapter) {
+  Page page;
+  page.kind = chapter == 0 ? RequestKind::index : RequestKind::chapter;
+  std::optional<HostileReply> hostile;
+  if (options_.hostileNetwork) hostile = networkBookPage(bookId, chapter, options_.otherHostPort);
+  if (!hostile && options_.hostile) hostile = hostileBookPage(bookId, chapter);
+  if (hostile && hostile->trickle) {
+    ++impl_->requests[static_cast<int>(page.kind)];
+    trickle(response, std::move(hostile->body), hostile->contentType);
+    return std::nullopt;
+  }
+  if (hostile) {
+    page.body = std::move(hostile->body);
+  } else {
+    // A site without faults sends the same bytes for the same page every time.
+    if (!options_.faults.any()) {
+      const bool deflated = answersGzip(page.type, options_.gzip, request.get_header_value("Accept-Encoding"));
+      page.cacheKey = (deflated ? "gzip " : "plain ") + request.path;
+      page.cached = impl_->sentPages.find(page.cacheKey);
+    }
+    if (!page.cached) page.body = chapter == 0 ? content_.indexPage(bookId) : content_.chapterPage(bookId, chapter);
+  }
+  if (page.body.empty() && !page.cached) page.status = kNotFound;
+  return page;
+}
+
+void NovelSiteServer::sendPage(const httplib::Request& request, httplib::Response& response, Page page) {
+  const bool faultable =
+      !options_.faults.onlyChapters || page.kind == RequestKind::chapter || page.kind == RequestKind::index;
+  std::optional<FaultKind> fault;
+  if (faultable && page.status == kOk) fault = impl_->drawFault(options_.faults);
+  if (fault) ++impl_->faults[static_cast<int>(*fault)];
+  if (fault == FaultKind::reset) {
+    dropOwnConnection(request);
+    return;
+  }
+  if (fault == FaultKind::error) {
+    response.status = kInternalError;
+    response.set_content("internal error (injected)", "text/plain");
+    return;
+  }
+  if (fault == FaultKind::tooMany) {
+    response.status = kTooManyRequests;
+    if (options_.faults.retryAfterSeconds >= 0) {
+      response.set_header("Retry-After", std::to_string(options_.faults.retryAfterSeconds));
+    }
+    response.set_content("too many requests (injected)", "text/plain");
+    return;
+  }
+  response.status = page.status;
+  if (!fault) {
+    sendWhole(request, response, std::move(page));
+    return;
+  }
+  const int stallMs = *fault == FaultKind::stall ? options_.faults.stallMs : 0;
+  sendCutShort(response, std::move(page.body), page.type, stallMs, *impl_);
+}
+
+void NovelSiteServer::sendWhole(const httplib::Request& request, httplib::Response& response, Page page) {
+  const bool deflated = answersGzip(page.type, options_.gzip, request.get_header_value("Accept-Encoding"));
+  std::shared_ptr<const std::string> sent = std::move(page.cached);
+  if (!sent) {
+    std::string bytes = deflated ? gzipped(page.body) : std::move(page.body);
+    sent = page.status == kOk && !page.cacheKey.empty() ? impl_->sentPages.keep(page.cacheKey, std::move(bytes))
+                                                        : std::make_shared<const std::string>(std::move(bytes));
+  }
+  impl_->bytes += sent->size();
+  sendBytes(response, std::move(sent), page.type, deflated);
 }
 
 void NovelSiteServer::trickle(httplib::Response& response, std::string body, const std::string& type) const {

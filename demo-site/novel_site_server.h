@@ -26,6 +26,8 @@ struct Response;
 
 namespace nc::demo {
 
+struct HostileReply;
+
 struct FaultOptions {
   // The connection is dropped before any byte of the answer. A client that sent the request on a
   // reused keep-alive connection may send it again at once on a new one, as HTTP clients do.
@@ -103,6 +105,21 @@ class NovelSiteServer {
   struct Impl;
 
  private:
+  // A page as the site makes it for a request, before the latency and the faults.
+  struct Page;
+
+  // The handler of every request, on a worker thread of the server.
+  void answer(const httplib::Request& request, httplib::Response& response);
+  // The page `request` asks for; nothing when the request has been answered (or dropped) already.
+  std::optional<Page> makePage(const httplib::Request& request, httplib::Response& response);
+  std::optional<Page> listingPage(const httplib::Request& request, httplib::Response& response);
+  std::optional<Page> bookPage(const httplib::Request& request, httplib::Response& response, int bookId, int chapter);
+  // Answers a listing request with the hostile `reply`.
+  void answerHostile(const httplib::Request& request, httplib::Response& response, HostileReply reply);
+  // Sends `page`, or the fault the draw gives it.
+  void sendPage(const httplib::Request& request, httplib::Response& response, Page page);
+  // Sends the whole of `page`, deflated for a client that accepts gzip.
+  void sendWhole(const httplib::Request& request, httplib::Response& response, Page page);
   // Answers with `body` one byte a second, until it is all sent or the server stops.
   void trickle(httplib::Response& response, std::string body, const std::string& type) const;
   // Drops the connection that carried `request`, so the client gets no answer at all.

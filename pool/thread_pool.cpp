@@ -26,11 +26,22 @@ constexpr std::size_t kSmallestStack = 8192;
 constexpr std::size_t kCreateStackGranularity = 4096;
 constexpr std::size_t kSetStackGranularity = 8192;
 constexpr std::size_t kManagerStack = 64 * 1024;
+// How long create waits for the next of its permanent workers to begin: the base and, on top,
+// so much for each worker it started.
+constexpr int kWorkersStartWaitMs = 1000;
+constexpr int kWorkersStartWaitPerWorkerMs = 2;
 
 using Clock = std::chrono::steady_clock;
 
 long long elapsedMs(Clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// A stack size as the pool keeps it: 1 .. kSmallestStack - 1 becomes kSmallestStack, a larger one
+// is rounded down to a multiple of `granularity`, 0 (the default) stays.
+std::size_t roundedStackSize(std::size_t bytes, std::size_t granularity) {
+  if (bytes > 0 && bytes < kSmallestStack) return kSmallestStack;
+  return bytes - bytes % granularity;
 }
 
 // A joinable POSIX thread, so that the stack size can be chosen.
@@ -253,10 +264,101 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
       event->close();
     }
     accepting = 0;
+    resetCounts();
+    state.exchange(kIdle);
+  }
+
+  void resetCounts() {
     threadCount = 0;
     startedWorkers = 0;
     busyCount = 0;
     queuedCount = 0;
+  }
+
+  // The first step of create: a new generation with fresh handles. Returns the generation.
+  std::uint64_t openHandles() {
+    MutexLock lock(handlesMutex);
+    const std::uint64_t opened = ++generation;
+    port = std::make_shared<PacketQueue>();
+    needThreadsEvent = std::make_shared<Event>(Event::Reset::automatic, false);
+    threadStartedEvent = std::make_shared<Event>(Event::Reset::automatic, false);
+    taskDoneEvent = std::make_shared<Event>(Event::Reset::automatic, false);
+    pauseGate = std::make_shared<Event>(Event::Reset::manual, true);
+    managerEnded = std::make_shared<Event>(Event::Reset::manual, false);
+    return opened;
+  }
+
+  // Starts the manager of `ofGeneration`. When its thread cannot be made, takes the handles out
+  // again (nothing waits on them yet) and returns false.
+  bool startManager(std::uint64_t ofGeneration) {
+    auto self = shared_from_this();
+    auto managerBody = [self, ofGeneration, need = get(&Shared::needThreadsEvent), ended = get(&Shared::managerEnded)] {
+      self->managerProc(ofGeneration, need, ended);
+    };
+    if (startThread(managerBody, kManagerStack, ofGeneration)) return true;
+    for (auto slot : {&Shared::needThreadsEvent, &Shared::threadStartedEvent, &Shared::taskDoneEvent,
+                      &Shared::pauseGate, &Shared::managerEnded}) {
+      take(slot);
+    }
+    take(&Shared::port);
+    return false;
+  }
+
+  // Starts up to `minimum` permanent workers of `ofGeneration`, giving up after
+  // kMaxConsecutiveFailures failed starts in a row. Returns how many were started.
+  int startPermanentWorkers(int minimum, std::uint64_t ofGeneration, bool pumpMessages) {
+    int created = 0;
+    int failures = 0;
+    for (int attempt = 0; attempt < minimum && failures < kMaxConsecutiveFailures; ++attempt) {
+      if (startWorker(false, ofGeneration)) {
+        ++created;
+        failures = 0;
+      } else {
+        ++failures;
+      }
+      if (pumpMessages) processMessages();
+    }
+    return created;
+  }
+
+  // Waits until the threads of the `created` workers have begun, for as long as one of them
+  // begins within the wait.
+  void awaitStartedWorkers(int created, bool pumpMessages) {
+    if (created <= 0) return;
+    auto started = get(&Shared::threadStartedEvent);
+    while (started && startedWorkers.load() < created &&
+           started->wait(created * kWorkersStartWaitPerWorkerMs + kWorkersStartWaitMs)) {
+      if (pumpMessages) processMessages();
+    }
+  }
+
+  // Whether the pool being created keeps running: true once a worker has begun. Decided under
+  // the handles lock: a worker that starts after this either counts here or, the generation
+  // having moved on, ends at once (its count goes with the generation).
+  bool keepCreatedPool() {
+    MutexLock lock(handlesMutex);
+    if (startedWorkers.load() != 0) return true;
+    ++generation;
+    threadCount = 0;
+    return false;
+  }
+
+  // Undoes a create of which no worker began: lets the manager see that the pool is not running,
+  // then closes every handle and returns the pool to idle.
+  void undoCreate(bool pumpMessages) {
+    if (auto need = get(&Shared::needThreadsEvent)) {
+      need->set();
+      for (int step = 0; step < kCreateUndoSteps && !need->wait(kStepMs); ++step) {
+        if (pumpMessages) processMessages();
+      }
+    }
+    if (auto need = take(&Shared::needThreadsEvent)) need->close();
+    if (auto queue = take(&Shared::port)) queue->close();
+    for (auto slot : {&Shared::threadStartedEvent, &Shared::taskDoneEvent, &Shared::pauseGate}) {
+      if (auto event = take(slot)) event->close();
+    }
+    take(&Shared::managerEnded);
+    accepting = 0;
     state.exchange(kIdle);
   }
 
@@ -304,94 +406,26 @@ bool ThreadPool::create(int minThreads, int maxThreads, int idleTimeoutMs, bool 
   if (!s.state.compare_exchange_strong(expected, kCreating)) return false;
   s.threads.reapEnded();  // threads of an earlier pool that ended without a waiting shutdown
 
-  int minimum = std::max(1, minThreads);
+  const int minimum = std::max(1, minThreads);
   s.maxThreads = std::max(minimum, maxThreads);
   s.idleTimeoutMs = std::max(kMinIdleTimeoutMs, idleTimeoutMs);
-  if (stackSize > 0 && stackSize < kSmallestStack) {
-    stackSize = kSmallestStack;
-  } else {
-    stackSize -= stackSize % kCreateStackGranularity;
-  }
-  s.stackSize = stackSize;
+  s.stackSize = roundedStackSize(stackSize, kCreateStackGranularity);
 
-  std::uint64_t generation = 0;
-  {
-    MutexLock lock(s.handlesMutex);
-    generation = ++s.generation;
-    s.port = std::make_shared<PacketQueue>();
-    s.needThreadsEvent = std::make_shared<Event>(Event::Reset::automatic, false);
-    s.threadStartedEvent = std::make_shared<Event>(Event::Reset::automatic, false);
-    s.taskDoneEvent = std::make_shared<Event>(Event::Reset::automatic, false);
-    s.pauseGate = std::make_shared<Event>(Event::Reset::manual, true);
-    s.managerEnded = std::make_shared<Event>(Event::Reset::manual, false);
-  }
-  auto self = shared_;
-  auto managerBody = [self, generation, need = s.get(&Shared::needThreadsEvent), ended = s.get(&Shared::managerEnded)] {
-    self->managerProc(generation, need, ended);
-  };
-  if (!s.startThread(managerBody, kManagerStack, generation)) {
-    for (auto slot : {&Shared::needThreadsEvent, &Shared::threadStartedEvent, &Shared::taskDoneEvent,
-                      &Shared::pauseGate, &Shared::managerEnded}) {
-      s.take(slot);
-    }
-    s.take(&Shared::port);
+  const std::uint64_t generation = s.openHandles();
+  if (!s.startManager(generation)) {
     s.state = kIdle;
     return false;
   }
   s.accepting = 1;
-  s.threadCount = 0;
-  s.startedWorkers = 0;
-  s.busyCount = 0;
-  s.queuedCount = 0;
-
-  int created = 0;
-  int failures = 0;
-  for (int attempt = 0; attempt < minimum && failures < kMaxConsecutiveFailures; ++attempt) {
-    if (s.startWorker(false, generation)) {
-      ++created;
-      failures = 0;
-    } else {
-      ++failures;
-    }
-    if (processMessages) s.processMessages();
-  }
-  if (created > 0) {
-    auto started = s.get(&Shared::threadStartedEvent);
-    while (started && s.startedWorkers.load() < created && started->wait(created * 2 + 1000)) {
-      if (processMessages) s.processMessages();
-    }
-  }
-  bool started = false;
-  {
-    // Decided under the handles lock: a worker that starts after this either counts here or,
-    // the generation having moved on, ends at once (its count goes with the generation).
-    MutexLock lock(s.handlesMutex);
-    started = s.startedWorkers.load() != 0;
-    if (!started) {
-      ++s.generation;
-      s.threadCount = 0;
-    }
-  }
-  if (started) {
+  s.resetCounts();
+  const int created = s.startPermanentWorkers(minimum, generation, processMessages);
+  s.awaitStartedWorkers(created, processMessages);
+  if (s.keepCreatedPool()) {
     s.state.exchange(kRunning);
     return true;
   }
-
-  // Nothing started: let the manager see that the pool is not running, then undo.
-  if (auto need = s.get(&Shared::needThreadsEvent)) {
-    need->set();
-    for (int step = 0; step < kCreateUndoSteps && !need->wait(kStepMs); ++step) {
-      if (processMessages) s.processMessages();
-    }
-  }
-  if (auto need = s.take(&Shared::needThreadsEvent)) need->close();
-  if (auto queue = s.take(&Shared::port)) queue->close();
-  for (auto slot : {&Shared::threadStartedEvent, &Shared::taskDoneEvent, &Shared::pauseGate}) {
-    if (auto event = s.take(slot)) event->close();
-  }
-  s.take(&Shared::managerEnded);
-  s.accepting = 0;
-  s.state.exchange(kIdle);
+  // Nothing started.
+  s.undoCreate(processMessages);
   return false;
 }
 
@@ -559,12 +593,7 @@ void ThreadPool::setIdleTimeout(int ms) {
 
 void ThreadPool::setStackSize(std::size_t bytes) {
   if (state() != kRunning) return;
-  if (bytes > 0 && bytes < kSmallestStack) {
-    bytes = kSmallestStack;
-  } else {
-    bytes -= bytes % kSetStackGranularity;
-  }
-  shared_->stackSize = bytes;
+  shared_->stackSize = roundedStackSize(bytes, kSetStackGranularity);
 }
 
 void ThreadPool::setMessagePump(std::function<void()> pump) {

@@ -21,6 +21,7 @@
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/library_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -206,9 +207,8 @@ TEST_F(DemoSiteWiringTest, WhatFailedIsShownBesideTheStatusOnceTheDownloadEnds) 
 
 TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChapters) {
   {
-    Status failure;
-    auto library = BookLibrary::open(downloads_.path(), failure);
-    ASSERT_TRUE(library) << failure.reason();
+    const std::unique_ptr<BookLibrary> library = libraryOf(BookLibrary::open(downloads_.path()));
+    ASSERT_TRUE(library);
     ASSERT_TRUE(library
                     ->saveCatalogue({{"https://site/book/1/", "书一", "作者", "简介", "玄幻"},
                                      {"https://site/book/2/", "书二", "作者", "简介", "玄幻"}})
