@@ -128,13 +128,13 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     }
     CrawlPageEvent event;
     event.page = page;
-    event.loaded = reply.ok;
-    if (!reply.ok) {
+    event.loaded = reply.ok();
+    if (!reply.ok()) {
       // A page that cannot be loaded is a failure, not the end of the listing.
-      event.failure = reply.failure;
+      event.failure = reply.failure();
       if (options_.onPage) options_.onPage(event);
       result.end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::pageFailed;
-      result.failure = reply.failure;
+      result.failure = reply.failure();
       break;
     }
     const ListingPage listing = readListingPage(reply.body.view(), options_.maxRowsPerPage);
@@ -142,12 +142,12 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
     event.stringsMended = listing.stringsMended;
     for (const ListingItem& item : listing.items) {
       if (handle->stopRequested() || result.rowsAppended + event.rows >= options_.maxRows) break;
-      const SiteUrl url = site.join(item.urlList);
-      if (!url.ok()) {
-        if (event.linksRefused++ == 0) event.refusal = url.refused;
+      Result<std::string> url = site.join(item.urlList);
+      if (!url.isOk()) {
+        if (event.linksRefused++ == 0) event.refusal = url.reason();
         continue;
       }
-      books_.appendBook({url.url, item.author, item.articleName, item.intro});
+      books_.appendBook({std::move(url).value(), item.author, item.articleName, item.intro});
       ++event.rows;
     }
     result.rowsAppended += event.rows;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "cli/terminal_field.h"
 #include "site/site_url.h"
@@ -21,8 +22,8 @@ double chaptersPerSecond(const DownloadSummary& summary, double seconds) {
 
 std::string wholeUrl(const std::string& origin, const std::string& link) {
   if (!link.starts_with("/") || link.starts_with("//") || origin.empty()) return link;
-  const SiteUrl joined = joinSiteUrl(origin, link);
-  return joined.ok() ? joined.url : link;
+  Result<std::string> joined = joinSiteUrl(origin, link);
+  return joined.isOk() ? std::move(joined).value() : link;
 }
 
 boost::json::object bookObject(const DownloadEnd& end, std::size_t row,

@@ -1,6 +1,7 @@
 #include "cli/network_options.h"
 
-#include <functional>
+#include <string>
+#include <vector>
 
 #include "cli/option_values.h"
 #include "web/transfer_bounds.h"
@@ -14,17 +15,50 @@ constexpr long kLongestPauseMs = 600000;        // ten minutes between two reque
 constexpr long kMostBytesPerSecond = 1L << 30;  // a least rate no link could keep
 constexpr double kMostRequestsPerSecond = 1000;
 constexpr long kMillisecondsPerSecond = 1000;
+constexpr long kMostTries = 20;
 constexpr const char* kGroup = "Network";
 
-// An option that takes a whole number, and where its value goes in the site settings.
+// An option that takes a whole number: its help, its range, and where its value goes.
 struct WholeNumberOption {
   const char* name;
-  const std::string& text;
+  const char* type;
   long least;
   long most;
   const char* unit;
-  std::function<void(long)> store;
+  std::string description;
+  void (*store)(SiteSettings& site, long value);
 };
+
+// In the order of the help; the first value out of its range is the one reported.
+const std::vector<WholeNumberOption>& wholeNumberOptions() {
+  static const std::vector<WholeNumberOption> options = {
+      {"--timeout", "S", 1, kLongestSeconds, "seconds",
+       "Longest silence of a request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
+           std::to_string(kDefaultTimeoutSeconds) + ")",
+       [](SiteSettings& site, long value) { site.timeoutSeconds = static_cast<int>(value); }},
+      {"--tries", "N", 1, kMostTries, "tries",
+       "Tries of a request that fails, in all (1-" + std::to_string(kMostTries) + "; default " +
+           std::to_string(RetryPolicy().maxAttempts) + ")",
+       [](SiteSettings& site, long value) { site.retry.maxAttempts = static_cast<int>(value); }},
+      {"--retry-pause", "MS", 0, kLongestPauseMs, "milliseconds",
+       "Pause before a failed request is tried again, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
+           "; default 300, doubled on each try)",
+       [](SiteSettings& site, long value) { site.retry.pause = std::chrono::milliseconds(value); }},
+      {"--least-rate", "BYTES", 0, kMostBytesPerSecond, "bytes a second",
+       "Least transfer rate of an answer, in bytes a second over " +
+           std::to_string(kDefaultRateWindowMs / kMillisecondsPerSecond) + " s (0 = none; default " +
+           std::to_string(kDefaultMinBytesPerSecond) + ")",
+       [](SiteSettings& site, long value) { site.bounds.minBytesPerSecond = value; }},
+      {"--deadline", "S", 1, kLongestSeconds, "seconds",
+       "Longest time of a whole request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
+           std::to_string(kDefaultDeadlineMs / kMillisecondsPerSecond) + ")",
+       [](SiteSettings& site, long value) { site.bounds.deadlineMs = value * kMillisecondsPerSecond; }},
+      {"--delay", "MS", 0, kLongestPauseMs, "milliseconds",
+       "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) + "; default 0)",
+       [](SiteSettings& site, long value) { site.traffic.delay = std::chrono::milliseconds(value); }},
+  };
+  return options;
+}
 
 }  // namespace
 
@@ -33,26 +67,9 @@ NetworkOptions::NetworkOptions(CLI::App* command, SingleValueOptions& single) {
                        const std::string& type) {
     return single.add(command, name, value, description)->type_name(type)->group(kGroup);
   };
-  add("--timeout", timeout_,
-      "Longest silence of a request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
-          std::to_string(kDefaultTimeoutSeconds) + ")",
-      "S");
-  add("--retry-pause", retryPause_,
-      "Pause before a failed request is tried again, in milliseconds (0-" + std::to_string(kLongestPauseMs) +
-          "; default 300, doubled on each try)",
-      "MS");
-  add("--least-rate", leastRate_,
-      "Least transfer rate of an answer, in bytes a second over " +
-          std::to_string(kDefaultRateWindowMs / kMillisecondsPerSecond) + " s (0 = none; default " +
-          std::to_string(kDefaultMinBytesPerSecond) + ")",
-      "BYTES");
-  add("--deadline", deadline_,
-      "Longest time of a whole request, in seconds (1-" + std::to_string(kLongestSeconds) + "; default " +
-          std::to_string(kDefaultDeadlineMs / kMillisecondsPerSecond) + ")",
-      "S");
-  add("--delay", delay_,
-      "Least time between two request starts, in milliseconds (0-" + std::to_string(kLongestPauseMs) + "; default 0)",
-      "MS");
+  for (const WholeNumberOption& option : wholeNumberOptions()) {
+    add(option.name, given_[option.name], option.description, option.type);
+  }
   add("--max-rate", maxRate_, "Most requests a second, \"N\" or \"N/s\" (default: no limit)", "N/s");
   proxyOption_ = add("--proxy", proxy_,
                      "Proxy for every request, e.g. http://host:3128 (\"\" = none; default: the environment's "
@@ -62,23 +79,12 @@ NetworkOptions::NetworkOptions(CLI::App* command, SingleValueOptions& single) {
 
 Result<SiteSettings> NetworkOptions::read() const {
   SiteSettings site;
-  const WholeNumberOption numbers[] = {
-      {"--timeout", timeout_, 1, kLongestSeconds, "seconds",
-       [&site](long value) { site.timeoutSeconds = static_cast<int>(value); }},
-      {"--retry-pause", retryPause_, 0, kLongestPauseMs, "milliseconds",
-       [&site](long value) { site.retry.pause = std::chrono::milliseconds(value); }},
-      {"--least-rate", leastRate_, 0, kMostBytesPerSecond, "bytes a second",
-       [&site](long value) { site.bounds.minBytesPerSecond = value; }},
-      {"--deadline", deadline_, 1, kLongestSeconds, "seconds",
-       [&site](long value) { site.bounds.deadlineMs = value * kMillisecondsPerSecond; }},
-      {"--delay", delay_, 0, kLongestPauseMs, "milliseconds",
-       [&site](long value) { site.traffic.delay = std::chrono::milliseconds(value); }},
-  };
-  for (const WholeNumberOption& number : numbers) {
-    if (number.text.empty()) continue;
-    const Result<long> value = readWholeNumber(number.text, number.least, number.most, number.unit);
-    if (!value.isOk()) return optionFailure(number.name, value.status());
-    number.store(*value);
+  for (const WholeNumberOption& option : wholeNumberOptions()) {
+    const std::string& text = given_.at(option.name);
+    if (text.empty()) continue;
+    const Result<long> value = readWholeNumber(text, option.least, option.most, option.unit);
+    if (!value.isOk()) return optionFailure(option.name, value.status());
+    option.store(site, *value);
   }
   if (!maxRate_.empty()) {
     const Result<double> rate = readRequestRate(maxRate_, kMostRequestsPerSecond);

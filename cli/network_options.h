@@ -1,12 +1,14 @@
-// The network options of a command (--timeout, --retry-pause, --least-rate, --deadline, --delay,
-// --max-rate, --proxy): declared on the command's parser, and read after the parse into the site
-// settings the crawl and the download are handed. An option not given keeps the core's default;
-// without --proxy the environment's proxies apply, as they do for curl. One thread; lives as long
-// as the parser it declares on.
+// The network options of a command (--timeout, --tries, --retry-pause, --least-rate, --deadline,
+// --delay, --max-rate, --proxy): declared on the command's parser, and read after the parse into
+// the site settings the crawl and the download are handed. An option not given keeps the core's
+// default; without --proxy the environment's proxies apply, as they do for curl. Each whole-number
+// option is one row of a table that both declares and reads it. One thread; lives as long as the
+// parser it declares on.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <string>
 
 #include "base/result.h"
@@ -27,7 +29,8 @@ class NetworkOptions {
   Result<SiteSettings> read() const;
 
  private:
-  std::string timeout_, retryPause_, leastRate_, deadline_, delay_, maxRate_, proxy_;
+  std::map<std::string, std::string> given_;  // by option name; stable, the parser writes into it
+  std::string maxRate_, proxy_;
   CLI::Option* proxyOption_ = nullptr;
 };
 

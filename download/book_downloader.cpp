@@ -242,7 +242,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   if (cancelled()) return book;
   book->skipped = false;
   book->chapterTotal = index.chapterTotal;
-  book->indexFailed = !indexReply.ok;
+  book->indexFailed = !indexReply.ok();
   mergeIntoLibrary(*book, describeBook(*book, indexReply, index));
   if (book->directoryStatus.isOk()) planChapters(*book);
   reportStarted(*book, indexReply);
@@ -269,7 +269,7 @@ BookSource BookDownloader::describeBook(Book& book, const SiteReply& indexReply,
   source.intro = books_.utf8Cell(book.row, kColumnIntro);
   source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(book.row));
   source.chapterTotal = textToUtf8(index.chapterTotal);
-  if (!indexReply.ok) source.indexFailure = indexReply.failure;
+  if (!indexReply.ok()) source.indexFailure = indexReply.failure();
   joinChapterLinks(book, index, source);
   return source;
 }
@@ -279,13 +279,13 @@ void BookDownloader::joinChapterLinks(Book& book, const IndexPage& index, BookSo
   for (const Text& link : index.chapterLinks) {
     if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
     std::string linkUtf8 = textToUtf8(link);
-    const SiteUrl url = site_.join(linkUtf8);
-    if (!url.ok()) {
-      if (book.linksRefused++ == 0) book.refusal = url.refused;
+    Result<std::string> url = site_.join(linkUtf8);
+    if (!url.isOk()) {
+      if (book.linksRefused++ == 0) book.refusal = url.reason();
       continue;
     }
     book.links.push_back(link);
-    book.urls.push_back(url.url);
+    book.urls.push_back(std::move(url).value());
     source.chapterUrls.push_back(std::move(linkUtf8));
   }
 }
@@ -320,7 +320,7 @@ void BookDownloader::reportStarted(const Book& book, const SiteReply& indexReply
   started.indexFailed = book.indexFailed;
   started.linksRefused = book.linksRefused;
   started.refusal = book.refusal;
-  if (!indexReply.ok) started.failure = indexReply.failure;
+  if (!indexReply.ok()) started.failure = indexReply.failure();
   if (!book.directoryStatus.isOk()) started.failure = book.directoryStatus.reason();
   observer_.bookStarted(started);
   if (options_.progress != nullptr) {
@@ -488,10 +488,10 @@ std::optional<BookDownloader::FetchedChapter> BookDownloader::fetchChapter(Book&
   FetchedChapter fetched;
   fetched.reply = site_.fetch(book.urls[index], options_.cancel);
   if (cancelled()) return std::nullopt;  // an aborted chapter is neither written nor counted
-  if (fetched.reply.ok) fetched.page = readChapterPageUtf8(fetched.reply.body.view());
+  if (fetched.reply.ok()) fetched.page = readChapterPageUtf8(fetched.reply.body.view());
   fetched.reply.body = ByteSet();
   // The file's bytes are made here, before the book's lock is taken, so that workers convert at once.
-  if (fetched.reply.ok && !mergeChapters_) fetched.content = utf8ToText(fetched.page.text);
+  if (fetched.reply.ok() && !mergeChapters_) fetched.content = utf8ToText(fetched.page.text);
   fetched.checksum = libraryChecksum(fetched.content);
   return fetched;
 }
@@ -501,15 +501,15 @@ void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter&
   ChapterText& page = fetched.page;
   const Text& content = fetched.content;
   const std::uint32_t checksum = fetched.checksum;
-  const bool withoutText = reply.ok && page.paragraphCount == 0;
+  const bool withoutText = reply.ok() && page.paragraphCount == 0;
 
   ChapterRecord record;
   record.position = book.chapters[index].position;
   MutexLock lock(book.mutex);
-  if (!reply.ok) {
-    record.failure = reply.failure;
+  if (!reply.ok()) {
+    record.failure = reply.failure();
     (void)library_->recordChapter(book.libraryId, std::move(record));  // the chapter has failed either way
-    book.finishChapter(index, ChapterOutcome::failed, false, reply.failure, observer_, options_.progress);
+    book.finishChapter(index, ChapterOutcome::failed, false, reply.failure(), observer_, options_.progress);
     return;
   }
   record.title = std::move(page.title);

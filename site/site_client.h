@@ -33,7 +33,7 @@ class SiteClient {
   SiteReply fetch(const std::string& url, const std::atomic<bool>* cancel, const std::string& referer = {}) const;
 
   // `link` of a site page joined onto the origin, and whether it may be requested.
-  SiteUrl join(std::string_view link) const { return links_.join(link); }
+  Result<std::string> join(std::string_view link) const { return links_.join(link); }
 
  private:
   const SiteSettings settings_;

@@ -130,74 +130,85 @@ std::chrono::milliseconds parseRetryAfter(std::string_view value) {
   return std::chrono::seconds(wait);
 }
 
-SiteReply requestSitePage(const SiteRequest& request) {
-  SiteReply reply;
-  if (cancelled(request.cancel)) {
-    reply.failure = "stopped";
-    return reply;
-  }
-  if (!httpServiceAvailable()) {
-    reply.failure = "no HTTP service";
-    return reply;
-  }
+namespace {
+
+// The exchange that asks for `request`'s page as a browser would (the site serves its pages to
+// browsers), without following redirects.
+HttpExchangeRequest exchangeFor(const SiteRequest& request, int timeoutSeconds) {
   HttpExchangeRequest exchange;
   exchange.url = request.url;
   exchange.verb = "GET";
-  // What a browser sends, as the request routine would; the site serves its pages to browsers.
   exchange.headerLines = siteHeaderLines();
   if (!request.referer.empty()) exchange.headerLines.push_back("Referer: " + request.referer);
   exchange.acceptEncoding = std::string(kSiteAcceptEncoding);
   exchange.followRedirects = false;
-  const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;
   exchange.timeoutMs = static_cast<long>(timeoutSeconds) * kMillisecondsPerSecond;
   exchange.cancel = request.cancel;
   exchange.bodyLimit = request.bodyLimit;
   exchange.bounds = request.bounds;
   exchange.proxy = request.proxy.proxyFor(exchange.url);
+  return exchange;
+}
+
+// Why an exchange that gave `status` is no usable page, or ok.
+Status outcomeOf(const HttpExchangeResult& result, int status, const SiteRequest& request, int timeoutSeconds) {
+  const std::string bound = boundFailure(result, request);
+  switch (result.outcome) {
+    case ExchangeOutcome::badUrl:
+      return Status::failure("not an http(s) URL: " + request.url);
+    case ExchangeOutcome::notSent:
+      return Status::failure("no connection: " + (result.transferFailure.empty()
+                                                      ? std::string("refused, unreachable, TLS failure or send failure")
+                                                      : result.transferFailure));
+    case ExchangeOutcome::noResponse:
+      if (result.limit == ExchangeLimit::silence) {
+        return Status::failure("no response: timed out after " + std::to_string(timeoutSeconds) + " s");
+      }
+      if (!bound.empty()) return Status::failure("no response: " + bound);
+      return Status::failure("no response: " + (result.transferFailure.empty() ? std::string("the connection closed")
+                                                                               : result.transferFailure));
+    case ExchangeOutcome::readFailed:
+      // A body cut short or too long is nothing usable.
+      return Status::failure((bound.empty() ? "body cut short" : bound) + " after HTTP " + std::to_string(status));
+    case ExchangeOutcome::complete:
+      break;
+  }
+  if (status < kFirstSuccessStatus || status > kLastSuccessStatus) {
+    return Status::failure("HTTP " + std::to_string(status));
+  }
+  return Status::ok();
+}
+
+}  // namespace
+
+SiteReply requestSitePage(const SiteRequest& request) {
+  SiteReply reply;
+  if (cancelled(request.cancel)) {
+    reply.outcome = Status::failure("stopped");
+    return reply;
+  }
+  if (!httpServiceAvailable()) {
+    reply.outcome = Status::failure("no HTTP service");
+    return reply;
+  }
+  const int timeoutSeconds = request.timeoutSeconds > 0 ? request.timeoutSeconds : kDefaultTimeoutSeconds;
+  const HttpExchangeRequest exchange = exchangeFor(request, timeoutSeconds);
   if (request.traffic != nullptr && !request.traffic->begin(exchange.url, request.cancel)) {
-    reply.failure = "stopped";
+    reply.outcome = Status::failure("stopped");
     return reply;
   }
   HttpExchangeResult result = HttpClient::forThisThread().perform(exchange);
   reply.status = static_cast<int>(result.statusCode);
+  reply.outcome = outcomeOf(result, reply.status, request, timeoutSeconds);
   const bool whole = result.outcome == ExchangeOutcome::complete;
-  reply.ok = whole && reply.status >= kFirstSuccessStatus && reply.status <= kLastSuccessStatus;
   reply.pushback = whole && (reply.status == kTooManyRequests || reply.status == kServiceUnavailable);
   if (reply.pushback) reply.retryAfter = parseRetryAfter(headerValueOf(result.headerBlock, "Retry-After"));
   if (request.traffic != nullptr) {
-    request.traffic->end(exchange.url, reply.ok         ? AnswerKind::healthy
+    request.traffic->end(exchange.url, reply.ok()       ? AnswerKind::healthy
                                        : reply.pushback ? AnswerKind::pushback
                                                         : AnswerKind::other);
   }
-  const std::string bound = boundFailure(result, request);
-  switch (result.outcome) {
-    case ExchangeOutcome::badUrl:
-      reply.failure = "not an http(s) URL: " + exchange.url;
-      return reply;
-    case ExchangeOutcome::notSent:
-      reply.failure = "no connection: " + (result.transferFailure.empty()
-                                               ? std::string("refused, unreachable, TLS failure or send failure")
-                                               : result.transferFailure);
-      return reply;
-    case ExchangeOutcome::noResponse:
-      if (result.limit == ExchangeLimit::silence) {
-        reply.failure = "no response: timed out after " + std::to_string(timeoutSeconds) + " s";
-      } else if (bound.empty()) {
-        reply.failure = "no response: " + (result.transferFailure.empty() ? std::string("the connection closed")
-                                                                          : result.transferFailure);
-      } else {
-        reply.failure = "no response: " + bound;
-      }
-      return reply;
-    case ExchangeOutcome::readFailed:
-      // A body cut short or too long is nothing usable.
-      reply.failure = (bound.empty() ? "body cut short" : bound) + " after HTTP " + std::to_string(reply.status);
-      return reply;
-    case ExchangeOutcome::complete:
-      break;
-  }
-  if (!reply.ok) reply.failure = "HTTP " + std::to_string(reply.status);
-  reply.body = ByteSet(std::move(result.body));
+  if (whole) reply.body = ByteSet(std::move(result.body));
   return reply;
 }
 
@@ -208,7 +219,7 @@ SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPoli
     if (attempt > 1) pauseUnlessCancelled(std::max(backoff(policy, attempt), asked), request.cancel);
     if (cancelled(request.cancel)) break;
     reply = requestSitePage(request);
-    if (reply.ok) break;
+    if (reply.ok()) break;
     asked = std::chrono::milliseconds(0);
     if (reply.pushback && reply.retryAfter.count() >= 0) {
       asked = std::min(reply.retryAfter, policy.maxRetryAfter);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/status.h"
 #include "site/site_traffic.h"
 #include "text/text.h"
 #include "web/proxy_config.h"
@@ -29,17 +30,21 @@ inline constexpr std::size_t kDefaultPageLimitBytes = 16u * 1024u * 1024u;
 // The content codings asked for.
 inline constexpr std::string_view kSiteAcceptEncoding = "gzip, br";
 
+// What one request of a site page gave.
 struct SiteReply {
-  bool ok = false;  // a response with a success status (2xx) arrived whole
-  int status = 0;   // HTTP status, 0 when no response arrived
-  ByteSet body;     // the body as received, decoded (empty on failure)
-  // Why the reply is not ok, in UTF-8, with the transfer library's own reason where it gave one
-  // ("HTTP 503", "no response: timed out after 30 s", "no connection: Failed to connect to
-  // 127.0.0.1 port 1 after 0 ms: Couldn't connect to server (Connection refused)"); empty when ok.
-  std::string failure;
+  // Ok when a response with a success status (2xx) arrived whole; else why not, in UTF-8, with the
+  // transfer library's own reason where it gave one ("HTTP 503", "no response: timed out after
+  // 30 s", "no connection: Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to
+  // server (Connection refused)").
+  Status outcome = Status::failure("not requested");
+  int status = 0;         // HTTP status, 0 when no response arrived
+  ByteSet body;           // the body as received, decoded (empty on failure)
   bool pushback = false;  // 429 or 503: the site asks for fewer requests
   // The pause the answer's Retry-After asks for (seconds, or a date); negative when none.
   std::chrono::milliseconds retryAfter{-1};
+
+  bool ok() const { return outcome.isOk(); }
+  const std::string& failure() const { return outcome.reason(); }
 };
 
 struct SiteRequest {

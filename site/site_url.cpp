@@ -44,33 +44,24 @@ SiteLinkJoiner::SiteLinkJoiner(std::string_view origin) : origin_(origin), site_
                 origin_.find_first_of("/?#@\\", authority + 3) == std::string::npos;
 }
 
-SiteUrl SiteLinkJoiner::join(std::string_view link) const {
-  SiteUrl result;
-  if (!site_.valid()) {
-    result.refused = "the site's origin is not an http(s) URL: " + shown(origin_);
-    return result;
-  }
-  if (bareOrigin_ && isPlainPath(link)) {
-    result.url = origin_ + std::string(link);
-    return result;
-  }
+Result<std::string> SiteLinkJoiner::join(std::string_view link) const {
+  if (!site_.valid()) return Status::failure("the site's origin is not an http(s) URL: " + shown(origin_));
+  if (bareOrigin_ && isPlainPath(link)) return origin_ + std::string(link);
   std::string glued = encodeSpaces(origin_ + std::string(link));
   const UrlParts joined = parseHttpUrl(glued);
-  if (!joined.valid()) {
-    result.refused = "link " + shown(link) + " makes no http(s) URL on the site";
-  } else if (joined.hasUserInfo) {
-    result.refused = "link " + shown(link) + " carries user information and names host " + joined.host + ":" +
-                     joined.port + ", not the site";
-  } else if (!joined.sameOrigin(site_)) {
-    result.refused = "link " + shown(link) + " leads to " + joined.scheme + "://" + joined.host + ":" + joined.port +
-                     ", not the site";
-  } else {
-    result.url = std::move(glued);
+  if (!joined.valid()) return Status::failure("link " + shown(link) + " makes no http(s) URL on the site");
+  if (joined.hasUserInfo) {
+    return Status::failure("link " + shown(link) + " carries user information and names host " + joined.host + ":" +
+                           joined.port + ", not the site");
   }
-  return result;
+  if (!joined.sameOrigin(site_)) {
+    return Status::failure("link " + shown(link) + " leads to " + joined.scheme + "://" + joined.host + ":" +
+                           joined.port + ", not the site");
+  }
+  return glued;
 }
 
-SiteUrl joinSiteUrl(std::string_view origin, std::string_view link) {
+Result<std::string> joinSiteUrl(std::string_view origin, std::string_view link) {
   return SiteLinkJoiner(origin).join(link);
 }
 

@@ -11,16 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "web/url_parts.h"
 
 namespace nc {
-
-struct SiteUrl {
-  std::string url;      // origin + link, spaces encoded; empty when refused
-  std::string refused;  // why the link may not be requested (UTF-8); empty when it may
-
-  bool ok() const { return refused.empty(); }
-};
 
 // Joins the links of one origin: the origin is parsed once, and a link that is a plain path
 // ("/book/12/3.html") is glued without parsing, since it cannot name another host. Immutable
@@ -29,8 +23,9 @@ class SiteLinkJoiner {
  public:
   explicit SiteLinkJoiner(std::string_view origin);
 
-  // origin + link, checked against the origin. The link is UTF-8 or ASCII.
-  SiteUrl join(std::string_view link) const;
+  // origin + link (spaces encoded), checked against the origin; fails with why the link may not
+  // be requested. The link is UTF-8 or ASCII.
+  Result<std::string> join(std::string_view link) const;
 
  private:
   std::string origin_;
@@ -39,6 +34,6 @@ class SiteLinkJoiner {
 };
 
 // origin + link, checked against the origin. Both are UTF-8 or ASCII.
-SiteUrl joinSiteUrl(std::string_view origin, std::string_view link);
+Result<std::string> joinSiteUrl(std::string_view origin, std::string_view link);
 
 }  // namespace nc

@@ -40,8 +40,8 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
       {{"crawl", "--help"}, "Crawl", {"CATEGORY", "--pages", "--max-rate", "Exit status 0"}},
       {{"download", "--help"},
        "Download",
-       {"--dir", "--list", "--url", "--single", "--merge", "--numbered", "--timeout", "--retry-pause", "--least-rate",
-        "--deadline", "--delay", "--format", "--quiet", "--verbose", "TITLE<tab>STATUS"}},
+       {"--dir", "--list", "--url", "--single", "--merge", "--numbered", "--timeout", "--tries", "--retry-pause",
+        "--least-rate", "--deadline", "--delay", "--format", "--quiet", "--verbose", "TITLE<tab>STATUS"}},
       {{"download", "--dir", "d", "-h"}, "Download", {}},
       {{"status", "--help"}, "Show", {"WRITTEN/FAILED/TOTAL"}},
       {{"export", "--help"}, "Export", {"txt-utf8|epub", "--book"}},
@@ -88,6 +88,7 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
       {{"download", "--dir", "d", "--url", "A", "--timeout", "1.5"}, {"--timeout", "whole number"}},
       {{"download", "--dir", "d", "--url", "A", "--deadline", "0"}, {"--deadline", "seconds from 1 to"}},
       {{"download", "--dir", "d", "--url", "A", "--retry-pause", "-1"}, {"--retry-pause", "milliseconds from 0 to"}},
+      {{"download", "--dir", "d", "--url", "A", "--tries", "0"}, {"--tries", "tries from 1 to 20"}},
       {{"download", "--dir", "d", "--url", "A", "--delay", "x"}, {"--delay", "milliseconds"}},
       {{"download", "--dir", "d", "--url", "A", "--least-rate", "-3"}, {"--least-rate", "bytes a second"}},
       {{"download", "--dir", "d", "--url", "A", "--max-rate", "0"}, {"--max-rate", "above 0"}},
@@ -195,10 +196,10 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   EXPECT_EQ(crawlCommand.verbosity, Verbosity::quiet);
 
   const ParsedCommandLine download = parseCommandLine(
-      {"download",   "--dir",        "书/d", "--list",     "-",        "--threads", "1:64", "--merge",
-       "--numbered", "--format",     "epub", "--format",   "txt-utf8", "--timeout", "5",    "--retry-pause",
-       "0",          "--least-rate", "0",    "--deadline", "60",       "--proxy",   "",     "--json",
-       "--verbose"});
+      {"download",   "--dir",    "书/d",     "--list",       "-",        "--threads",  "1:64", "--merge",
+       "--numbered", "--format", "epub",     "--format",     "txt-utf8", "--timeout",  "5",    "--retry-pause",
+       "0",          "--tries",  "7",        "--least-rate", "0",        "--deadline", "60",   "--proxy",
+       "",           "--json",   "--verbose"});
   ASSERT_TRUE(download.command.has_value()) << download.errors;
   const DownloadCommand& command = std::get<DownloadCommand>(*download.command);
   EXPECT_EQ(command.directory, "书/d");
@@ -210,6 +211,7 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   EXPECT_EQ(command.exports, (std::vector<ExportFormat>{ExportFormat::epub, ExportFormat::txtUtf8}));
   EXPECT_EQ(command.site.timeoutSeconds, 5);
   EXPECT_EQ(command.site.retry.pause, std::chrono::milliseconds(0));
+  EXPECT_EQ(command.site.retry.maxAttempts, 7);
   EXPECT_EQ(command.site.bounds.minBytesPerSecond, 0);
   EXPECT_EQ(command.site.bounds.deadlineMs, 60000);
   EXPECT_EQ(command.site.proxy.proxyFor("http://site/"), "");  // given empty: no proxy, whatever the environment says
@@ -220,6 +222,7 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   ASSERT_TRUE(single.command.has_value()) << single.errors;
   EXPECT_FALSE(std::get<DownloadCommand>(*single.command).pooled);
   EXPECT_EQ(std::get<DownloadCommand>(*single.command).site.timeoutSeconds, 0);  // the core's default
+  EXPECT_EQ(std::get<DownloadCommand>(*single.command).site.retry.maxAttempts, RetryPolicy().maxAttempts);
 
   const ParsedCommandLine exported = parseCommandLine({"export", "--dir", "d", "--format", "txt-utf8", "--book", "书"});
   ASSERT_TRUE(exported.command.has_value()) << exported.errors;

@@ -196,6 +196,27 @@ bool waitForRequest(const demo::NovelSiteServer& site, demo::RequestKind kind, C
   return true;
 }
 
+TEST(CliCasesE2eTest, TriesSaysHowOftenAFailingPageIsAskedFor) {
+  auto site = testing::startDemoSite(testing::smallSite());
+  testing::TempDir temp;
+  const std::string missing = site->origin() + "/book/999999/";
+  const struct {
+    std::vector<std::string> tries;
+    std::uint64_t requests;
+  } cases[] = {{{}, 3}, {{"--tries", "1"}, 1}, {{"--tries", "5"}, 5}};
+  std::uint64_t before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requests);
+    std::vector<std::string> arguments{"download", "--url", missing, "--dir", temp.path(), "--retry-pause", "0"};
+    arguments.insert(arguments.end(), c.tries.begin(), c.tries.end());
+    const CliRun run = runCli(site->origin(), arguments);
+    EXPECT_EQ(run.exitCode, 3) << run.errors;  // no index page could be loaded
+    const std::uint64_t asked = site->stats().requests[static_cast<int>(demo::RequestKind::index)];
+    EXPECT_EQ(asked - before, c.requests);
+    before = asked;
+  }
+}
+
 TEST(CliCasesE2eTest, CtrlCEndsACrawlAndADownloadWithStatus130) {
   demo::SiteOptions options = testing::smallSite();
   options.hostileNetwork = true;  // listing 1 and book kFirstNetworkBook's chapter trickle

@@ -77,7 +77,7 @@ TEST(SiteRequestTest, PushbackIsHonouredWithinTheBoundAndCounted) {
     policy.pause = 1ms;
     policy.maxRetryAfter = c.maxRetryAfter;
     const SiteReply reply = requestSitePageWithRetries(requestOf(site.url(), &traffic), policy);
-    EXPECT_TRUE(reply.ok);
+    EXPECT_TRUE(reply.ok());
     EXPECT_EQ(site.count(), 2);
     EXPECT_GE(site.gap(0), c.leastGap);
     EXPECT_LT(site.gap(0), 30s);
@@ -102,7 +102,7 @@ TEST(SiteRequestTest, BackoffGrowsBetweenTries) {
   policy.maxAttempts = 4;
   policy.pause = 200ms;
   const SiteReply reply = requestSitePageWithRetries(requestOf(site.url()), policy);
-  EXPECT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.ok());
   // 200 ms, 400 ms, 800 ms, each drawn between half and one and a half of it.
   EXPECT_GE(site.gap(0), 100ms);
   EXPECT_GE(site.gap(1), 200ms);
@@ -115,7 +115,7 @@ TEST(SiteRequestTest, SitePagesAskForGzipAndBrotliAndArriveDecoded) {
   testing::RecordingRawServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
                                      std::to_string(sent.size()) + "\r\n\r\n" + sent);
   const SiteReply reply = requestSitePage(requestOf(server.origin() + "/"));
-  EXPECT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.ok());
   EXPECT_EQ(reply.body.str(), page);
   EXPECT_NE(server.lastHead().find("Accept-Encoding: gzip, br\r\n"), std::string::npos);
   EXPECT_EQ(server.lastHead().find("identity"), std::string::npos);
@@ -135,8 +135,8 @@ TEST(SiteRequestTest, ABoundThatEndsARequestNamesItselfInTheFailure) {
   request.url = trickle.origin() + "/";
   request.bounds = TransferBounds{100, 500, 0};
   const SiteReply reply = requestSitePage(request);
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.failure, "too slow: less than 100 bytes/s over 500 ms after HTTP 200");
+  EXPECT_FALSE(reply.ok());
+  EXPECT_EQ(reply.failure(), "too slow: less than 100 bytes/s over 500 ms after HTTP 200");
 }
 
 // Sets http_proxy (and clears no_proxy) for one test.
@@ -173,7 +173,7 @@ TEST(SiteRequestTest, TheProxyTheEnvironmentNamesCarriesTheSiteTraffic) {
   SiteRequest request = requestOf("http://novel.example:" + std::to_string(site.port()) + "/page");
   request.proxy = ProxyConfig::fromEnvironment();
   const SiteReply reply = requestSitePage(request);
-  EXPECT_TRUE(reply.ok) << reply.failure;
+  EXPECT_TRUE(reply.ok()) << reply.failure();
   EXPECT_EQ(reply.body.str(), "through");
   ASSERT_EQ(proxy.heads().size(), 1u);
   EXPECT_NE(proxy.heads()[0].find("novel.example"), std::string::npos);

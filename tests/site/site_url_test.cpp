@@ -27,11 +27,11 @@ TEST(SiteUrlTest, OnlyLinksThatStayOnTheSiteAreJoined) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
-    const SiteUrl url = joinSiteUrl(origin, c.link);
-    EXPECT_EQ(url.url, c.joined);
-    EXPECT_EQ(url.ok(), std::string(c.joined).size() > 0);
-    if (!url.ok()) {
-      EXPECT_NE(url.refused.find(c.link), std::string::npos) << url.refused;
+    const Result<std::string> url = joinSiteUrl(origin, c.link);
+    EXPECT_EQ(url.isOk() ? *url : "", c.joined);
+    EXPECT_EQ(url.isOk(), std::string(c.joined).size() > 0);
+    if (!url.isOk()) {
+      EXPECT_NE(url.reason().find(c.link), std::string::npos) << url.reason();
     }
   }
 }
@@ -57,9 +57,9 @@ TEST(SiteUrlTest, PlainPathsAreJoinedAsTheParserReadsThem) {
       const std::string glued = std::string(origin) + link;
       const UrlParts parsed = parseHttpUrl(glued);
       const bool onTheSite = site.valid() && parsed.valid() && !parsed.hasUserInfo && parsed.sameOrigin(site);
-      const SiteUrl url = joiner.join(link);
-      EXPECT_EQ(url.ok(), onTheSite) << url.refused;
-      EXPECT_EQ(url.url, onTheSite ? glued : "");
+      const Result<std::string> url = joiner.join(link);
+      EXPECT_EQ(url.isOk(), onTheSite) << url.reason();
+      EXPECT_EQ(url.isOk() ? *url : "", onTheSite ? glued : "");
     }
   }
 }
