@@ -197,14 +197,15 @@ std::string textToUtf8(const Text& text) {
   return cp936::toUtf8(text.view());
 }
 
-std::optional<Text> charsetToText(std::string_view bytes, std::string_view charset) {
+Result<Text> charsetToText(std::string_view bytes, std::string_view charset) {
   std::string name(charset);
   std::string lower;
   for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   if (lower == "utf-8" || lower == "utf8") return utf8BytesToText(bytes);
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;  // no iconv suffixes
+  const Status unknown = Status::failure("unknown character set \"" + name + "\"");
+  if (name.empty() || name.find('/') != std::string::npos) return unknown;  // no iconv suffixes
   IconvHandle decoder("UTF-16LE", name.c_str());
-  if (!decoder.valid()) return std::nullopt;
+  if (!decoder.valid()) return unknown;
   std::string wide = convertWithIconv(decoder, bytes, skipByteAsReplacement);
   std::u16string units;
   units.reserve(wide.size() / 2);

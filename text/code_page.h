@@ -9,8 +9,7 @@
 // All functions are stateless and safe to call from any thread.
 #pragma once
 
-#include <optional>
-
+#include "base/result.h"
 #include "text/text.h"
 
 namespace nc {
@@ -40,8 +39,8 @@ std::string textToUtf8(const Text& text);
 ByteSet bstrToWide(const char16_t* wide);
 
 // Bytes in the character set named `charset` (any name iconv knows, e.g. "utf-8", "big5") to a
-// Text; every byte (zero bytes included) is decoded, invalid sequences become "?". Nothing when
-// the character set is unknown.
-std::optional<Text> charsetToText(std::string_view bytes, std::string_view charset);
+// Text; every byte (zero bytes included) is decoded, invalid sequences become "?". Fails when the
+// character set is unknown.
+Result<Text> charsetToText(std::string_view bytes, std::string_view charset);
 
 }  // namespace nc

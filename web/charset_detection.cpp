@@ -1,5 +1,7 @@
 #include "web/charset_detection.h"
 
+#include <utility>
+
 #include "script/regex_object.h"
 #include "text/code_page.h"
 
@@ -11,8 +13,8 @@ Text decodeDeclaredCharset(const Text& pageText, const ByteSet& body) {
   if (!regex.execute(kMetaCharsetPattern, pageText.substr(0, kCharsetWindowBytes))) return pageText;
   Text charset = regex.subMatchText(1, 1);
   if (charset.empty() || charset == "gbk" || charset == "gb2312") return pageText;
-  std::optional<Text> decoded = charsetToText(body, charset);
-  return decoded ? *decoded : pageText;
+  Result<Text> decoded = charsetToText(body, charset);
+  return decoded.isOk() ? std::move(decoded).value() : pageText;
 }
 
 }  // namespace nc
