@@ -12,6 +12,7 @@
 #include "cli/exit_status.h"
 #include "cli/export_command_options.h"
 #include "cli/single_value_options.h"
+#include "cli/site_profile_command_options.h"
 #include "cli/status_command_options.h"
 
 #ifndef NC_VERSION
@@ -79,10 +80,12 @@ ParsedCommandLine notACommand(const std::string& word) {
   return refused(kProgram, "\"" + word + "\" is not a command: use " + kCommands);
 }
 
-// `message` as the usage error of the command the parse chose.
+// `message` as the usage error of the command the parse chose (and of its action, for a command
+// that has actions).
 ParsedCommandLine usageError(const CLI::App& app, const std::string& message) {
   std::string command = kProgram;
-  for (const CLI::App* chosen : app.get_subcommands()) command += " " + chosen->get_name();
+  for (const CLI::App* level = &app; !level->get_subcommands().empty(); level = level->get_subcommands().front())
+    command += " " + level->get_subcommands().front()->get_name();
   if (message == "A subcommand is required")
     return refused(command, std::string("a command is required: use ") + kCommands);
   return refused(command, message);
@@ -136,7 +139,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   DownloadCommandOptions download(&app, single);
   StatusCommandOptions status(&app, single);
   ExportCommandOptions exporter(&app, single);
-  const CommandList commands{&categories, &crawl, &download, &status, &exporter};
+  SiteProfileCommandOptions siteProfiles(&app);
+  const CommandList commands{&categories, &crawl, &download, &status, &exporter, &siteProfiles};
   CLI::App* help = app.add_subcommand("help", "Print this help, or a command's (help COMMAND)");
   std::string helpTopic;
   help->add_option("COMMAND", helpTopic, "A command");

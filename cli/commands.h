@@ -55,6 +55,16 @@ struct ExportCommand {
   std::optional<std::string> title;
 };
 
-using Command = std::variant<CategoriesCommand, CrawlCommand, DownloadCommand, StatusCommand, ExportCommand>;
+// What the site command does with site profiles.
+enum class SiteProfileAction {
+  show,  // the built-in profile as TOML on standard output
+};
+
+struct SiteProfileCommand {
+  SiteProfileAction action = SiteProfileAction::show;
+};
+
+using Command =
+    std::variant<CategoriesCommand, CrawlCommand, DownloadCommand, StatusCommand, ExportCommand, SiteProfileCommand>;
 
 }  // namespace nc::cli

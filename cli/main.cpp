@@ -16,6 +16,7 @@
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
 #include "cli/library_commands.h"
+#include "cli/site_profile_command.h"
 
 namespace {
 
@@ -60,8 +61,10 @@ int main(int argc, char** argv) {
           return runDownload(command, *console);
         } else if constexpr (std::is_same_v<Type, StatusCommand>) {
           return runStatus(command, *console);
-        } else {
+        } else if constexpr (std::is_same_v<Type, ExportCommand>) {
           return runExport(command, *console);
+        } else {
+          return runSiteProfile(command, *console);
         }
       },
       *parsed.command);

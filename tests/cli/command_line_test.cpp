@@ -45,6 +45,12 @@ TEST(CommandLineTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
       {{"download", "--dir", "d", "-h"}, "Download", {}},
       {{"status", "--help"}, "Show", {"WRITTEN/FAILED/TOTAL"}},
       {{"export", "--help"}, "Export", {"txt-utf8|epub", "--book"}},
+      {{"--help"}, "Crawls", {"  site  ", "Work with site profiles"}},
+      {{"site", "--help"}, "Work with site profiles", {"Usage: novel-crawler-cli site", "show", "TOML"}},
+      {{"help", "site"}, "Work with site profiles", {"show"}},
+      {{"site", "show", "--help"},
+       "Print the built-in site profile",
+       {"Usage: novel-crawler-cli site show", "NOVEL_SITE_ORIGIN"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -102,6 +108,8 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
       {{"export", "--dir", "d"}, {"--format is required"}},
       {{"export", "--dir", "d", "--format", "pdf"}, {"--format", "\"pdf\""}},
       {{"export", "--dir", "d", "--format", "epub", "--book", "a", "--book", "b"}, {"--book was given 2 times"}},
+      {{"site", "bogus"}, {"bogus"}},
+      {{"site", "show", "--bogus"}, {"--bogus"}},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -154,6 +162,8 @@ TEST(CommandLineTest, AUsageErrorIsOneMessageNamingTheFirstWrongValue) {
       {{"download", "--dir", "d", "--list", ""}, "--list: the value is empty", " download"},
       {{"status", "--dir", ""}, "--dir: the value is empty", " status"},
       {{"export", "--dir", "", "--format", "pdf"}, "--dir: the value is empty", " export"},
+      {{"site"}, "an action is required: use show", " site"},
+      {{"site", "show", "extra"}, "The following argument was not expected: extra", " site show"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -228,6 +238,10 @@ TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {
   ASSERT_TRUE(exported.command.has_value()) << exported.errors;
   EXPECT_EQ(std::get<ExportCommand>(*exported.command).format, ExportFormat::txtUtf8);
   EXPECT_EQ(std::get<ExportCommand>(*exported.command).title, "书");
+
+  const ParsedCommandLine site = parseCommandLine({"site", "show"});
+  ASSERT_TRUE(site.command.has_value()) << site.errors;
+  EXPECT_EQ(std::get<SiteProfileCommand>(*site.command).action, SiteProfileAction::show);
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// The built-in profile says exactly what the program does with the bundled site: the category
+// table's nine categories and URLs, and, applied as a profile says pieces are found, the same
+// chapter total, links, title and paragraphs that the index and chapter page readers find.
+#include "site/builtin_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue_crawler.h"
+#include "catalogue/category_table.h"
+#include "demo-site/novel_site_content.h"
+#include "download/site_pages.h"
+#include "script/utf8_regex.h"
+#include "script/valid_utf8.h"
+#include "site/origins.h"
+#include "text/code_page.h"
+
+namespace nc {
+namespace {
+
+using namespace std::string_literals;
+
+// Every capture group 1, as a RegexQuery of group 1 finds them in the page's text (the program's
+// decoding: the bytes up to the first zero byte, a byte sequence that is not UTF-8 as U+FFFD).
+std::vector<std::string> regexPieces(const Extractor& extractor, std::string_view page) {
+  const RegexQuery& query = std::get<RegexQuery>(extractor);
+  EXPECT_EQ(query.group, 1);
+  const ValidUtf8 text(page.substr(0, page.find('\0')));
+  std::vector<std::string> pieces;
+  for (std::string_view piece : Utf8Regex(query.pattern).firstGroups(text)) pieces.emplace_back(piece);
+  return pieces;
+}
+
+// The text between the markers, as BetweenMarkers finds it in the page's text.
+std::string betweenPiece(const Extractor& extractor, std::string_view bytes) {
+  const BetweenMarkers& markers = std::get<BetweenMarkers>(extractor);
+  const ValidUtf8 text(bytes.substr(0, bytes.find('\0')));
+  const std::string_view page = text.view();
+  const std::size_t start = page.find(markers.start);
+  if (start == std::string_view::npos) return {};
+  const std::size_t from = start + markers.start.size();
+  const std::size_t end = page.find(markers.end, from);
+  return end == std::string_view::npos ? std::string() : std::string(page.substr(from, end - from));
+}
+
+// The index reader hands back code page 936 text: the pieces are compared in that form.
+void expectSameIndex(const SiteProfile& profile, const std::string& page) {
+  const IndexPage index = readIndexPageUtf8(page);
+  EXPECT_EQ(utf8ToText(betweenPiece(profile.book.chapterTotal, page)), index.chapterTotal);
+  std::vector<Text> links;
+  for (const std::string& link : regexPieces(profile.book.chapters.links, page)) links.push_back(utf8ToText(link));
+  EXPECT_EQ(links, index.chapterLinks);
+}
+
+void expectSameChapter(const SiteProfile& profile, const std::string& page) {
+  const ChapterText chapter = readChapterPageUtf8(page);
+  EXPECT_EQ(betweenPiece(profile.chapter.title, page), chapter.title);
+  std::string text;
+  for (const std::string& paragraph : regexPieces(profile.chapter.content, page)) text += "\r\n\r\n" + paragraph;
+  EXPECT_EQ(text, chapter.text);
+}
+
+TEST(BuiltinProfileTest, ItsCatalogueIsTheCategoryTable) {
+  const SiteProfile& profile = builtinProfile();
+  const std::string origin = profile.origins.at(0);
+  const CategoryTable table(utf8ToText(origin));
+  ASSERT_EQ(profile.catalogue.categories.size(), static_cast<std::size_t>(CategoryTable::kCategoryCount));
+  for (int index = 0; index < CategoryTable::kCategoryCount; ++index) {
+    const Category& category = profile.catalogue.categories[index];
+    const CategoryRow& row = table.row(index);
+    EXPECT_EQ(category.name, textToUtf8(row.entryText));
+    EXPECT_EQ(origin + category.listing, textToUtf8(row.listingTemplate));
+    EXPECT_EQ(origin + category.referer, textToUtf8(row.refererUrl));
+  }
+  EXPECT_EQ(profile.catalogue.pagePlaceholder, "**");
+  EXPECT_EQ(profile.catalogue.paging, ListingPaging::byNumber);
+  EXPECT_EQ(profile.catalogue.firstPage, 1);
+  EXPECT_EQ(profile.catalogue.pageLimit, CrawlerOptions::kMaxPages);
+  EXPECT_TRUE(profile.catalogue.endsAtEmptyPage);
+  EXPECT_EQ(profile.catalogue.listing, (std::variant<JsonListing, HtmlListing>(
+                                           JsonListing{"", "url_list", "articlename", "author", "intro"})));
+}
+
+TEST(BuiltinProfileTest, ItsPiecesAreWhatTheIndexAndChapterReadersFind) {
+  const SiteProfile& profile = builtinProfile();
+  const demo::NovelSiteContent site;
+  for (const demo::ListingEntry& book : site.listing(1, 1)) {
+    SCOPED_TRACE(book.bookId);
+    expectSameIndex(profile, site.indexPage(book.bookId));
+    for (int chapter : {1, 2, site.chapterCount(book.bookId)}) expectSameChapter(profile, site.chapterPage(book.bookId, chapter));
+  }
+  // Pages that try the rules: letter case, markers twice or unclosed, a paragraph across a line
+  // break, bytes that are not UTF-8, a zero byte.
+  const std::string pages[] = {
+      "content=\"第12章 <A HREF =\"/b/1.html\"> content=\"第13章 <a href =\"/b/\xff.html\"><a href =\"\n\">"s,
+      "CONTENT=\"第9章 <a href=\"/no-blank\"> <a href =\"/x\""s,
+      "<span class=\"title\">T1</span><span class=\"title\">T2</span><BR /><BR />p1<br /><br />p2<br /><br />"s,
+      "<span class=\"title\">open <br /><br />a\nb<br /><br /><br /><br />\xe4\xb8<br /><br />"s,
+      "<SPAN CLASS=\"title\">x</span><br /><br />a<br /><br /><br /><br />b\0c<br /><br />"s,
+  };
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    expectSameIndex(profile, page);
+    expectSameChapter(profile, page);
+  }
+}
+
+TEST(BuiltinProfileTest, ItsOriginIsTheBuildsAndCanBeAnother) {
+  unsetenv("NOVEL_SITE_ORIGIN");
+  EXPECT_EQ(builtinProfile().origins, std::vector<std::string>{textToUtf8(novelSiteOrigin())});
+  SiteProfile elsewhere = builtinProfileAt("https://mirror.example:8443/");
+  EXPECT_EQ(elsewhere.origins, std::vector<std::string>{"https://mirror.example:8443"});
+  elsewhere.origins = builtinProfile().origins;
+  EXPECT_EQ(elsewhere, builtinProfile());
+}
+
+}  // namespace
+}  // namespace nc
