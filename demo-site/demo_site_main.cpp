@@ -55,6 +55,11 @@ Serves a generated web-novel site (listings, index and chapter pages, the notice
                          links that lead to another host once glued to the origin, a chapter
                          that trickles (takes precedence over --hostile for those listings)
   --other-host-port N    the port the links of --hostile-network lead to (default 9)
+  --shape NAME           serve an HTML novel site of that shape instead: classic (GBK, tables
+                         and <dl> lists), paged (chapter lists and chapters over several pages)
+                         or modern (HTML5, relative links); its books follow --seed, --pages,
+                         --books, --chapters, --added-chapters, --grow-book, --paragraphs and
+                         --paragraph-chars (not with --hostile or --hostile-network)
   --latency MS           delay of every answer in milliseconds (default 0)
   --threads N            server threads (default 64)
   --fault-reset P        probability of a dropped connection after the headers
@@ -183,6 +188,12 @@ bool addGrowth(const std::string& text, SiteOptions& options) {
   return true;
 }
 
+// --shape: the HTML site of that shape in place of the demo site.
+bool setShape(const std::string& name, SiteOptions& options) {
+  options.shape = nc::demo::shapeNamed(name);
+  return options.shape.has_value();
+}
+
 // Takes a flag's value into the options; false when it is not a value the flag takes.
 using Setter = std::function<bool(const std::string& value, SiteOptions& options)>;
 
@@ -223,6 +234,7 @@ Setter probability(Path... path) {
 struct ValueFlag {
   std::string_view name;
   Setter set;
+  std::string_view refusal = "value out of range or not a number";  // why a value it refuses is wrong
 };
 
 const std::vector<ValueFlag>& valueFlags() {
@@ -264,6 +276,7 @@ const std::vector<ValueFlag>& valueFlags() {
       {"--fault-429", probability(kFaults, &FaultOptions::tooManyProbability)},
       {"--retry-after", count(0, kMaxRetryAfterSeconds, kFaults, &FaultOptions::retryAfterSeconds)},
       {"--other-host-port", count(1, kMaxPort, &SiteOptions::otherHostPort)},
+      {"--shape", setShape, "no such shape (classic, paged or modern)"},
   };
   return flags;
 }
@@ -291,7 +304,7 @@ Reading readCommandLine(int argc, char** argv, CommandLine& line) {
     }
     if (!needValue(i, argc, argv[i])) return Reading::refused;
     if (!valueFlag->set(argv[++i], line.options)) {
-      std::cerr << "novel-demo-site: " << flag << ": value out of range or not a number: " << argv[i] << "\n";
+      std::cerr << "novel-demo-site: " << flag << ": " << valueFlag->refusal << ": " << argv[i] << "\n";
       return Reading::refused;
     }
   }
@@ -309,6 +322,14 @@ bool faultsFit(const nc::demo::FaultOptions& faults) {
   return false;
 }
 
+// The hostile pages belong to the demo site: a shape goes without them; otherwise says so on
+// standard error.
+bool shapeFits(const SiteOptions& options) {
+  if (!options.shape || (!options.hostile && !options.hostileNetwork)) return true;
+  std::cerr << "novel-demo-site: --hostile and --hostile-network serve the demo site only, not --shape\n";
+  return false;
+}
+
 // Serves the site until SIGINT or SIGTERM; the exit code.
 int serve(const CommandLine& line) {
   const SiteOptions& options = line.options;
@@ -321,7 +342,11 @@ int serve(const CommandLine& line) {
     return kCannotListen;
   }
   std::cout << server.origin() << std::endl;
-  if (!line.quiet) {
+  if (!line.quiet && server.htmlSite() != nullptr) {
+    std::cerr << "novel-demo-site: " << nc::demo::shapeName(*options.shape) << " site, "
+              << server.htmlSite()->library().bookCount() << " books in " << nc::demo::kLibraryCategoryCount
+              << " categories; Ctrl+C stops\n";
+  } else if (!line.quiet) {
     std::cerr << "novel-demo-site: "
               << nc::demo::kCategoryCount * options.content.pagesPerCategory * options.content.booksPerPage
               << " books in 9 categories; Ctrl+C stops\n";
@@ -344,6 +369,8 @@ int main(int argc, char** argv) {
     case Reading::serve:
       break;
   }
-  if (!faultsFit(line.options.faults) || !chaptersFit(line.options.content)) return kBadUsage;
+  if (!faultsFit(line.options.faults) || !chaptersFit(line.options.content) || !shapeFits(line.options)) {
+    return kBadUsage;
+  }
   return serve(line);
 }

@@ -143,6 +143,24 @@ void widenListenQueue(int port, int backlog) {
   }
 }
 
+// What an HTML site's page counts as.
+RequestKind requestKindOf(HtmlPageKind kind) {
+  switch (kind) {
+    case HtmlPageKind::category:
+      return RequestKind::category;
+    case HtmlPageKind::book:
+    case HtmlPageKind::chapterList:
+      return RequestKind::index;
+    case HtmlPageKind::chapter:
+      return RequestKind::chapter;
+    case HtmlPageKind::cover:
+      return RequestKind::picture;
+    case HtmlPageKind::home:
+      break;
+  }
+  return RequestKind::other;
+}
+
 // Whether a page of `type` is text, which the site may compress.
 bool isText(std::string_view type) {
   return type.starts_with("text/") || type.starts_with("application/json");
@@ -310,7 +328,10 @@ struct NovelSiteServer::Page {
 };
 
 NovelSiteServer::NovelSiteServer(SiteOptions options)
-    : options_(std::move(options)), content_(options_.content), impl_(std::make_unique<Impl>()) {}
+    : options_(std::move(options)),
+      content_(options_.content),
+      htmlSite_(options_.shape ? makeHtmlSite(*options_.shape, options_.content) : nullptr),
+      impl_(std::make_unique<Impl>()) {}
 
 NovelSiteServer::~NovelSiteServer() {
   stop();
@@ -371,6 +392,7 @@ void NovelSiteServer::answer(const httplib::Request& request, httplib::Response&
 
 std::optional<NovelSiteServer::Page> NovelSiteServer::makePage(const httplib::Request& request,
                                                                httplib::Response& response) {
+  if (htmlSite_) return htmlSitePage(request);
   Page page;
   int bookId = 0;
   int chapter = 0;
@@ -398,6 +420,19 @@ std::optional<NovelSiteServer::Page> NovelSiteServer::makePage(const httplib::Re
   } else {
     page.status = kNotFound;
   }
+  return page;
+}
+
+NovelSiteServer::Page NovelSiteServer::htmlSitePage(const httplib::Request& request) const {
+  Page page;
+  std::optional<HtmlPage> html = htmlSite_->page(request.target, origin());
+  if (!html) {
+    page.status = kNotFound;
+    return page;
+  }
+  page.kind = requestKindOf(html->kind);
+  page.body = std::move(html->body);
+  page.type = std::move(html->contentType);
   return page;
 }
 

@@ -1,5 +1,7 @@
 // The demo novel site as a server: listings, category, index and chapter pages, the notice file
-// and its pictures, over HTTPS (a certificate made at start) or plain HTTP, on loopback.
+// and its pictures, over HTTPS (a certificate made at start) or plain HTTP, on loopback. Given a
+// shape, it serves that HTML fixture site (html_site.h) in place of the demo site, with the same
+// latency, faults, gate and counters.
 //
 // Options add a per-request latency (requests still run in parallel) and faults injected with a
 // fixed seed: dropped connections, 500 and 429 answers, truncated and stalled bodies; a test may
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "demo-site/answer_gate.h"
+#include "demo-site/html_site.h"
 #include "demo-site/novel_site_content.h"
 
 namespace httplib {
@@ -60,6 +63,10 @@ struct SiteOptions {
   bool hostileNetwork = false;             // listings 1-4 and their books carry the network attacks
   int otherHostPort = 9;                   // the port that links "to another host" name
   std::optional<RequestKind> heldAnswers;  // answers of this kind wait at answerGate() until let through
+  // The HTML site of this shape, its books sized by `content`, in place of the demo site. Its pages
+  // count as: listing pages "category", book and chapter-list pages "index", chapter pages (each
+  // part) "chapter", covers "picture", the home page and unknown pages "other".
+  std::optional<SiteShape> shape;
 
   ContentOptions content;
   NoticeOptions notice;
@@ -98,6 +105,8 @@ class NovelSiteServer {
   // "https://127.0.0.1:PORT" (or http://).
   std::string origin() const;
   const NovelSiteContent& content() const { return content_; }
+  // The HTML site served in place of the demo site; null without a shape.
+  const HtmlSite* htmlSite() const { return htmlSite_.get(); }
   SiteStats stats() const;
   // Where answers of the held kind wait; stop() shuts it down.
   AnswerGate& answerGate() { return answerGate_; }
@@ -113,6 +122,8 @@ class NovelSiteServer {
   // The page `request` asks for; nothing when the request has been answered (or dropped) already.
   std::optional<Page> makePage(const httplib::Request& request, httplib::Response& response);
   std::optional<Page> listingPage(const httplib::Request& request, httplib::Response& response);
+  // The page of the HTML site that `request` asks for.
+  Page htmlSitePage(const httplib::Request& request) const;
   std::optional<Page> bookPage(const httplib::Request& request, httplib::Response& response, int bookId, int chapter);
   // Answers a listing request with the hostile `reply`.
   void answerHostile(const httplib::Request& request, httplib::Response& response, HostileReply reply);
@@ -127,6 +138,7 @@ class NovelSiteServer {
 
   SiteOptions options_;
   NovelSiteContent content_;
+  std::unique_ptr<const HtmlSite> htmlSite_;
   std::unique_ptr<Impl> impl_;
   AnswerGate answerGate_;
   int port_ = 0;
