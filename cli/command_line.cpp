@@ -23,7 +23,7 @@ namespace nc::cli {
 namespace {
 
 constexpr const char* kProgram = "novel-crawler-cli";
-constexpr const char* kCommands = "categories, crawl, download, status, export or help";
+constexpr const char* kCommands = "categories, crawl, download, status, export, site or help";
 constexpr const char* kDescription =
     "Crawls a web-novel site's catalogue into book lists and downloads the listed books chapter by "
     "chapter into a directory of your choice, with a library that makes every rerun resume.";

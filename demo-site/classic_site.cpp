@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "demo-site/gbk_encoding.h"
 #include "demo-site/entity_text.h"
+#include "demo-site/gbk_encoding.h"
 #include "demo-site/url_pattern.h"
 
 namespace nc::demo {
@@ -43,9 +43,9 @@ const char* kBottom =
     "<script>tongji();</script>\n</body>\n</html>\n";
 
 // The same lines in every chapter, among its paragraphs.
-const std::vector<std::string> kAdverts = {"天才一秒记住本站地址：www.example.com。新笔趣阁手机版阅读网址：m.example.com",
-          "最新章节请访问 www.example.com",
-          "记住本站网址，新笔趣阁 www.example.com 最快更新！无广告！"};
+const std::vector<std::string> kAdverts = {
+    "天才一秒记住本站地址：www.example.com。新笔趣阁手机版阅读网址：m.example.com", "最新章节请访问 www.example.com",
+    "记住本站网址，新笔趣阁 www.example.com 最快更新！无广告！"};
 
 }  // namespace
 
@@ -106,7 +106,8 @@ std::string ClassicSite::top(const std::string& title, const std::string& descri
       "<link rel=\"stylesheet\" type=\"text/css\" href=\"/css/biquge.css\" />\n"
       "<script type=\"text/javascript\" src=\"/js/common.js\"></script>\n</head>\n<body>\n<div id=\"wrapper\">\n"
       "<div class=\"header\">\n<div class=\"header_logo\"><a href=\"/\">新笔趣阁</a></div>\n"
-      "<div class=\"header_search\"><form name=\"articlesearch\" method=\"post\" action=\"/modules/article/search.php\">"
+      "<div class=\"header_search\"><form name=\"articlesearch\" method=\"post\" "
+      "action=\"/modules/article/search.php\">"
       "<input class=\"search\" name=\"searchkey\" type=\"text\" /><button type=\"submit\">搜 索</button></form></div>\n"
       "</div>\n<div class=\"nav\">\n<ul>\n<li><a href=\"/\">首页</a></li>\n";
   for (int category = 1; category <= kLibraryCategoryCount; ++category) {
@@ -138,11 +139,11 @@ std::optional<std::string> ClassicSite::categoryPage(int category, int page) con
   if (books.empty()) return std::nullopt;
   const std::string name = NovelLibrary::categoryName(category);
   const int pages = library().options().pagesPerCategory;
-  std::string html = top(name + "小说_好看的" + name + "小说_第" + std::to_string(page) + "页_" + kSiteName,
-                         name + "小说列表", "") +
-                     "<div id=\"main\">\n<div class=\"novelslist2\">\n<h2>" + text(name) + "小说列表</h2>\n" +
-                     "<table class=\"grid\" width=\"100%\" align=\"center\">\n<tr align=\"center\"><th>文章名称</th>"
-                     "<th>最新章节</th><th>作者</th><th>更新</th><th>状态</th></tr>\n";
+  std::string html =
+      top(name + "小说_好看的" + name + "小说_第" + std::to_string(page) + "页_" + kSiteName, name + "小说列表", "") +
+      "<div id=\"main\">\n<div class=\"novelslist2\">\n<h2>" + text(name) + "小说列表</h2>\n" +
+      "<table class=\"grid\" width=\"100%\" align=\"center\">\n<tr align=\"center\"><th>文章名称</th>"
+      "<th>最新章节</th><th>作者</th><th>更新</th><th>状态</th></tr>\n";
   for (int bookId : books) {
     const LibraryBook book = *library().book(bookId);
     const int last = library().chapterCount(bookId);
@@ -192,11 +193,12 @@ std::string ClassicSite::bookInfo(const LibraryBook& book) const {
     info += "<p>最新章节：<a href=\"" + std::to_string(library().chapterId(book.id, last)) + ".html\">" +
             text(library().chapterTitle(book.id, last)) + "</a></p>\n";
   }
-  info += "</div>\n<div id=\"intro\">\n<p>" + text(book.intro) + "</p>\n<p>各位书友要是觉得《" + text(book.title) +
-          "》还不错的话请不要忘记向您QQ群和微博里的朋友推荐哦！</p>\n</div>\n</div>\n<div id=\"sidebar\">\n"
-          "<div id=\"fmimg\"><img alt=\"" +
-          text(book.title) + "\" src=\"" + coverPath(book.id) +
-          "\" width=\"120\" height=\"150\" /><span class=\"b\"></span></div>\n</div>\n<div id=\"listtj\">&nbsp;推荐阅读：";
+  info +=
+      "</div>\n<div id=\"intro\">\n<p>" + text(book.intro) + "</p>\n<p>各位书友要是觉得《" + text(book.title) +
+      "》还不错的话请不要忘记向您QQ群和微博里的朋友推荐哦！</p>\n</div>\n</div>\n<div id=\"sidebar\">\n"
+      "<div id=\"fmimg\"><img alt=\"" +
+      text(book.title) + "\" src=\"" + coverPath(book.id) +
+      "\" width=\"120\" height=\"150\" /><span class=\"b\"></span></div>\n</div>\n<div id=\"listtj\">&nbsp;推荐阅读：";
   bool first = true;
   for (int other : library().recommendations(book.id)) {
     info += std::string(first ? "" : "、") + "<a href=\"" + bookPath(other) + "\" target=\"_blank\">" +

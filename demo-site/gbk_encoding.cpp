@@ -13,7 +13,10 @@ namespace {
 // The code point of the UTF-8 character at the start of `utf8` (not empty), and its length in bytes.
 std::pair<char32_t, std::size_t> firstCharacter(std::string_view utf8) {
   const auto lead = static_cast<unsigned char>(utf8[0]);
-  const std::size_t length = std::min<std::size_t>(lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1,
+  const std::size_t length = std::min<std::size_t>(lead >= 0xF0   ? 4
+                                                   : lead >= 0xE0 ? 3
+                                                   : lead >= 0xC0 ? 2
+                                                                  : 1,
                                                    utf8.size());
   char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) codePoint = codePoint << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);

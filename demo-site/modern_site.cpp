@@ -53,7 +53,8 @@ const char* kBottom =
     "</body>\n</html>\n";
 
 // The same lines in every chapter, among its paragraphs.
-const std::vector<std::string> kAdverts = {"记住本站网址：www.example.org，手机阅读更方便。", "喜欢本书请收藏墨香书阁，更新更快！"};
+const std::vector<std::string> kAdverts = {"记住本站网址：www.example.org，手机阅读更方便。",
+                                           "喜欢本书请收藏墨香书阁，更新更快！"};
 
 }  // namespace
 
@@ -97,14 +98,14 @@ std::optional<HtmlPage> ModernSite::route(const Request& request) const {
 
 std::string ModernSite::top(const std::string& title, const std::string& description, const std::string& headExtra,
                             const char* bodyClass) const {
-  std::string page = "<!doctype html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n"
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-                     text(title) + "</title>\n<meta name=\"description\" content=\"" + text(description) + "\">\n" +
-                     headExtra +
-                     "<link rel=\"stylesheet\" href=\"/assets/app.3f9c2b.css\">\n"
-                     "<script type=\"module\" src=\"/assets/app.3f9c2b.js\"></script>\n</head>\n<body class=\"" +
-                     bodyClass + "\">\n<header class=\"site-header\">\n<a class=\"brand\" href=\"/\">" + kSiteName +
-                     "</a>\n<nav class=\"site-nav\" aria-label=\"分类\">";
+  std::string page =
+      "<!doctype html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      text(title) + "</title>\n<meta name=\"description\" content=\"" + text(description) + "\">\n" + headExtra +
+      "<link rel=\"stylesheet\" href=\"/assets/app.3f9c2b.css\">\n"
+      "<script type=\"module\" src=\"/assets/app.3f9c2b.js\"></script>\n</head>\n<body class=\"" +
+      bodyClass + "\">\n<header class=\"site-header\">\n<a class=\"brand\" href=\"/\">" + kSiteName +
+      "</a>\n<nav class=\"site-nav\" aria-label=\"分类\">";
   for (int category = 1; category <= kLibraryCategoryCount; ++category) {
     page += link(categoryPath(category, 1), text(NovelLibrary::categoryName(category)));
   }
@@ -117,8 +118,8 @@ std::string ModernSite::homePage() const {
   std::string page = top(std::string(kSiteName) + " - 好书每日更新", "墨香书阁：网络小说在线阅读。", "", "page-home") +
                      "<main class=\"layout\">\n";
   for (int category = 1; category <= kLibraryCategoryCount; ++category) {
-    page += "<section class=\"shelf\"><h2>" + link(categoryPath(category, 1), text(NovelLibrary::categoryName(category))) +
-            "</h2><ul>\n";
+    page += "<section class=\"shelf\"><h2>" +
+            link(categoryPath(category, 1), text(NovelLibrary::categoryName(category))) + "</h2><ul>\n";
     for (int bookId : library().listingPage(category, 1)) {
       page += "<li>" + link(bookPath(bookId), text(library().book(bookId)->title)) + "</li>\n";
     }
@@ -132,10 +133,9 @@ std::optional<std::string> ModernSite::categoryPage(int category, int page) cons
   if (books.empty()) return std::nullopt;
   const std::string name = NovelLibrary::categoryName(category);
   const int pages = library().options().pagesPerCategory;
-  std::string html = top(name + " - 第" + std::to_string(page) + "页 - " + kSiteName, name + "小说排行与推荐", "",
-                         "page-category") +
-                     "<main class=\"layout\">\n<section class=\"book-list\">\n<h1>" + text(name) +
-                     "</h1>\n<ul class=\"books\">\n";
+  std::string html =
+      top(name + " - 第" + std::to_string(page) + "页 - " + kSiteName, name + "小说排行与推荐", "", "page-category") +
+      "<main class=\"layout\">\n<section class=\"book-list\">\n<h1>" + text(name) + "</h1>\n<ul class=\"books\">\n";
   for (int bookId : books) {
     const LibraryBook book = *library().book(bookId);
     html += "<li class=\"book-card\"><a href=\"" + bookPath(bookId) + "\"><img src=\"" + coverPath(bookId) +
@@ -152,12 +152,11 @@ std::optional<std::string> ModernSite::categoryPage(int category, int page) cons
 std::string ModernSite::bookMeta(const LibraryBook& book, std::string_view origin) const {
   const std::string originText(origin);
   const int last = library().chapterCount(book.id);
-  std::string tags = meta("og:type", "novel") + meta("og:title", book.title) + meta("og:description", book.intro) +
-                     meta("og:image", originText + coverPath(book.id)) +
-                     meta("og:url", originText + bookPath(book.id)) +
-                     meta("og:novel:category", NovelLibrary::categoryName(book.category)) +
-                     meta("og:novel:author", book.author) + meta("og:novel:book_name", book.title) +
-                     meta("og:novel:status", book.finished ? "完结" : "连载");
+  std::string tags =
+      meta("og:type", "novel") + meta("og:title", book.title) + meta("og:description", book.intro) +
+      meta("og:image", originText + coverPath(book.id)) + meta("og:url", originText + bookPath(book.id)) +
+      meta("og:novel:category", NovelLibrary::categoryName(book.category)) + meta("og:novel:author", book.author) +
+      meta("og:novel:book_name", book.title) + meta("og:novel:status", book.finished ? "完结" : "连载");
   if (last > 0) {
     tags += meta("og:novel:latest_chapter_name", library().chapterTitle(book.id, last)) +
             meta("og:novel:latest_chapter_url", originText + chapterPaths(book.id, last).front());
@@ -168,20 +167,20 @@ std::string ModernSite::bookMeta(const LibraryBook& book, std::string_view origi
 std::string ModernSite::bookHero(const LibraryBook& book) const {
   const int last = library().chapterCount(book.id);
   const std::string date = library().date(book.id, last);
-  std::string hero = "<section class=\"book-hero\">\n<figure class=\"cover\"><img src=\"../../static/covers/" +
-                     std::to_string(book.id) + ".png\" alt=\"" + text(book.title) +
-                     "\" loading=\"lazy\" width=\"180\" height=\"240\"></figure>\n<div class=\"book-meta\">\n"
-                     "<h1 itemprop=\"name\">" +
-                     text(book.title) + "</h1>\n<p class=\"byline\"><span itemprop=\"author\">" + text(book.author) +
-                     "</span> 著 · " +
-                     link("../../category/" + std::to_string(book.category),
-                          text(NovelLibrary::categoryName(book.category))) +
-                     " · " + (book.finished ? "完结" : "连载中") + "</p>\n<p class=\"updated\">更新于 <time datetime=\"" +
-                     date + "\">" + date + "</time></p>\n<div class=\"actions\">";
+  std::string hero =
+      "<section class=\"book-hero\">\n<figure class=\"cover\"><img src=\"../../static/covers/" +
+      std::to_string(book.id) + ".png\" alt=\"" + text(book.title) +
+      "\" loading=\"lazy\" width=\"180\" height=\"240\"></figure>\n<div class=\"book-meta\">\n"
+      "<h1 itemprop=\"name\">" +
+      text(book.title) + "</h1>\n<p class=\"byline\"><span itemprop=\"author\">" + text(book.author) + "</span> 著 · " +
+      link("../../category/" + std::to_string(book.category), text(NovelLibrary::categoryName(book.category))) + " · " +
+      (book.finished ? "完结" : "连载中") + "</p>\n<p class=\"updated\">更新于 <time datetime=\"" + date + "\">" +
+      date + "</time></p>\n<div class=\"actions\">";
   if (last > 0) hero += "<a class=\"btn primary\" href=\"" + chapterHref(library(), book.id, 1) + "\">开始阅读</a>";
   return hero +
          "<a class=\"btn\" href=\"#catalog\">目录</a><button type=\"button\" class=\"btn\" "
-         "data-action=\"shelf\">加入书架</button></div>\n</div>\n</section>\n<section class=\"synopsis\"><h2>作品简介</h2>"
+         "data-action=\"shelf\">加入书架</button></div>\n</div>\n</section>\n<section "
+         "class=\"synopsis\"><h2>作品简介</h2>"
          "<p itemprop=\"description\">" +
          text(book.intro) + "</p></section>\n";
 }
@@ -200,7 +199,8 @@ std::string ModernSite::catalogue(const LibraryBook& book) const {
     list += "<div class=\"volume\"><h3>第" + std::to_string((first - 1) / kChaptersPerVolume + 1) +
             "卷</h3><ol class=\"chapters\" start=\"" + std::to_string(first) + "\">\n";
     for (int position = first; position <= chapters && position < first + kChaptersPerVolume; ++position) {
-      list += "<li>" + link(chapterHref(library(), book.id, position), text(library().chapterTitle(book.id, position))) +
+      list += "<li>" +
+              link(chapterHref(library(), book.id, position), text(library().chapterTitle(book.id, position))) +
               "</li>\n";
     }
     list += "</ol></div>\n";
@@ -211,7 +211,8 @@ std::string ModernSite::catalogue(const LibraryBook& book) const {
 std::string ModernSite::recommendations(int bookId, std::size_t count, const char* heading) const {
   std::vector<int> others = library().recommendations(bookId);
   if (others.size() > count) others.resize(count);
-  std::string aside = "<aside class=\"sidebar\"><section class=\"recommend\"><h2>" + std::string(heading) + "</h2><ul>\n";
+  std::string aside =
+      "<aside class=\"sidebar\"><section class=\"recommend\"><h2>" + std::string(heading) + "</h2><ul>\n";
   for (int other : others) {
     aside += "<li><a href=\"../" + std::to_string(other) + "/\"><img src=\"../../static/covers/" +
              std::to_string(other) + ".png\" alt=\"\" loading=\"lazy\"><span>" + text(library().book(other)->title) +
@@ -260,9 +261,10 @@ std::string ModernSite::chapterArticle(const LibraryBook& book, const LibraryCha
   const std::string date = library().date(book.id, chapter.position);
   std::string article = "<article class=\"chapter\" data-chapter-id=\"" + std::to_string(chapter.id) +
                         "\">\n<header class=\"chapter-header\"><h1>" + text(chapter.title) +
-                        "</h1><p class=\"chapter-meta\">" + link("../" + std::to_string(book.id) + "/", text(book.title)) +
-                        " · " + text(book.author) + " · <time datetime=\"" + date + "\">" + date + "</time> · 字数 " +
-                        std::to_string(characters) + "</p></header>\n<div class=\"chapter-content\">\n";
+                        "</h1><p class=\"chapter-meta\">" +
+                        link("../" + std::to_string(book.id) + "/", text(book.title)) + " · " + text(book.author) +
+                        " · <time datetime=\"" + date + "\">" + date + "</time> · 字数 " + std::to_string(characters) +
+                        "</p></header>\n<div class=\"chapter-content\">\n";
   for (const std::string& line : withAdverts(chapter.paragraphs)) article += "<p>" + text(line) + "</p>\n";
   return article +
          "</div>\n<div class=\"ad-slot\" aria-hidden=\"true\"><script>window.ads=window.ads||[];"

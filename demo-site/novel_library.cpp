@@ -25,8 +25,8 @@ const std::vector<std::string> kCommentUsers = {"书友", "读者", "路人甲",
 constexpr int kFirstIdSpread = 9000;  // the first chapter id of a book lies in 1000..91000
 constexpr int kFirstIdBase = 1000;
 constexpr int kFirstIdStep = 10;
-constexpr int kIdStride = 3;           // ids rise by 3 to 5 from one chapter to the next
-constexpr int kSwapPeriod = 10;        // in every ten chapters the 4th and 5th swap ids
+constexpr int kIdStride = 3;     // ids rise by 3 to 5 from one chapter to the next
+constexpr int kSwapPeriod = 10;  // in every ten chapters the 4th and 5th swap ids
 constexpr int kSwappedFirst = 4;
 constexpr int kRecommendationCount = 24;
 constexpr int kRecommendationDraws = 8;  // draws per recommendation before giving up on a small site
@@ -184,7 +184,8 @@ std::string NovelLibrary::date(int bookId, int position) const {
   const int days = first + std::max(position, 0);
   int dayOfYear = days % kDaysInYear;
   int month = 0;
-  while (dayOfYear >= kMonthDays[static_cast<std::size_t>(month)]) dayOfYear -= kMonthDays[static_cast<std::size_t>(month++)];
+  while (dayOfYear >= kMonthDays[static_cast<std::size_t>(month)])
+    dayOfYear -= kMonthDays[static_cast<std::size_t>(month++)];
   return std::to_string(kFirstYear + days / kDaysInYear) + "-" + twoDigits(month + 1) + "-" + twoDigits(dayOfYear + 1);
 }
 

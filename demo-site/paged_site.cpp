@@ -50,7 +50,8 @@ const char* kBottom =
     "<script src=\"/static/js/common.js\"></script>\n</body>\n</html>\n";
 
 // The same lines in every chapter, among its paragraphs.
-const std::vector<std::string> kAdverts = {"最新章节请访问 m.example.net", "记住本站网址：m.example.net，手机阅读更方便"};
+const std::vector<std::string> kAdverts = {"最新章节请访问 m.example.net",
+                                           "记住本站网址：m.example.net，手机阅读更方便"};
 
 }  // namespace
 
@@ -97,8 +98,8 @@ std::optional<HtmlPage> PagedSite::route(const Request& request) const {
   if (auto numbers = matchPath(request.path, kCoverPattern)) return coverPage((*numbers)[0]);
   std::optional<std::vector<int>> numbers;
   int part = 0;  // 0 book page, -1 list page, 1 or 2 chapter part
-  for (auto [pattern, kind] : {std::pair{kBookPattern, 0}, {kListPattern, -1}, {kChapterPattern, 1},
-                               {kSecondPartPattern, 2}}) {
+  for (auto [pattern, kind] :
+       {std::pair{kBookPattern, 0}, {kListPattern, -1}, {kChapterPattern, 1}, {kSecondPartPattern, 2}}) {
     if ((numbers = matchPath(request.path, pattern))) {
       part = kind;
       break;
@@ -173,13 +174,12 @@ std::optional<std::string> PagedSite::categoryPage(int category, int page) const
 
 std::string PagedSite::bookInfo(const LibraryBook& book) const {
   const int last = library().chapterCount(book.id);
-  std::string info = "<div class=\"book-info\">\n<div class=\"cover\"><img src=\"" + coverPath(book.id) +
-                     "\" alt=\"" + text(book.title) +
-                     "\" onerror=\"this.src='/static/img/nocover.jpg'\"></div>\n<div class=\"info\">\n<h1>" +
-                     text(book.title) + "</h1>\n<p class=\"author\">作者：" + text(book.author) + "</p>\n<p>类别：" +
-                     link(categoryPath(book.category, 1), text(NovelLibrary::categoryName(book.category))) +
-                     "</p>\n<p>状态：" + (book.finished ? "完本" : "连载中") + "</p>\n<p>更新：" +
-                     library().date(book.id, last) + "</p>\n";
+  std::string info =
+      "<div class=\"book-info\">\n<div class=\"cover\"><img src=\"" + coverPath(book.id) + "\" alt=\"" +
+      text(book.title) + "\" onerror=\"this.src='/static/img/nocover.jpg'\"></div>\n<div class=\"info\">\n<h1>" +
+      text(book.title) + "</h1>\n<p class=\"author\">作者：" + text(book.author) + "</p>\n<p>类别：" +
+      link(categoryPath(book.category, 1), text(NovelLibrary::categoryName(book.category))) + "</p>\n<p>状态：" +
+      (book.finished ? "完本" : "连载中") + "</p>\n<p>更新：" + library().date(book.id, last) + "</p>\n";
   if (last > 0) {
     info += "<p>最新：" +
             link(std::to_string(library().chapterId(book.id, last)) + ".html",
@@ -195,10 +195,10 @@ std::string PagedSite::bookInfo(const LibraryBook& book) const {
 }
 
 std::string PagedSite::bookPage(const LibraryBook& book) const {
-  std::string page = top(book.title + "最新章节_" + book.title + "全文阅读_" + book.author + "_" + kSiteName,
-                         book.intro) +
-                     "<div class=\"container\">\n" + bookInfo(book) + "<div class=\"block\">\n<h2>《" +
-                     text(book.title) + "》最新章节</h2>\n<ul class=\"chapter\">\n";
+  std::string page =
+      top(book.title + "最新章节_" + book.title + "全文阅读_" + book.author + "_" + kSiteName, book.intro) +
+      "<div class=\"container\">\n" + bookInfo(book) + "<div class=\"block\">\n<h2>《" + text(book.title) +
+      "》最新章节</h2>\n<ul class=\"chapter\">\n";
   for (int position : newestPositions(book.id)) {
     page += "<li>" +
             link(std::to_string(library().chapterId(book.id, position)) + ".html",
@@ -210,9 +210,8 @@ std::string PagedSite::bookPage(const LibraryBook& book) const {
 
 std::string PagedSite::listPage(const LibraryBook& book, int page) const {
   return top(book.title + "章节目录_第" + std::to_string(page) + "页_" + kSiteName, book.intro) +
-         "<div class=\"container\">\n<div class=\"book-title\"><h1>" + link("./", text(book.title)) +
-         "</h1><p>作者：" + text(book.author) + "</p></div>\n" + listBlock(book, page) + sidebar(book.id) + "</div>\n" +
-         kBottom;
+         "<div class=\"container\">\n<div class=\"book-title\"><h1>" + link("./", text(book.title)) + "</h1><p>作者：" +
+         text(book.author) + "</p></div>\n" + listBlock(book, page) + sidebar(book.id) + "</div>\n" + kBottom;
 }
 
 std::string PagedSite::listBlock(const LibraryBook& book, int page) const {
@@ -220,7 +219,8 @@ std::string PagedSite::listBlock(const LibraryBook& book, int page) const {
   const int chapters = library().chapterCount(book.id);
   // Relative links between the list's pages: page 1 is the book page itself.
   const auto pageHref = [](int to) { return to == 1 ? std::string("./") : "index_" + std::to_string(to) + ".html"; };
-  std::string block = "<div class=\"block\" id=\"list\">\n<h2>《" + text(book.title) + "》章节目录</h2>\n<ul class=\"chapter\">\n";
+  std::string block =
+      "<div class=\"block\" id=\"list\">\n<h2>《" + text(book.title) + "》章节目录</h2>\n<ul class=\"chapter\">\n";
   const int first = (page - 1) * kChaptersPerListPage + 1;
   for (int position = first; position <= chapters && position < first + kChaptersPerListPage; ++position) {
     block += "<li>" +
@@ -240,7 +240,8 @@ std::string PagedSite::listBlock(const LibraryBook& book, int page) const {
              std::to_string(std::min(chapters, from + kChaptersPerListPage - 1)) + "章</option>";
   }
   return block + "</select></span><span class=\"right\">" +
-         (page < pages ? link(pageHref(page + 1), "下一页") : "<a class=\"disabled\" href=\"javascript:;\">下一页</a>") +
+         (page < pages ? link(pageHref(page + 1), "下一页")
+                       : "<a class=\"disabled\" href=\"javascript:;\">下一页</a>") +
          "</span></div>\n</div>\n";
 }
 
@@ -258,8 +259,8 @@ std::string PagedSite::chapterNavigation(int bookId, int position, int part, boo
   const int chapters = library().chapterCount(bookId);
   const auto chapterHref = [&](int at) { return std::to_string(library().chapterId(bookId, at)) + ".html"; };
   const std::string id = std::to_string(library().chapterId(bookId, position));
-  const std::string previous = part == 2 ? link(id + ".html", "上一页")
-                                         : link(position > 1 ? chapterHref(position - 1) : "./", "上一章");
+  const std::string previous =
+      part == 2 ? link(id + ".html", "上一页") : link(position > 1 ? chapterHref(position - 1) : "./", "上一章");
   const std::string next = split && part == 1 ? link(id + "_2.html", "下一页")
                                               : link(position < chapters ? chapterHref(position + 1) : "./", "下一章");
   return "<div class=\"pager\">" + previous + link("./", "目录") + next + "</div>\n";

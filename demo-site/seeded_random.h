@@ -18,9 +18,7 @@ class SeededRandom {
 
   std::uint64_t next() { return mixed(state_ += kGoldenGamma); }
   // A whole number in [0, bound); 0 when bound is not positive.
-  int below(int bound) {
-    return bound <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(bound));
-  }
+  int below(int bound) { return bound <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
   // A whole number in [low, high].
   int between(int low, int high) { return low + below(high - low + 1); }
   // True with probability 1/n.

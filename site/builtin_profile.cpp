@@ -37,9 +37,10 @@ CatalogueProfile builtinCatalogue() {
   CatalogueProfile catalogue;
   for (std::size_t index = 0; index < kCategories.size(); ++index) {
     const BuiltinCategory& source = kCategories[index];
-    catalogue.categories.push_back({std::string(source.key), std::string(source.name),
-                                    "/json?sortid=" + std::to_string(index + 1) + "&page=" + std::string(kPagePlaceholder),
-                                    std::string(source.refererPath)});
+    catalogue.categories.push_back(
+        {std::string(source.key), std::string(source.name),
+         "/json?sortid=" + std::to_string(index + 1) + "&page=" + std::string(kPagePlaceholder),
+         std::string(source.refererPath)});
   }
   catalogue.listing = JsonListing{"", "url_list", "articlename", "author", "intro"};
   catalogue.paging = ListingPaging::byNumber;

@@ -81,8 +81,7 @@ void readListing(TomlTableReader& catalogue, CatalogueProfile& profile) {
   catalogue.choice("format", format, kListingFormatNames);
   const bool json = format == ListingFormat::json;
   const char* unused = json ? "html" : "json";
-  if (catalogue.contains(unused))
-    return catalogue.refuse(unused, std::string("only with format = \"") + unused + "\"");
+  if (catalogue.contains(unused)) return catalogue.refuse(unused, std::string("only with format = \"") + unused + "\"");
   if (json) {
     JsonListing listing;
     readJsonListing(catalogue.table("json"), listing);
@@ -141,8 +140,8 @@ void readChapter(TomlTableReader table, ChapterPageProfile& chapter) {
 // The format version comes first, so that a newer profile is refused as such.
 void readVersion(TomlTableReader& root) {
   if (!root.contains("format_version"))
-    return root.refuse("format_version", "missing: this program reads format " +
-                                             std::to_string(SiteProfile::kFormatVersion));
+    return root.refuse("format_version",
+                       "missing: this program reads format " + std::to_string(SiteProfile::kFormatVersion));
   int version = 0;
   root.integer("format_version", version);
   if (version != SiteProfile::kFormatVersion)

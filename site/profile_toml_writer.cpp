@@ -8,7 +8,8 @@
 namespace nc {
 namespace {
 
-constexpr const char* kFileComment = R"(# A site profile of novel-crawler: where one novel site is and how its pages are read.
+constexpr const char* kFileComment =
+    R"(# A site profile of novel-crawler: where one novel site is and how its pages are read.
 # Each table below starts with a comment saying what it is for. A key left out takes its default;
 # a key this program does not know is refused, so a misspelt one shows. A piece of a page is one of
 #   { css = 'SELECTOR' }                      the text of the elements the CSS selector matches
@@ -119,8 +120,7 @@ std::string listingTables(const CatalogueProfile& catalogue) {
   }
   const HtmlListing& html = std::get<HtmlListing>(catalogue.listing);
   return kHtmlListingComment + textLine("row", html.row) + extractorLine("link", html.link) +
-         extractorLine("title", html.title) + extractorLine("author", html.author) +
-         extractorLine("intro", html.intro);
+         extractorLine("title", html.title) + extractorLine("author", html.author) + extractorLine("intro", html.intro);
 }
 
 std::string catalogueTables(const CatalogueProfile& catalogue) {

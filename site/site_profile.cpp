@@ -38,8 +38,7 @@ bool isHostName(std::string_view host) {
 }
 
 bool isCommandLineKey(std::string_view key) {
-  return std::all_of(key.begin(), key.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+  return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
 // The checks of one profile, in the order of its TOML form; keeps the first failure.
@@ -74,8 +73,8 @@ class ProfileCheck {
 
   void range(const std::string& path, long long value, long long least, long long most) {
     if (value < least || value > most)
-      fail(path, std::to_string(value) + " is out of range: from " + std::to_string(least) + " to " +
-                     std::to_string(most));
+      fail(path,
+           std::to_string(value) + " is out of range: from " + std::to_string(least) + " to " + std::to_string(most));
   }
 
   void count(const std::string& path, std::size_t size, std::size_t most, const char* what) {

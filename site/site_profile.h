@@ -71,9 +71,9 @@ struct Category {
 
 // A listing that answers JSON: an array of rows, one book each, read by member name.
 struct JsonListing {
-  std::string rows;    // dotted path of the array in the reply ("data.list"); empty = the reply itself
-  std::string url;     // member holding the link of the book page
-  std::string title;   // members holding the title, author and introduction; empty = not listed
+  std::string rows;   // dotted path of the array in the reply ("data.list"); empty = the reply itself
+  std::string url;    // member holding the link of the book page
+  std::string title;  // members holding the title, author and introduction; empty = not listed
   std::string author;
   std::string intro;
   friend bool operator==(const JsonListing&, const JsonListing&) = default;
@@ -102,8 +102,8 @@ struct CatalogueProfile {
   std::string pagePlaceholder = "{page}";  // what the page number replaces in a category's URL
   Extractor nextPage;                      // the next page's link (paging nextLink only)
   int firstPage = 1;
-  int pageLimit = 100;            // the listing ends after this many pages at most
-  bool endsAtEmptyPage = true;    // the listing ends at the first page without books
+  int pageLimit = 100;          // the listing ends after this many pages at most
+  bool endsAtEmptyPage = true;  // the listing ends at the first page without books
   friend bool operator==(const CatalogueProfile&, const CatalogueProfile&) = default;
 };
 
@@ -142,7 +142,7 @@ struct ChapterPageProfile {
   Extractor content;
   std::vector<std::string> removeElements;  // CSS selectors of elements taken out before reading
   std::vector<std::string> removeLines;     // regular expressions: a paragraph one matches is dropped
-  Extractor nextPart;  // the link to the chapter's next page, when one chapter spans several
+  Extractor nextPart;                       // the link to the chapter's next page, when one chapter spans several
   friend bool operator==(const ChapterPageProfile&, const ChapterPageProfile&) = default;
 };
 

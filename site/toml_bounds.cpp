@@ -26,8 +26,8 @@ class TomlShapeScan {
         skipComment();
       } else if (c == '[' || c == '{') {
         dots_ = 0;
-        if (++depth_ > kMaxTomlNesting) return refused("arrays or tables nested deeper than " +
-                                                       std::to_string(kMaxTomlNesting) + " levels");
+        if (++depth_ > kMaxTomlNesting)
+          return refused("arrays or tables nested deeper than " + std::to_string(kMaxTomlNesting) + " levels");
       } else if (c == ']' || c == '}') {
         dots_ = 0;
         if (depth_ > 0) --depth_;

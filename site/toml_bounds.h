@@ -13,8 +13,8 @@
 namespace nc {
 
 inline constexpr std::size_t kMaxTomlBytes = 128 * 1024;
-inline constexpr int kMaxTomlNesting = 16;   // arrays and inline tables inside one another
-inline constexpr int kMaxTomlKeyParts = 8;   // parts of one dotted key or table header
+inline constexpr int kMaxTomlNesting = 16;  // arrays and inline tables inside one another
+inline constexpr int kMaxTomlKeyParts = 8;  // parts of one dotted key or table header
 
 // Ok, or the first bound broken: "the profile is larger than ..." or "line N: ...".
 Status checkTomlBounds(std::string_view text);

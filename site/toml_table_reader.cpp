@@ -113,7 +113,7 @@ void TomlTableReader::textArray(std::string_view key, std::vector<std::string>& 
 }
 
 std::optional<std::size_t> TomlTableReader::choiceIndex(std::string_view key,
-                                                       const std::vector<std::string_view>& names) {
+                                                        const std::vector<std::string_view>& names) {
   const toml::node* node = find(key);
   if (node == nullptr) return std::nullopt;
   if (!node->is_string()) {
@@ -168,8 +168,9 @@ void TomlTableReader::refuseOthers() {
     for (const std::string& asked : asked_) {
       if (std::find(known.begin(), known.end(), asked) == known.end()) known.push_back(asked);
     }
-    return reading_.fail(key.source().begin.line, pathOf(key.str()),
-                         "unknown key" + (known.empty() ? std::string() : " (known here: " + joined(known, ", ") + ")"));
+    return reading_.fail(
+        key.source().begin.line, pathOf(key.str()),
+        "unknown key" + (known.empty() ? std::string() : " (known here: " + joined(known, ", ") + ")"));
   }
 }
 

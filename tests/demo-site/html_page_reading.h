@@ -52,7 +52,7 @@ inline void appendUtf8(std::string& out, std::uint32_t codePoint) {
 // replaced by the characters; &nbsp; becomes U+00A0.
 inline std::string decodeEntities(std::string_view html) {
   static const std::map<std::string, std::uint32_t, std::less<>> kNamed = {
-      {"nbsp", 0xA0},    {"amp", '&'},     {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
+      {"nbsp", 0xA0},    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
       {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"hellip", 0x2026},
       {"mdash", 0x2014}, {"middot", 0xB7},  {"copy", 0xA9},    {"larr", 0x2190},  {"rarr", 0x2192}};
   std::string out;

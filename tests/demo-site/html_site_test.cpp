@@ -31,14 +31,14 @@ constexpr int kRecommendedAtLeast = 24;
 // What differs from shape to shape, as the tests check it.
 struct ShapeFacts {
   SiteShape shape;
-  int listPages;          // pages of a kChapters book's chapter list
-  int newestShown;        // chapters in the newest block, newest first, before the full list
-  int latestLinks;        // extra links to the newest chapter on the book page ("最新章节：")
-  int firstLinks;         // extra links to the first chapter on the book page ("开始阅读")
-  bool ogTags;            // og:novel:* tags name the book
-  bool comments;          // readers' comments under chapters
-  const char* ellipsis;   // how "…" is written
-  const char* indent;     // written before each line of text
+  int listPages;         // pages of a kChapters book's chapter list
+  int newestShown;       // chapters in the newest block, newest first, before the full list
+  int latestLinks;       // extra links to the newest chapter on the book page ("最新章节：")
+  int firstLinks;        // extra links to the first chapter on the book page ("开始阅读")
+  bool ogTags;           // og:novel:* tags name the book
+  bool comments;         // readers' comments under chapters
+  const char* ellipsis;  // how "…" is written
+  const char* indent;    // written before each line of text
 };
 
 const ShapeFacts kFacts[] = {
@@ -66,8 +66,8 @@ SiteOptions shapeSite(SiteShape shape) {
 
 // The first place at or after `from` where `run` stands in `sequence` without a gap; npos if none.
 std::size_t findRun(const std::vector<int>& sequence, const std::vector<int>& run, std::size_t from = 0) {
-  const auto found = std::search(sequence.begin() + static_cast<std::ptrdiff_t>(from), sequence.end(), run.begin(),
-                                 run.end());
+  const auto found =
+      std::search(sequence.begin() + static_cast<std::ptrdiff_t>(from), sequence.end(), run.begin(), run.end());
   return found == sequence.end() ? std::string::npos : static_cast<std::size_t>(found - sequence.begin());
 }
 
@@ -179,8 +179,8 @@ TEST_P(HtmlSiteTest, ChapterListsHoldEveryChapterOnceBesideTheNewestFirst) {
     for (int position : linked) ++counts[position];
     for (int position = 1; position <= chapters; ++position) {
       const bool isNewest = std::find(newest.begin(), newest.end(), position) != newest.end();
-      const int expected = 1 + isNewest + (position == chapters ? facts().latestLinks : 0) +
-                           (position == 1 ? facts().firstLinks : 0);
+      const int expected =
+          1 + isNewest + (position == chapters ? facts().latestLinks : 0) + (position == 1 ? facts().firstLinks : 0);
       EXPECT_EQ(counts[position], expected) << "book " << bookId << " chapter " << position;
     }
   }
@@ -309,7 +309,8 @@ TEST_P(HtmlSiteTest, ChapterIdsAndTextKeepTheirTraps) {
   // Character references and the indentation of the lines, as the shape writes them.
   std::string raw;
   for (int position = 1; position <= library().chapterCount(bookId); ++position) {
-    for (const std::string& path : site().chapterPaths(bookId, position)) raw += *toUtf8(get(path)->body, site().charset());
+    for (const std::string& path : site().chapterPaths(bookId, position))
+      raw += *toUtf8(get(path)->body, site().charset());
   }
   EXPECT_NE(raw.find(facts().ellipsis), std::string::npos);
   EXPECT_NE(raw.find(std::string(facts().indent) + library().chapter(bookId, 1).paragraphs.front().substr(0, 9)),

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "demo-site/chinese_prose.h"
-#include "demo-site/gbk_encoding.h"
 #include "demo-site/entity_text.h"
+#include "demo-site/gbk_encoding.h"
 #include "demo-site/novel_library.h"
 #include "demo-site/url_pattern.h"
 
@@ -146,7 +146,9 @@ TEST(EntityTextTest, MarksAreWrittenInTheStyleOfTheSite) {
 }
 
 TEST(EntityTextTest, GbkHasTwoBytesACharacterAndReferencesForWhatItLacks) {
-  EXPECT_EQ(utf8ToGbk("第1章 “请假”"), "\xB5\xDA" "1\xD5\xC2 \xA1\xB0\xC7\xEB\xBC\xD9\xA1\xB1");
+  EXPECT_EQ(utf8ToGbk("第1章 “请假”"),
+            "\xB5\xDA"
+            "1\xD5\xC2 \xA1\xB0\xC7\xEB\xBC\xD9\xA1\xB1");
   EXPECT_EQ(utf8ToGbk("a😀b"), "a&#128512;b");
   EXPECT_EQ(utf8ToGbk(""), "");
 }

@@ -81,8 +81,8 @@ TEST(BuiltinProfileTest, ItsCatalogueIsTheCategoryTable) {
   EXPECT_EQ(profile.catalogue.firstPage, 1);
   EXPECT_EQ(profile.catalogue.pageLimit, CrawlerOptions::kMaxPages);
   EXPECT_TRUE(profile.catalogue.endsAtEmptyPage);
-  EXPECT_EQ(profile.catalogue.listing, (std::variant<JsonListing, HtmlListing>(
-                                           JsonListing{"", "url_list", "articlename", "author", "intro"})));
+  EXPECT_EQ(profile.catalogue.listing,
+            (std::variant<JsonListing, HtmlListing>(JsonListing{"", "url_list", "articlename", "author", "intro"})));
 }
 
 TEST(BuiltinProfileTest, ItsPiecesAreWhatTheIndexAndChapterReadersFind) {
@@ -91,7 +91,8 @@ TEST(BuiltinProfileTest, ItsPiecesAreWhatTheIndexAndChapterReadersFind) {
   for (const demo::ListingEntry& book : site.listing(1, 1)) {
     SCOPED_TRACE(book.bookId);
     expectSameIndex(profile, site.indexPage(book.bookId));
-    for (int chapter : {1, 2, site.chapterCount(book.bookId)}) expectSameChapter(profile, site.chapterPage(book.bookId, chapter));
+    for (int chapter : {1, 2, site.chapterCount(book.bookId)})
+      expectSameChapter(profile, site.chapterPage(book.bookId, chapter));
   }
   // Pages that try the rules: letter case, markers twice or unclosed, a paragraph across a line
   // break, bytes that are not UTF-8, a zero byte.

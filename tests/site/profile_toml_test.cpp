@@ -26,14 +26,14 @@ std::string fileText(const std::string& path) {
 
 // The smallest profile: a site with no catalogue, read through CSS selectors.
 const std::vector<std::string> kMinimal = {
-    "format_version = 1",                              // 1
-    "name = 'mini'",                                   // 2
-    "[site]",                                          // 3
-    "origins = ['https://example.org']",               // 4
-    "[book.chapters]",                                 // 5
-    "links = { css = 'dd a', attribute = 'href' }",    // 6
-    "[chapter]",                                       // 7
-    "content = { css = '#content' }",                  // 8
+    "format_version = 1",                            // 1
+    "name = 'mini'",                                 // 2
+    "[site]",                                        // 3
+    "origins = ['https://example.org']",             // 4
+    "[book.chapters]",                               // 5
+    "links = { css = 'dd a', attribute = 'href' }",  // 6
+    "[chapter]",                                     // 7
+    "content = { css = '#content' }",                // 8
 };
 
 // The minimal profile with line `line` (1-based) replaced by `text` (which may hold several
@@ -101,7 +101,8 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
       {minimalWith(2, "name = 'a'\nname = 'b'"), "line 3: "},
       {minimalWith(2, "name = 'caf\xe9'"), "line 2: "},
       // The format version.
-      {minimalWith(1, "format_version = 2"), "line 1: format_version: 2 is not a format this program reads (it reads 1)\n"},
+      {minimalWith(1, "format_version = 2"),
+       "line 1: format_version: 2 is not a format this program reads (it reads 1)\n"},
       {minimalWith(1, "# no version"), "format_version: missing: this program reads format 1\n"},
       {minimalWith(1, "format_version = '1'"), "line 1: format_version: expected an integer, found a string\n"},
       // Unknown keys, wherever they are.
@@ -109,8 +110,9 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
        "line 9: chapter.colour: unknown key (known here: title, content, remove, remove_lines, next_part)\n"},
       {minimalWith(4, "origins = ['https://example.org']\nencodings = 'gbk'"),
        "line 5: site.encodings: unknown key (known here: origins, allowed_hosts, encoding)\n"},
-      {minimalWith(0, "", "[cataloge]\n"), "line 9: cataloge: unknown key (known here: format_version, name, site, "
-                                           "politeness, catalogue, book, chapter)\n"},
+      {minimalWith(0, "", "[cataloge]\n"),
+       "line 9: cataloge: unknown key (known here: format_version, name, site, "
+       "politeness, catalogue, book, chapter)\n"},
       {minimalWith(0, "", "[[catalogue.category]]\nnmae = 'A'\n"),
        "line 10: catalogue.category[0].nmae: unknown key (known here: key, name, listing, referer)\n"},
       {minimalWith(8, "content = { css = '#content', group = 2 }"),
@@ -131,7 +133,8 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
       // Choices and methods.
       {minimalWith(4, "origins = ['https://example.org']\nencoding = 'latin1'"),
        "line 5: site.encoding: \"latin1\" is not one of utf-8, gbk, gb18030, big5, detect\n"},
-      {minimalWith(0, "", "[catalogue]\nformat = 'xml'\n"), "line 10: catalogue.format: \"xml\" is not one of json, html\n"},
+      {minimalWith(0, "", "[catalogue]\nformat = 'xml'\n"),
+       "line 10: catalogue.format: \"xml\" is not one of json, html\n"},
       {minimalWith(0, "", "[catalogue.html]\nrow = 'li'\n"), "line 9: catalogue.html: only with format = \"html\"\n"},
       {minimalWith(8, "content = { css = '#content', regex = 'x' }"), "line 8: chapter.content: " + oneMethod + "\n"},
       {minimalWith(8, "content = { csss = '#content' }"), "line 8: chapter.content: " + oneMethod + "\n"},
@@ -155,8 +158,9 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
        "line 11: catalogue.category[0].name: must not be empty\n"},
       {minimalWith(2, "name = '" + std::string(SiteProfile::kMaxStringBytes + 1, 'x') + "'"),
        "line 2: name: longer than 2048 bytes\n"},
-      {minimalWith(0, "", json + repeated("[[catalogue.category]]\nname = 'A'\nlisting = '/a/{page}'\n",
-                                      SiteProfile::kMaxCategories + 1)),
+      {minimalWith(0, "",
+                   json + repeated("[[catalogue.category]]\nname = 'A'\nlisting = '/a/{page}'\n",
+                                   SiteProfile::kMaxCategories + 1)),
        "line 11: catalogue.category: 101 categories, at most 100\n"},
   };
   for (const auto& c : cases) {
@@ -180,7 +184,8 @@ TEST(ProfileTomlTest, DocumentsBeyondTheBoundsAreRefusedBeforeTheParse) {
     std::string reason;
   } cases[] = {
       {std::string(kMaxTomlBytes + 1, '#'), "the profile is larger than 131072 bytes"},
-      {"x = " + std::string(deep, '[') + std::string(deep, ']'), "line 1: arrays or tables nested deeper than 16 levels"},
+      {"x = " + std::string(deep, '[') + std::string(deep, ']'),
+       "line 1: arrays or tables nested deeper than 16 levels"},
       {"x = " + repeated("{a=", deep / 2) + "1" + std::string(deep / 2, '}'),
        "line 1: arrays or tables nested deeper than 16 levels"},
       {"\n\nx" + repeated(".x", deep) + " = 1\n", "line 3: a key of more than 8 dotted parts"},

@@ -69,7 +69,9 @@ TEST(SiteProfileTest, EachProblemIsNamedByItsKey) {
       {"key twice", [](SiteProfile& p) { p.catalogue.categories[1].key = "fantasy"; },
        "catalogue.category[1].key: \"fantasy\" names an earlier category too\n"},
       {"too many categories",
-       [](SiteProfile& p) { p.catalogue.categories.resize(SiteProfile::kMaxCategories + 1, p.catalogue.categories[1]); },
+       [](SiteProfile& p) {
+         p.catalogue.categories.resize(SiteProfile::kMaxCategories + 1, p.catalogue.categories[1]);
+       },
        "catalogue.category: 101 categories, at most 100\n"},
       {"page limit 0", [](SiteProfile& p) { p.catalogue.pageLimit = 0; },
        "catalogue.page_limit: 0 is out of range: from 1 to 10000\n"},
@@ -81,18 +83,32 @@ TEST(SiteProfileTest, EachProblemIsNamedByItsKey) {
        "catalogue.html.link: missing"},
       {"JSON listing without url member", [](SiteProfile& p) { p.catalogue.listing = JsonListing{}; },
        "catalogue.json.url: must not be empty\n"},
-      {"empty selector", [](SiteProfile& p) { p.book.intro = CssQuery{"", ""}; }, "book.intro.css: must not be empty\n"},
+      {"empty selector",
+       [](SiteProfile& p) {
+         p.book.intro = CssQuery{"", ""};
+       },
+       "book.intro.css: must not be empty\n"},
       {"empty meta name", [](SiteProfile& p) { p.book.title = MetaTag{""}; }, "book.title.meta: must not be empty\n"},
-      {"no chapter links", [](SiteProfile& p) { p.book.chapters.links = std::monostate{}; }, "book.chapters.links: missing"},
+      {"no chapter links", [](SiteProfile& p) { p.book.chapters.links = std::monostate{}; },
+       "book.chapters.links: missing"},
       {"over-long block", [&](SiteProfile& p) { p.book.chapters.block = tooLong; }, "book.chapters.block: longer"},
-      {"regex group out of range", [](SiteProfile& p) { p.book.chapters.links = RegexQuery{"(a)", 100}; },
+      {"regex group out of range",
+       [](SiteProfile& p) {
+         p.book.chapters.links = RegexQuery{"(a)", 100};
+       },
        "book.chapters.links.group: 100 is out of range: from 0 to 99\n"},
-      {"pattern that does not compile", [](SiteProfile& p) { p.book.chapterTotal = RegexQuery{"(第", 1}; },
+      {"pattern that does not compile",
+       [](SiteProfile& p) {
+         p.book.chapterTotal = RegexQuery{"(第", 1};
+       },
        "book.chapter_total.regex: not a valid regular expression\n"},
       {"no chapter content", [](SiteProfile& p) { p.chapter.content = std::monostate{}; },
        "chapter.content: missing: give it as { css = ... }, { regex = ... }, { from = ..., to = ... } or { meta = ... "
        "}\n"},
-      {"marker without end", [](SiteProfile& p) { p.chapter.nextPart = BetweenMarkers{"<a>", ""}; },
+      {"marker without end",
+       [](SiteProfile& p) {
+         p.chapter.nextPart = BetweenMarkers{"<a>", ""};
+       },
        "chapter.next_part.to: must not be empty\n"},
       {"empty remove selector", [](SiteProfile& p) { p.chapter.removeElements.push_back(""); },
        "chapter.remove[2]: must not be empty\n"},
