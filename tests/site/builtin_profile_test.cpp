@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "demo-site/novel_site_content.h"
 #include "download/site_pages.h"
-#include "script/utf8_regex.h"
-#include "script/valid_utf8.h"
 #include "site/origins.h"
+#include "site/page_extractor.h"
+#include "site/profile_page.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -24,43 +25,40 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every capture group 1, as a RegexQuery of group 1 finds them in the page's text (the program's
-// decoding: the bytes up to the first zero byte, a byte sequence that is not UTF-8 as U+FFFD).
-std::vector<std::string> regexPieces(const Extractor& extractor, std::string_view page) {
-  const RegexQuery& query = std::get<RegexQuery>(extractor);
-  EXPECT_EQ(query.group, 1);
-  const ValidUtf8 text(page.substr(0, page.find('\0')));
-  std::vector<std::string> pieces;
-  for (std::string_view piece : Utf8Regex(query.pattern).firstGroups(text)) pieces.emplace_back(piece);
-  return pieces;
+// The page as the profile's extractors read it.
+ProfilePage profilePage(const SiteProfile& profile, std::string_view bytes) {
+  Result<ProfilePage> page = ProfilePage::parse(profile.origins.at(0) + "/", bytes);
+  EXPECT_TRUE(page.isOk()) << page.reason();
+  return std::move(page).value();
 }
 
-// The text between the markers, as BetweenMarkers finds it in the page's text.
-std::string betweenPiece(const Extractor& extractor, std::string_view bytes) {
-  const BetweenMarkers& markers = std::get<BetweenMarkers>(extractor);
-  const ValidUtf8 text(bytes.substr(0, bytes.find('\0')));
-  const std::string_view page = text.view();
-  const std::size_t start = page.find(markers.start);
-  if (start == std::string_view::npos) return {};
-  const std::size_t from = start + markers.start.size();
-  const std::size_t end = page.find(markers.end, from);
-  return end == std::string_view::npos ? std::string() : std::string(page.substr(from, end - from));
+std::vector<std::string> pieces(const Extractor& extractor, const ProfilePage& page) {
+  Result<std::vector<std::string>> found = findPieces(extractor, page, page.root(), "piece");
+  EXPECT_TRUE(found.isOk()) << found.reason();
+  return found.isOk() ? std::move(found).value() : std::vector<std::string>{};
+}
+
+std::string firstPiece(const Extractor& extractor, const ProfilePage& page) {
+  const std::vector<std::string> found = pieces(extractor, page);
+  return found.empty() ? std::string() : found.front();
 }
 
 // The index reader hands back code page 936 text: the pieces are compared in that form.
 void expectSameIndex(const SiteProfile& profile, const std::string& page) {
   const IndexPage index = readIndexPageUtf8(page);
-  EXPECT_EQ(utf8ToText(betweenPiece(profile.book.chapterTotal, page)), index.chapterTotal);
+  const ProfilePage read = profilePage(profile, page);
+  EXPECT_EQ(utf8ToText(firstPiece(profile.book.chapterTotal, read)), index.chapterTotal);
   std::vector<Text> links;
-  for (const std::string& link : regexPieces(profile.book.chapters.links, page)) links.push_back(utf8ToText(link));
+  for (const std::string& link : pieces(profile.book.chapters.links, read)) links.push_back(utf8ToText(link));
   EXPECT_EQ(links, index.chapterLinks);
 }
 
 void expectSameChapter(const SiteProfile& profile, const std::string& page) {
   const ChapterText chapter = readChapterPageUtf8(page);
-  EXPECT_EQ(betweenPiece(profile.chapter.title, page), chapter.title);
+  const ProfilePage read = profilePage(profile, page);
+  EXPECT_EQ(firstPiece(profile.chapter.title, read), chapter.title);
   std::string text;
-  for (const std::string& paragraph : regexPieces(profile.chapter.content, page)) text += "\r\n\r\n" + paragraph;
+  for (const std::string& paragraph : pieces(profile.chapter.content, read)) text += "\r\n\r\n" + paragraph;
   EXPECT_EQ(text, chapter.text);
 }
 

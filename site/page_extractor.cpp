@@ -1,0 +1,156 @@
+#include "site/page_extractor.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "html/css_selector.h"
+#include "html/html_text.h"
+#include "script/utf8_regex.h"
+#include "script/valid_utf8.h"
+
+namespace nc {
+namespace {
+
+Status failure(std::string_view key, const std::string& what) {
+  return Status::failure(std::string(key) + ": " + what);
+}
+
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// What regular expressions and markers search: the page's text, or an element's without markup.
+std::string searchedText(const ProfilePage& page, HtmlNode scope) {
+  if (scope.kind() == HtmlNodeKind::document) return page.text();
+  return std::string(ValidUtf8(scope.text()).view());
+}
+
+// The value of one selected node: an element's text or attribute, a text or attribute node's text.
+std::string nodeValue(const HtmlNode& node, const std::string& attribute) {
+  if (!node.isElement()) return node.kind() == HtmlNodeKind::text ? textOf(node) : node.text();
+  return attribute.empty() ? textOf(node) : node.attribute(attribute);
+}
+
+Result<std::vector<std::string>> cssPieces(const CssQuery& query, HtmlNode scope, std::string_view key) {
+  Result<std::vector<HtmlNode>> nodes = selectElements(query.selector, scope, key);
+  if (!nodes.isOk()) return nodes.status();
+  std::vector<std::string> pieces;
+  for (const HtmlNode& node : *nodes) {
+    if (node.isElement() && !query.attribute.empty() && !node.hasAttribute(query.attribute)) continue;
+    pieces.push_back(nodeValue(node, query.attribute));
+  }
+  return pieces;
+}
+
+// Whether `pattern` (which compiles) has capture group `group`: a reference to a group the
+// pattern lacks does not compile. The \E ends a \Q quote the pattern leaves open and the line
+// break a comment of extended mode.
+bool hasGroup(const std::string& pattern, int group) {
+  return Utf8Regex("(?:" + pattern + "\\E\n)|\\g{" + std::to_string(group) + "}").valid();
+}
+
+Result<std::vector<std::string>> regexPieces(const RegexQuery& query, const std::string& text,
+                                             std::string_view key) {
+  const Utf8Regex regex(query.pattern);
+  if (!regex.valid()) return failure(key, "not a valid regular expression: " + quoted(query.pattern));
+  if (query.group != 0 && !hasGroup(query.pattern, query.group)) {
+    return failure(key, "the pattern " + quoted(query.pattern) + " has no group " + std::to_string(query.group));
+  }
+  // The regular expressions hand out group 1; the whole match is group 1 of the pattern in a group.
+  if (query.group > 1) return failure(key, "only group 0 or 1 of a pattern can be read");
+  const Utf8Regex wanted = query.group == 0 ? Utf8Regex("(" + query.pattern + "\\E)") : regex;
+  std::vector<std::string> pieces;
+  for (std::string_view piece : wanted.firstGroups(ValidUtf8(text))) pieces.emplace_back(piece);
+  return pieces;
+}
+
+std::vector<std::string> betweenPieces(const BetweenMarkers& markers, std::string_view text) {
+  const std::size_t start = text.find(markers.start);
+  if (start == std::string_view::npos) return {};
+  const std::size_t from = start + markers.start.size();
+  const std::size_t end = text.find(markers.end, from);
+  if (end == std::string_view::npos) return {};
+  return {std::string(text.substr(from, end - from))};
+}
+
+Result<std::vector<std::string>> metaPieces(const MetaTag& tag, const ProfilePage& page, std::string_view key) {
+  Result<std::vector<HtmlNode>> metas = selectElements("meta", page.root(), key);
+  if (!metas.isOk()) return metas.status();
+  for (const HtmlNode& meta : *metas) {
+    if (meta.attribute("property") == tag.name || meta.attribute("name") == tag.name) {
+      return std::vector<std::string>{meta.attribute("content")};
+    }
+  }
+  return std::vector<std::string>{};
+}
+
+}  // namespace
+
+Result<std::vector<HtmlNode>> selectElements(const std::string& selector, HtmlNode scope, std::string_view key) {
+  Result<CssSelector> compiled = CssSelector::compile(selector);
+  if (!compiled.isOk()) return failure(key, "not a selector: " + quoted(selector) + ": " + compiled.reason());
+  Result<std::vector<HtmlNode>> nodes = compiled->select(scope);
+  if (!nodes.isOk()) return failure(key, nodes.reason());
+  return nodes;
+}
+
+Result<std::vector<std::string>> findPieces(const Extractor& extractor, const ProfilePage& page, HtmlNode scope,
+                                            std::string_view key) {
+  return std::visit(
+      [&](const auto& query) -> Result<std::vector<std::string>> {
+        using Query = std::decay_t<decltype(query)>;
+        if constexpr (std::is_same_v<Query, CssQuery>) {
+          return cssPieces(query, scope, key);
+        } else if constexpr (std::is_same_v<Query, RegexQuery>) {
+          return regexPieces(query, searchedText(page, scope), key);
+        } else if constexpr (std::is_same_v<Query, BetweenMarkers>) {
+          return betweenPieces(query, searchedText(page, scope));
+        } else if constexpr (std::is_same_v<Query, MetaTag>) {
+          return metaPieces(query, page, key);
+        } else {
+          return std::vector<std::string>{};
+        }
+      },
+      extractor);
+}
+
+Result<std::string> findFirstPiece(const Extractor& extractor, const ProfilePage& page, HtmlNode scope,
+                                   std::string_view key) {
+  Result<std::vector<std::string>> pieces = findPieces(extractor, page, scope, key);
+  if (!pieces.isOk()) return pieces.status();
+  return pieces->empty() ? std::string() : std::move(pieces->front());
+}
+
+Result<std::string> findRequiredPiece(const Extractor& extractor, const ProfilePage& page, HtmlNode scope,
+                                      std::string_view key) {
+  Result<std::vector<std::string>> pieces = findPieces(extractor, page, scope, key);
+  if (!pieces.isOk()) return pieces.status();
+  if (pieces->empty()) return missingPiece(extractor, key);
+  return std::move(pieces->front());
+}
+
+Status readOptionalPieces(std::initializer_list<OptionalPiece> pieces, const ProfilePage& page, HtmlNode scope) {
+  for (const OptionalPiece& piece : pieces) {
+    Result<std::string> found = findFirstPiece(piece.extractor, page, scope, piece.key);
+    if (!found.isOk()) return found.status();
+    piece.into = std::move(found).value();
+  }
+  return Status::ok();
+}
+
+Status missingPiece(const Extractor& extractor, std::string_view key) {
+  if (const auto* css = std::get_if<CssQuery>(&extractor)) {
+    if (css->attribute.empty()) return failure(key, "no element matches " + quoted(css->selector));
+    return failure(key, "no element matches " + quoted(css->selector) + " with attribute " + quoted(css->attribute));
+  }
+  if (const auto* regex = std::get_if<RegexQuery>(&extractor)) {
+    return failure(key, "the pattern " + quoted(regex->pattern) + " matches nothing");
+  }
+  if (const auto* markers = std::get_if<BetweenMarkers>(&extractor)) {
+    return failure(key, "no text between " + quoted(markers->start) + " and " + quoted(markers->end));
+  }
+  if (const auto* meta = std::get_if<MetaTag>(&extractor)) return failure(key, "no <meta> tag " + quoted(meta->name));
+  return failure(key, "not set");
+}
+
+}  // namespace nc

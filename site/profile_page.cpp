@@ -1,0 +1,16 @@
+#include "site/profile_page.h"
+
+#include <utility>
+
+#include "script/valid_utf8.h"
+
+namespace nc {
+
+Result<ProfilePage> ProfilePage::parse(std::string url, std::string_view utf8) {
+  std::string text(ValidUtf8(utf8.substr(0, utf8.find('\0'))).view());
+  Result<HtmlDocument> document = HtmlDocument::parse(text);
+  if (!document.isOk()) return document.status();
+  return ProfilePage(std::move(url), std::move(text), std::move(document).value());
+}
+
+}  // namespace nc
