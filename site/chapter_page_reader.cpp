@@ -7,8 +7,8 @@
 #include "html/html_text.h"
 #include "script/utf8_regex.h"
 #include "script/valid_utf8.h"
-#include "site/page_link.h"
 #include "site/page_extractor.h"
+#include "site/page_link.h"
 
 namespace nc {
 namespace {
@@ -62,8 +62,7 @@ Result<std::vector<std::string>> withoutRemovedLines(const ChapterPageProfile& c
       return Status::failure(indexedKey("chapter.remove_lines", index) + ": not a valid regular expression: \"" +
                              chapter.removeLines[index] + "\"");
     }
-    std::erase_if(paragraphs,
-                  [&](const std::string& line) { return !pattern.firstGroups(ValidUtf8(line)).empty(); });
+    std::erase_if(paragraphs, [&](const std::string& line) { return !pattern.firstGroups(ValidUtf8(line)).empty(); });
   }
   return paragraphs;
 }

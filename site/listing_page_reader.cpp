@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "site/page_link.h"
 #include "site/page_extractor.h"
+#include "site/page_link.h"
 
 namespace nc {
 namespace {
 
 // One row's pieces, or why they cannot be read; a link that is not followed leaves `url` empty
 // and says why in `refusal`.
-Result<ListingRow> readRow(const HtmlListing& listing, const LinkPolicy& policy, const ProfilePage& page,
-                           HtmlNode row, std::string& refusal) {
+Result<ListingRow> readRow(const HtmlListing& listing, const LinkPolicy& policy, const ProfilePage& page, HtmlNode row,
+                           std::string& refusal) {
   Result<std::string> link = findRequiredPiece(listing.link, page, row, "catalogue.html.link");
   if (!link.isOk()) return link.status();
   ListingRow result;

@@ -49,8 +49,7 @@ bool hasGroup(const std::string& pattern, int group) {
   return Utf8Regex("(?:" + pattern + "\\E\n)|\\g{" + std::to_string(group) + "}").valid();
 }
 
-Result<std::vector<std::string>> regexPieces(const RegexQuery& query, const std::string& text,
-                                             std::string_view key) {
+Result<std::vector<std::string>> regexPieces(const RegexQuery& query, const std::string& text, std::string_view key) {
   const Utf8Regex regex(query.pattern);
   if (!regex.valid()) return failure(key, "not a valid regular expression: " + quoted(query.pattern));
   if (query.group != 0 && !hasGroup(query.pattern, query.group)) {

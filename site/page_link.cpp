@@ -159,8 +159,8 @@ Result<std::string> LinkPolicy::follow(std::string_view pageUrl, std::string_vie
   return url;
 }
 
-Result<std::string> findFollowedLink(const SiteProfile& profile, const Extractor& extractor,
-                                     const ProfilePage& page, std::string_view key) {
+Result<std::string> findFollowedLink(const SiteProfile& profile, const Extractor& extractor, const ProfilePage& page,
+                                     std::string_view key) {
   Result<std::string> link = findFirstPiece(extractor, page, page.root(), key);
   if (!link.isOk() || link->empty()) return link;
   Result<std::string> url = resolveLink(page.url(), *link);

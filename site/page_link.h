@@ -44,7 +44,7 @@ class LinkPolicy {
 // The absolute URL of the link `extractor` finds first in the page, when it may be followed; empty
 // when there is none or it is no http(s) link ("javascript:;" of a disabled "next" button). A link
 // off the profile's origins and allowed hosts fails, naming `key`.
-Result<std::string> findFollowedLink(const SiteProfile& profile, const Extractor& extractor,
-                                     const ProfilePage& page, std::string_view key);
+Result<std::string> findFollowedLink(const SiteProfile& profile, const Extractor& extractor, const ProfilePage& page,
+                                     std::string_view key);
 
 }  // namespace nc

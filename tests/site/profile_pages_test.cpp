@@ -360,7 +360,9 @@ TEST(ProfilePageReadersTest, PicksTheBlockAndDropsRepeatsAndRefusedLinks) {
     std::vector<std::string> urls;
     int refused;
   } cases[] = {
-      {ChapterBlockPick::all, {"https://novel.test/b/9.html", "https://novel.test/b/1.html", "https://novel.test/b/2.html"}, 1},
+      {ChapterBlockPick::all,
+       {"https://novel.test/b/9.html", "https://novel.test/b/1.html", "https://novel.test/b/2.html"},
+       1},
       {ChapterBlockPick::first, {"https://novel.test/b/9.html"}, 0},
       {ChapterBlockPick::last, {"https://novel.test/b/1.html", "https://novel.test/b/2.html"}, 1},
       {ChapterBlockPick::largest, {"https://novel.test/b/1.html", "https://novel.test/b/2.html"}, 1},
@@ -414,26 +416,43 @@ TEST(ProfilePageReadersTest, AProfileThatDoesNotFitFailsNamingTheKey) {
     bool chapterPage;
     std::string_view reason;
   } cases[] = {
-      {[](SiteProfile& p) { p.chapter.content = CssQuery{"#content", ""}; }, true,
-       "chapter.content: no element matches \"#content\""},
-      {[](SiteProfile& p) { p.chapter.content = RegexQuery{"<p>(.*?)</p>", 1}; }, true,
-       "chapter.content: the pattern \"<p>(.*?)</p>\" matches nothing"},
-      {[](SiteProfile& p) { p.chapter.title = BetweenMarkers{"<h1>", "</h1>"}; }, true,
-       "chapter.title: no text between \"<h1>\" and \"</h1>\""},
+      {[](SiteProfile& p) {
+         p.chapter.content = CssQuery{"#content", ""};
+       },
+       true, "chapter.content: no element matches \"#content\""},
+      {[](SiteProfile& p) {
+         p.chapter.content = RegexQuery{"<p>(.*?)</p>", 1};
+       },
+       true, "chapter.content: the pattern \"<p>(.*?)</p>\" matches nothing"},
+      {[](SiteProfile& p) {
+         p.chapter.title = BetweenMarkers{"<h1>", "</h1>"};
+       },
+       true, "chapter.title: no text between \"<h1>\" and \"</h1>\""},
       {[](SiteProfile& p) { p.chapter.removeLines = {"("}; }, true,
        "chapter.remove_lines[0]: not a valid regular expression: \"(\""},
-      {[](SiteProfile& p) { p.chapter.nextPart = CssQuery{"a.next", "href"}; }, true,
-       "chapter.next_part: not on the site's origins or allowed hosts: https://elsewhere.test/p2"},
-      {[](SiteProfile& p) { p.book.chapters.links = RegexQuery{"<a href='[^']*'>", 1}; }, false,
-       "book.chapters.links: the pattern \"<a href='[^']*'>\" has no group 1"},
-      {[](SiteProfile& p) { p.book.chapters.links = RegexQuery{"<a (href)='(x)?", 3}; }, false,
-       "book.chapters.links: the pattern \"<a (href)='(x)?\" has no group 3"},
-      {[](SiteProfile& p) { p.book.chapters.links = CssQuery{"a[", "href"}; }, false, "book.chapters.links: not a selector"},
+      {[](SiteProfile& p) {
+         p.chapter.nextPart = CssQuery{"a.next", "href"};
+       },
+       true, "chapter.next_part: not on the site's origins or allowed hosts: https://elsewhere.test/p2"},
+      {[](SiteProfile& p) {
+         p.book.chapters.links = RegexQuery{"<a href='[^']*'>", 1};
+       },
+       false, "book.chapters.links: the pattern \"<a href='[^']*'>\" has no group 1"},
+      {[](SiteProfile& p) {
+         p.book.chapters.links = RegexQuery{"<a (href)='(x)?", 3};
+       },
+       false, "book.chapters.links: the pattern \"<a (href)='(x)?\" has no group 3"},
+      {[](SiteProfile& p) {
+         p.book.chapters.links = CssQuery{"a[", "href"};
+       },
+       false, "book.chapters.links: not a selector"},
       {[](SiteProfile& p) { p.book.chapters.block = "ol"; }, false, "book.chapters.block: no element matches \"ol\""},
       {[](SiteProfile& p) { p.book.title = MetaTag{"og:novel:book_name"}; }, false,
        "book.title: no <meta> tag \"og:novel:book_name\""},
-      {[](SiteProfile& p) { p.book.chapters.nextPage = CssQuery{"a.next", "href"}; }, false,
-       "book.chapters.next_page: not on the site's origins or allowed hosts: https://elsewhere.test/p2"},
+      {[](SiteProfile& p) {
+         p.book.chapters.nextPage = CssQuery{"a.next", "href"};
+       },
+       false, "book.chapters.next_page: not on the site's origins or allowed hosts: https://elsewhere.test/p2"},
   };
   for (const auto& [change, chapterPage, reason] : cases) {
     SiteProfile profile = smallProfile();
