@@ -9,11 +9,13 @@
 
 #include "html/text_scan.h"
 #include "html/utf8_repair.h"
+#include "text/iconv_handle.h"
 
 namespace nc {
 namespace {
 
 constexpr std::string_view kUtf8Name = "UTF-8";
+constexpr const char* kUtf8Converter = "UTF-8";  // iconv's name of the target
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
@@ -39,22 +41,6 @@ const std::array<CharsetFamily, 3> kFamilies = {{
     {"GB18030", "GB18030", kGbLabels},
     {"BIG5", "BIG5-HKSCS", kBig5Labels},
 }};
-
-class IconvHandle {
- public:
-  explicit IconvHandle(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
-  ~IconvHandle() {
-    if (valid()) iconv_close(handle_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return handle_; }
-
- private:
-  iconv_t handle_;
-};
 
 // Converts all of `bytes`; a sequence iconv cannot read gives U+FFFD for its first byte, and the
 // conversion goes on from the next.
@@ -82,7 +68,7 @@ std::string convert(const IconvHandle& handle, std::string_view bytes) {
     out += kReplacementCharacter;
     ++in;
     --inLeft;
-    iconv(handle.get(), nullptr, nullptr, nullptr, nullptr);
+    handle.reset();
   }
   return out;
 }
@@ -106,7 +92,7 @@ Result<KnownCharset> findCharset(std::string_view label) {
     }
   }
   // iconv reads suffixes such as "//IGNORE" as options, not names.
-  if (!lower.empty() && lower.find('/') == std::string::npos && IconvHandle(lower).valid()) {
+  if (!lower.empty() && lower.find('/') == std::string::npos && IconvHandle(kUtf8Converter, lower.c_str()).valid()) {
     return KnownCharset{asciiUppered(lower), lower};
   }
   return Status::failure("unknown character set \"" + std::string(label) + "\"");
@@ -114,7 +100,7 @@ Result<KnownCharset> findCharset(std::string_view label) {
 
 std::string decodeToUtf8(std::string_view bytes, const KnownCharset& charset) {
   if (charset.converterName == kUtf8Name) return repairedUtf8(bytes);
-  IconvHandle handle(charset.converterName);
+  IconvHandle handle(kUtf8Converter, charset.converterName.c_str());
   return handle.valid() ? convert(handle, bytes) : repairedUtf8(bytes);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "text/cp936_table.h"
+#include "text/iconv_handle.h"
 #include "text/utf8_decoder.h"
 
 namespace nc {
@@ -19,23 +20,6 @@ constexpr char kDefaultCharacter = '?';
 constexpr std::size_t kChunkBytes = 4096;
 
 // One iconv descriptor per thread and direction, opened on first use.
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (valid()) iconv_close(handle_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-
-  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return handle_; }
-  void reset() const { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
-
- private:
-  iconv_t handle_;
-};
-
 std::string_view upToZeroByte(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
