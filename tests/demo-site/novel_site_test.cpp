@@ -5,7 +5,9 @@
 #include <openssl/x509v3.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -491,12 +493,20 @@ TEST(NovelSiteGateTest, HeldChapterAnswersGoOnlyWhenLetThrough) {
   EXPECT_EQ(statusOf(server.origin() + NovelSiteContent::bookPath(1)), "200 OK");  // not held
 
   Text first, second;
-  std::thread client1([&] { first = statusOf(server.origin() + NovelSiteContent::chapterPath(1, 1)); });
-  std::thread client2([&] { second = statusOf(server.origin() + NovelSiteContent::chapterPath(1, 2)); });
+  std::atomic<int> answered{0};  // clients whose request has come back, either way
+  auto ask = [&](Text& status, int chapter) {
+    status = statusOf(server.origin() + NovelSiteContent::chapterPath(1, chapter));
+    answered.fetch_add(1);
+    answered.notify_all();
+  };
+  std::thread client1(ask, std::ref(first), 1);
+  std::thread client2(ask, std::ref(second), 2);
   ASSERT_TRUE(gate.waitUntil([](const AnswerGate::Counts& c) { return c.held == 2; }, deadline));
   gate.release(1);
   ASSERT_TRUE(gate.waitUntil([](const AnswerGate::Counts& c) { return c.passed == 1; }, deadline));
   EXPECT_EQ(gate.counts().held, 1u);
+  // The answer let through is on its way; the stop must come after it has arrived.
+  answered.wait(0);
   server.stop();
   client1.join();
   client2.join();
