@@ -1,11 +1,11 @@
 #include "demo-site/gbk_encoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
+
+#include "text/iconv_handle.h"
 
 namespace nc::demo {
 namespace {
@@ -28,8 +28,8 @@ constexpr std::size_t kFailed = static_cast<std::size_t>(-1);  // what iconv ans
 }  // namespace
 
 std::string utf8ToGbk(std::string_view utf8) {
-  iconv_t converter = iconv_open("GBK", "UTF-8");
-  const bool converts = converter != reinterpret_cast<iconv_t>(-1);  // else every character is "lacking"
+  const IconvHandle converter("GBK", "UTF-8");
+  const bool converts = converter.valid();  // else every character is "lacking"
   std::string out;
   out.reserve(utf8.size());
   std::string buffer(utf8.size() + 16, '\0');  // GBK never takes more bytes than UTF-8
@@ -38,7 +38,7 @@ std::string utf8ToGbk(std::string_view utf8) {
   while (inLeft > 0) {
     char* outAt = buffer.data();
     std::size_t outLeft = buffer.size();
-    const std::size_t converted = converts ? iconv(converter, &in, &inLeft, &outAt, &outLeft) : kFailed;
+    const std::size_t converted = converts ? iconv(converter.get(), &in, &inLeft, &outAt, &outLeft) : kFailed;
     out.append(buffer.data(), buffer.size() - outLeft);
     if (converted != kFailed || (converts && errno == E2BIG)) continue;
     // A character GBK lacks: its reference, then on past it.
@@ -47,7 +47,6 @@ std::string utf8ToGbk(std::string_view utf8) {
     in += length;
     inLeft -= length;
   }
-  if (converts) iconv_close(converter);
   return out;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "demo-site/seeded_random.h"
+
 namespace nc::demo {
 namespace {
 
@@ -56,14 +58,9 @@ const std::vector<std::string>& textCharacters() {
 class Random {
  public:
   Random(std::uint32_t seed, std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0)
-      : state_(seed * 0x9E3779B97F4A7C15ULL ^ (a << 40) ^ (b << 20) ^ c) {}
+      : state_(seed * kGoldenGamma ^ (a << 40) ^ (b << 20) ^ c) {}
 
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  std::uint64_t next() { return splitMix(state_ += kGoldenGamma); }
   int below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
   const std::string& pick(const std::vector<std::string>& from) {
     return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];

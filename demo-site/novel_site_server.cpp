@@ -17,6 +17,7 @@
 #include "demo-site/gzip_body.h"
 #include "demo-site/hostile_pages.h"
 #include "demo-site/network_hostile_pages.h"
+#include "demo-site/seeded_random.h"
 #include "demo-site/self_signed_certificate.h"
 #include "demo-site/sent_page_cache.h"
 
@@ -44,12 +45,6 @@ constexpr int kInternalError = 500;
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
 constexpr const char* kPlainTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
-
-std::uint64_t mix(std::uint64_t value) {
-  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
-  return value ^ (value >> 31);
-}
 
 bool parseInt(const std::string& text, int& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -284,7 +279,7 @@ struct NovelSiteServer::Impl {
   // The fault for the next request, if any; the draw depends only on the seed and the count.
   std::optional<FaultKind> drawFault(const FaultOptions& options) {
     std::uint64_t n = requestNumber.fetch_add(1);
-    double draw = static_cast<double>(mix(options.seed * 0x9E3779B97F4A7C15ULL + n) >> 11) / 9007199254740992.0;
+    double draw = static_cast<double>(splitMix(options.seed * kGoldenGamma + n) >> 11) / 9007199254740992.0;
     double limit = options.resetProbability;
     if (draw < limit) return FaultKind::reset;
     if (draw < (limit += options.errorProbability)) return FaultKind::error;

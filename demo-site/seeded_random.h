@@ -1,4 +1,4 @@
-// A small deterministic random generator (splitmix64) for the HTML fixture sites: seeded from the
+// splitmix64's finalizer, and a small deterministic generator on it for the HTML fixture sites: seeded from the
 // site seed and a few keys, so that one book, chapter or comment always draws the same values
 // whatever else the site has made before.
 //
@@ -10,6 +10,16 @@
 #include <vector>
 
 namespace nc::demo {
+
+inline constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ULL;
+
+// splitmix64's finalizer: scrambles every bit of `z` into every bit of the result. The demo
+// site's generators and draws all pass their state through it.
+inline std::uint64_t splitMix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
 
 class SeededRandom {
  public:
@@ -29,14 +39,7 @@ class SeededRandom {
   }
 
  private:
-  static constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ULL;
-
-  static std::uint64_t mixed(std::uint64_t z) {
-    z += kGoldenGamma;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  static std::uint64_t mixed(std::uint64_t z) { return splitMix(z + kGoldenGamma); }
 
   std::uint64_t state_;
 };
