@@ -5,8 +5,8 @@
 #include "download/text_between.h"
 #include "script/regex_object.h"
 #include "script/utf8_regex.h"
-#include "script/valid_utf8.h"
 #include "text/code_page.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {

@@ -11,9 +11,9 @@
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
 #include "download/text_between.h"
-#include "script/valid_utf8.h"
 #include "text/code_page.h"
 #include "text/utf8_decoder.h"
+#include "text/valid_utf8.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "html/text_scan.h"
-#include "html/utf8_repair.h"
 #include "text/iconv_handle.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {
@@ -99,9 +99,9 @@ Result<KnownCharset> findCharset(std::string_view label) {
 }
 
 std::string decodeToUtf8(std::string_view bytes, const KnownCharset& charset) {
-  if (charset.converterName == kUtf8Name) return repairedUtf8(bytes);
+  if (charset.converterName == kUtf8Name) return replaceInvalidUtf8(bytes);
   IconvHandle handle(kUtf8Converter, charset.converterName.c_str());
-  return handle.valid() ? convert(handle, bytes) : repairedUtf8(bytes);
+  return handle.valid() ? convert(handle, bytes) : replaceInvalidUtf8(bytes);
 }
 
 Result<std::string> decodeCharset(std::string_view bytes, std::string_view label) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "html/libxml_access.h"
-#include "html/utf8_repair.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {
@@ -64,7 +64,8 @@ Result<HtmlDocument> HtmlDocument::parse(std::string_view utf8, const HtmlParseL
     return Status::failure("the page has " + sizeText(utf8.size()) + ", more than the limit of " +
                            sizeText(limits.maxPageBytes));
   }
-  std::string input = repairedUtf8(utf8);
+  const ValidUtf8 valid(utf8);
+  const std::string_view input = valid.view();
   if (input.size() > static_cast<std::size_t>(INT_MAX)) {
     return Status::failure("the page has " + sizeText(input.size()) + ", more than the parser can read");
   }

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/valid_utf8.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 

@@ -6,9 +6,9 @@
 #include "html/css_selector.h"
 #include "html/html_text.h"
 #include "script/utf8_regex.h"
-#include "script/valid_utf8.h"
 #include "site/page_extractor.h"
 #include "site/page_link.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {

@@ -6,7 +6,7 @@
 #include "html/css_selector.h"
 #include "html/html_text.h"
 #include "script/utf8_regex.h"
-#include "script/valid_utf8.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "script/valid_utf8.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "script/utf8_regex.h"
-#include "script/valid_utf8.h"
+#include "text/valid_utf8.h"
 #include "web/url_parts.h"
 
 namespace nc {

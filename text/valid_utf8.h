@@ -1,5 +1,5 @@
-// ValidUtf8: bytes known to be valid UTF-8, as the regular expressions over UTF-8 subjects need
-// them (they do not check their subjects again). Built from any bytes: when those are valid
+// ValidUtf8: bytes known to be valid UTF-8, as the regular expressions over UTF-8 subjects and the
+// HTML parser need them (they do not check their subjects again). Built from any bytes: when those are valid
 // already it is only a view of them; otherwise it holds a repaired copy in which each maximal
 // invalid subsequence has become one U+FFFD, the rule of utf8::decode (text/utf8_decoder.h),
 // so the repaired bytes convert with utf8ToText exactly as the original ones do. Zero bytes are

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "script/valid_utf8.h"
 #include "tests/support/library_seed.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {

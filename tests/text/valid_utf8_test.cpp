@@ -1,4 +1,4 @@
-#include "script/valid_utf8.h"
+#include "text/valid_utf8.h"
 
 #include <gtest/gtest.h>
 
