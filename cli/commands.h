@@ -22,6 +22,7 @@ enum class Verbosity {
 struct CategoriesCommand {};
 
 struct CrawlCommand {
+  std::string siteProfile;  // the site profile file; empty = the built-in one
   int category = 0;
   int pages = 0;  // 0 = as many as the crawl allows
   ListFormat format = ListFormat::tsv;
@@ -30,6 +31,7 @@ struct CrawlCommand {
 };
 
 struct DownloadCommand {
+  std::string siteProfile;  // the site profile file; empty = the one each book was downloaded with, else the built-in
   std::string directory;
   std::string listPath;  // "-" = standard input; empty when a URL is given
   std::string url;
@@ -46,10 +48,12 @@ struct DownloadCommand {
 };
 
 struct StatusCommand {
+  std::string siteProfile;  // the site profile file; empty = the one each book was downloaded with
   std::string directory;
 };
 
 struct ExportCommand {
+  std::string siteProfile;  // the site profile file; empty = the one each book was downloaded with
   std::string directory;
   ExportFormat format = ExportFormat::epub;
   std::optional<std::string> title;
@@ -57,11 +61,19 @@ struct ExportCommand {
 
 // What the site command does with site profiles.
 enum class SiteProfileAction {
-  show,  // the built-in profile as TOML on standard output
+  show,   // the built-in profile as TOML on standard output
+  learn,  // a profile learned from one book page, checked, written to a file
+  check,  // whether a profile still reads a book of its site, and what broke
 };
 
 struct SiteProfileCommand {
   SiteProfileAction action = SiteProfileAction::show;
+  std::string bookUrl;       // learn, check: the book page (absolute http(s) URL)
+  std::string catalogueUrl;  // learn: a listing page to learn the catalogue from; empty = none
+  std::string outFile;       // learn: where the profile is written
+  std::string siteProfile;   // check: the profile file
+  SiteSettings site;         // learn, check: how the site is spoken to; its origin is the book's
+  Verbosity verbosity = Verbosity::normal;
 };
 
 using Command =

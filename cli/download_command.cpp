@@ -18,6 +18,7 @@
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
 #include "cli/progress_meter.h"
+#include "cli/site_profile_file.h"
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
@@ -30,9 +31,22 @@ namespace {
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
 // The books the command names: its one URL, or the books of its list.
+// The title the download directory's library gives the book at `url`; empty when it holds none.
+std::string libraryTitle(const std::string& directory, const std::string& url) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::path(directory) / BookLibrary::kFileName, error)) return {};
+  Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
+  if (!library.isOk()) return {};
+  Result<std::optional<LibraryBook>> book = (*library)->findBook(url);
+  return book.isOk() && *book ? (*book)->title : std::string();
+}
+
 Result<std::vector<SourceBook>> booksToDownload(const DownloadCommand& command) {
   if (!command.url.empty()) {
-    const std::string title = command.title.empty() ? titleFromIndexUrl(command.url) : command.title;
+    // A book the library holds keeps its title; a profile's book page names a new book; the
+    // bundled site's does not.
+    std::string title = command.title.empty() ? libraryTitle(command.directory, command.url) : command.title;
+    if (title.empty() && command.siteProfile.empty()) title = titleFromIndexUrl(command.url);
     return std::vector<SourceBook>{SourceBook{command.url, {}, title, {}}};
   }
   if (command.listPath == "-") return readBookList(std::cin, "standard input");
@@ -197,6 +211,15 @@ int runDownload(const DownloadCommand& command, Console& console) {
   BookList books;
   for (const SourceBook& source : *sources) books.appendBook(source);
   const DownloadRequest request = requestFor(command);
+  std::string siteProfile;
+  if (!command.siteProfile.empty()) {
+    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    if (!loaded.isOk()) {
+      console.report(loaded.reason());
+      return kExitUsage;
+    }
+    siteProfile = std::move(loaded->toml);
+  }
 
   const bool quiet = command.verbosity == Verbosity::quiet;
   DownloadWatcher watcher(
@@ -207,6 +230,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   options.site = command.site;
   options.site.origin = textToUtf8(novelSiteOrigin());
   options.observer = &watcher;
+  options.siteProfile = std::move(siteProfile);
   ThreadPool pool;
   const bool progress = console.showsProgress() && !quiet;
   const auto started = std::chrono::steady_clock::now();

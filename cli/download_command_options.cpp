@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/option_values.h"
+#include "cli/site_profile_file.h"
 #include "download/download_request.h"
 
 namespace nc::cli {
@@ -13,7 +14,9 @@ const char* const kDownloadFooter =
 title is then its last path component). Blank lines and lines starting with "#" are skipped.
 Run the same download again to resume, update or retry: the directory's library knows what is
 there. --numbered puts each chapter's position in front of its file name ("0001 第一章 开始.txt");
-a chapter keeps the name it was first given.
+a chapter keeps the name it was first given. With --site, the books are read as the site profile
+says (see "site --help"), and the library remembers it: a later run without --site reads each
+book as it was read before. With --site and --url, the book's page names the book.
 
 When it ends, each book is one line on standard output: TITLE<tab>STATUS, the status as the
 window's book list shows it; then one summary line. With --json, the same as one JSON document:
@@ -51,6 +54,9 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
                    "Also export the downloaded books when the download ends: " + exportFormatList() + " (repeatable)")
       ->type_name("FORMAT");
   download->add_flag("--json", given_.json, "The end report as one JSON document");
+  addSiteProfileOption(download, single, given_.siteProfile,
+                       "Read the books' site as this site profile says (default: the profile each book was "
+                       "downloaded with, else the bundled site's)");
   siteOptions_.emplace(download, single);
   download->footer(kDownloadFooter);
 }

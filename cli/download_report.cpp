@@ -26,15 +26,22 @@ std::string wholeUrl(const std::string& origin, const std::string& link) {
   return joined.isOk() ? std::move(joined).value() : link;
 }
 
+// The list's title of the book, or, when the list names none, the one its page gave.
+std::string reportedTitle(const DownloadEnd& end, std::size_t row) {
+  std::string title = end.books->utf8Cell(row, kColumnTitle);
+  if (title.empty() && row < end.outcomes.size()) title = end.outcomes[row].title;
+  return title;
+}
+
 boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
                                const std::map<std::string, const BookTally*>& tallies) {
   const BookList& books = *end.books;
   boost::json::object book;
   const std::string url = textToUtf8(books.cell(row, kColumnUrl));
-  book["title"] = books.utf8Cell(row, kColumnTitle);
+  const BookOutcome outcome = row < end.outcomes.size() ? end.outcomes[row] : BookOutcome();
+  book["title"] = reportedTitle(end, row);
   book["url"] = url;
   book["status"] = textToUtf8(books.cell(row, kColumnStatus));
-  const BookOutcome outcome = row < end.outcomes.size() ? end.outcomes[row] : BookOutcome();
   book["started"] = outcome.started;
   book["finished"] = outcome.finished;
   book["written"] = outcome.counts.written;
@@ -128,8 +135,8 @@ std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, 
 std::string downloadReportText(const DownloadEnd& end) {
   std::string text;
   for (std::size_t row = 0; row < end.books->rowCount(); ++row) {
-    text += escapeField(end.books->utf8Cell(row, kColumnTitle)) + "\t" +
-            escapeField(textToUtf8(end.books->cell(row, kColumnStatus))) + "\n";
+    text += escapeField(reportedTitle(end, row)) + "\t" + escapeField(textToUtf8(end.books->cell(row, kColumnStatus))) +
+            "\n";
   }
   return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB) + "\n";
 }

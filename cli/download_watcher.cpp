@@ -19,6 +19,7 @@ void DownloadWatcher::bookStarted(const BookStartedEvent& event) {
     MutexLock lock(mutex_);
     if (event.row < outcomes_.size()) {
       outcomes_[event.row].started = true;
+      outcomes_[event.row].title = event.title;
       outcomes_[event.row].indexFailure = event.indexFailed ? event.failure : std::string();
     }
   }
@@ -73,7 +74,12 @@ void DownloadWatcher::tell(const LineSink& sink, const std::string& line) {
 }
 
 std::string DownloadWatcher::titleOf(std::size_t row) const {
-  return escapeField(books_.utf8Cell(row, kColumnTitle));
+  std::string title = books_.utf8Cell(row, kColumnTitle);
+  if (title.empty()) {
+    MutexLock lock(mutex_);
+    if (row < outcomes_.size()) title = outcomes_[row].title;
+  }
+  return escapeField(title);
 }
 
 }  // namespace nc::cli

@@ -26,6 +26,7 @@ struct BookOutcome {
   std::string indexFailure;                   // why its index page (or directory) failed; empty when it did not
   std::string fileFailure;                    // why its directory or merged file failed; empty when neither did
   std::vector<UnrecordedChapter> unrecorded;  // written, then lost by the library: failed
+  std::string title;                          // as the library keeps it, once started: the list's, else its page's
 };
 
 class DownloadWatcher : public BookStatusWriter {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/option_values.h"
+#include "cli/site_profile_file.h"
 
 namespace nc::cli {
 namespace {
@@ -23,6 +24,7 @@ ExportCommandOptions::ExportCommandOptions(CLI::App* program, SingleValueOptions
   addDirectory(single, directory_, "The download directory");
   single.add(parser(), "--format", format_, exportFormatList())->type_name("FORMAT")->required();
   titleOption_ = single.add(parser(), "--book", title_, "Only the books of this title")->type_name("TITLE");
+  addSiteProfileOption(parser(), single, siteProfile_, "Only the books read with this site profile");
   parser()->footer(kExportFooter);
 }
 
@@ -30,7 +32,7 @@ Result<Command> ExportCommandOptions::read() const {
   if (Status directory = checkDirectory(directory_); !directory.isOk()) return directory;
   const Result<ExportFormat> format = readExportFormat(format_);
   if (!format.isOk()) return optionFailure("--format", format.status());
-  ExportCommand command{directory_, *format, std::nullopt};
+  ExportCommand command{siteProfile_, directory_, *format, std::nullopt};
   if (titleOption_->count() > 0) command.title = title_;
   return Command(std::move(command));
 }

@@ -19,6 +19,7 @@ class ExportCommandOptions : public CommandOptions {
   std::string directory_;
   std::string format_;
   std::string title_;
+  std::string siteProfile_;
   CLI::Option* titleOption_ = nullptr;
 };
 

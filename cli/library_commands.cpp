@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
 #include "cli/library_status.h"
+#include "cli/site_profile_file.h"
 #include "download/book_export.h"
 #include "library/book_library.h"
 #include "site/origins.h"
@@ -37,9 +38,18 @@ int runStatus(const StatusCommand& command, Console& console) {
     console.report("no library in " + command.directory + ": nothing was downloaded there");
     return kExitFailures;
   }
+  std::optional<std::string> siteProfile;
+  if (!command.siteProfile.empty()) {
+    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    if (!loaded.isOk()) {
+      console.report(loaded.reason());
+      return kExitUsage;
+    }
+    siteProfile = std::move(loaded->toml);
+  }
   const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(dir);
   LibraryReport report;
-  const Status failure = library.isOk() ? describeLibrary(**library, report) : library.status();
+  const Status failure = library.isOk() ? describeLibrary(**library, siteProfile, report) : library.status();
   if (!failure.isOk()) {
     console.report("cannot read the library of " + command.directory + ": " + failure.reason());
     return kExitFailures;
@@ -49,9 +59,17 @@ int runStatus(const StatusCommand& command, Console& console) {
 }
 
 int runExport(const ExportCommand& command, Console& console) {
+  LibrarySelection selection{command.title, std::nullopt};
+  if (!command.siteProfile.empty()) {
+    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    if (!loaded.isOk()) {
+      console.report(loaded.reason());
+      return kExitUsage;
+    }
+    selection.siteProfile = std::move(loaded->toml);
+  }
   std::vector<LibraryBookExport> exports;
-  if (const Status exported = exportLibrary(command.directory, command.format, command.title, exports);
-      !exported.isOk()) {
+  if (const Status exported = exportLibrary(command.directory, command.format, selection, exports); !exported.isOk()) {
     console.report("cannot export from " + command.directory + ": " + exported.reason());
     return kExitFailures;
   }

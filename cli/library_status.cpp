@@ -18,11 +18,12 @@ std::string counts(std::size_t written, std::size_t failed, std::size_t total) {
 
 }  // namespace
 
-Status describeLibrary(BookLibrary& library, LibraryReport& report) {
+Status describeLibrary(BookLibrary& library, const std::optional<std::string>& siteProfile, LibraryReport& report) {
   report = LibraryReport();
   std::vector<BookTally> tallies;
   if (Status read = library.tallies(tallies); !read.isOk()) return read;
   for (const BookTally& tally : tallies) {
+    if (siteProfile && tally.book.siteProfile != *siteProfile) continue;
     report.text += escapeField(tally.book.title) + "\t" + counts(tally.written, tally.failed, tally.total) + "\t" +
                    escapeField(tally.book.directoryName) + "\n";
     ++report.books;

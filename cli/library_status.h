@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "base/status.h"
@@ -31,7 +32,8 @@ struct LibraryReport {
   bool anyFailure() const { return failed > 0 || indexPagesFailed > 0; }
 };
 
-// Reads every book of `library` with its counts and failures into `report`, in one snapshot.
-Status describeLibrary(BookLibrary& library, LibraryReport& report);
+// Reads every book of `library` (only those read with the site profile of TOML text
+// `siteProfile`, when given) with its counts and failures into `report`, in one snapshot.
+Status describeLibrary(BookLibrary& library, const std::optional<std::string>& siteProfile, LibraryReport& report);
 
 }  // namespace nc::cli

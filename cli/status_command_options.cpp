@@ -1,5 +1,7 @@
 #include "cli/status_command_options.h"
 
+#include "cli/site_profile_file.h"
+
 namespace nc::cli {
 namespace {
 
@@ -18,6 +20,7 @@ or DIR holds no library.)";
 StatusCommandOptions::StatusCommandOptions(CLI::App* program, SingleValueOptions& single)
     : CommandOptions(program->add_subcommand("status", "Show what the library of a download directory holds")) {
   addDirectory(single, given_.directory, "The download directory");
+  addSiteProfileOption(parser(), single, given_.siteProfile, "Only the books read with this site profile");
   parser()->footer(kStatusFooter);
 }
 

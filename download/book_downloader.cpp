@@ -19,6 +19,7 @@
 #include "download/site_pages.h"
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
+#include "site/profile_toml.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -45,7 +46,8 @@ struct BookDownloader::Book {
   bool skipped = false;  // stopped (or no directory) before the book began: nothing to report
   Text sourceUrl;
   std::int64_t libraryId = 0;
-  std::string name;  // the book's directory name, also its merged file's name
+  std::string name;   // the book's directory name, also its merged file's name
+  std::string title;  // as the library keeps it
   std::filesystem::path directory;
   Status directoryStatus;
   bool indexFailed = false;
@@ -53,10 +55,10 @@ struct BookDownloader::Book {
   std::string refusal;  // the reason the first link was refused
   Text chapterTotal;
   std::size_t newChapters = 0;
-  // The index's chapters, each link once, in index order, and the URL each is fetched from;
-  // fixed once the book has started.
-  std::vector<Text> links;
-  std::vector<std::string> urls;  // UTF-8
+  const BookSiteReader* reader = nullptr;  // how its chapters are read
+  // The URL each of the index's chapters is fetched from (UTF-8), in index order; fixed once the
+  // book has started.
+  std::vector<std::string> urls;
   std::vector<LibraryChapter> chapters;
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
@@ -117,10 +119,10 @@ bool BookDownloader::cancelled() const {
 struct BookDownloader::IndexFetch {
   std::size_t row = 0;
   Text url;
+  SiteReading reading;
   std::atomic<bool> claimed{false};
   std::atomic<bool> done{false};
-  SiteReply reply;  // without its body, once read
-  IndexPage page;
+  BookIndex index;
 };
 
 DownloadSummary BookDownloader::run() {
@@ -133,8 +135,8 @@ DownloadSummary BookDownloader::run() {
     runPooled(rows, summary);
   } else {
     for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
-      const SiteReply indexReply = site_.fetch(textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
-      const std::unique_ptr<Book> book = startBook(row, indexReply, readIndexPageUtf8(indexReply.body.view()));
+      const SiteReading reading = readingFor(row);
+      const std::unique_ptr<Book> book = startBook(row, reading, readIndex(reading, row));
       finishBook(*book, summary);
     }
   }
@@ -171,7 +173,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
            !listedEarlier(ahead.front()->url)) {
       const std::shared_ptr<IndexFetch> fetched = std::move(ahead.front());
       ahead.pop_front();
-      std::unique_ptr<Book> book = startBook(fetched->row, fetched->reply, fetched->page);
+      std::unique_ptr<Book> book = startBook(fetched->row, fetched->reading, std::move(fetched->index));
       lookAhead.bookStarted(book->toFetch.size());
       started.push_back(std::move(book));
     }
@@ -203,6 +205,7 @@ std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std:
   auto fetched = std::make_shared<IndexFetch>();
   fetched->row = row;
   fetched->url = books_.cell(row, kColumnUrl);
+  fetched->reading = readingFor(row);
   // Ahead of the queued chapters: the index page is what lets the next chapters be queued.
   auto task = [this, fetched] {
     if (!fetched->claimed.exchange(true)) runIndexFetch(*fetched);
@@ -212,9 +215,7 @@ std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std:
 }
 
 void BookDownloader::runIndexFetch(IndexFetch& fetched) {
-  fetched.reply = site_.fetch(textToUtf8(fetched.url), options_.cancel);
-  fetched.page = readIndexPageUtf8(fetched.reply.body.view());
-  fetched.reply.body = ByteSet();
+  fetched.index = readIndex(fetched.reading, fetched.row);
   pooled_->markDone(fetched.done);
 }
 
@@ -233,19 +234,55 @@ bool BookDownloader::chaptersDone(Book& book) {
   return pooled_->done(*book.pooled);
 }
 
-std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReply& indexReply,
-                                                                const IndexPage& index) {
+BookDownloader::SiteReading BookDownloader::readingFor(std::size_t row) {
+  SiteReading reading;
+  reading.siteProfile = options_.siteProfile;
+  if (reading.siteProfile.empty() && library_ != nullptr) {
+    Result<std::optional<LibraryBook>> recorded = library_->findBook(textToUtf8(books_.cell(row, kColumnUrl)));
+    if (!recorded.isOk()) {
+      reading.failure = Status::failure("cannot read the book's site profile from the library: " + recorded.reason());
+      return reading;
+    }
+    if (*recorded) reading.siteProfile = std::move((*recorded)->siteProfile);
+  }
+  std::unique_ptr<BookSiteReader>& reader = readers_[reading.siteProfile];
+  if (reader == nullptr && reading.siteProfile.empty()) reader = bundledSiteReader();
+  if (reader == nullptr) {
+    Result<SiteProfile> profile = readProfile(reading.siteProfile);
+    if (!profile.isOk()) {
+      readers_.erase(reading.siteProfile);
+      reading.failure = Status::failure("the book's site profile cannot be used: " + profile.reason());
+      return reading;
+    }
+    reader = profileSiteReader(std::move(profile).value());
+  }
+  reading.reader = reader.get();
+  return reading;
+}
+
+BookIndex BookDownloader::readIndex(const SiteReading& reading, std::size_t row) {
+  if (reading.reader == nullptr) {
+    BookIndex index;
+    index.outcome = reading.failure;
+    return index;
+  }
+  return reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
+}
+
+std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReading& reading,
+                                                                BookIndex index) {
   auto book = std::make_unique<Book>();
   book->row = row;
   book->skipped = true;
   book->sourceUrl = books_.cell(row, kColumnUrl);
   if (cancelled()) return book;
   book->skipped = false;
-  book->chapterTotal = index.chapterTotal;
-  book->indexFailed = !indexReply.ok();
-  mergeIntoLibrary(*book, describeBook(*book, indexReply, index));
+  book->reader = reading.reader;
+  book->chapterTotal = utf8ToText(index.chapterTotal);
+  book->indexFailed = !index.outcome.isOk();
+  mergeIntoLibrary(*book, describeBook(*book, reading, index));
   if (book->directoryStatus.isOk()) planChapters(*book);
-  reportStarted(*book, indexReply);
+  reportStarted(*book, index);
 
   if (!book->directoryStatus.isOk()) {
     // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
@@ -260,34 +297,27 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   return book;
 }
 
-BookSource BookDownloader::describeBook(Book& book, const SiteReply& indexReply, const IndexPage& index) {
+BookSource BookDownloader::describeBook(Book& book, const SiteReading& reading, BookIndex& index) {
   BookSource source;
   source.sourceUrl = textToUtf8(book.sourceUrl);
-  // As the site sent them: the library keeps what code page 936 cannot hold.
-  source.title = books_.utf8Cell(book.row, kColumnTitle);
-  source.author = books_.utf8Cell(book.row, kColumnAuthor);
-  source.intro = books_.utf8Cell(book.row, kColumnIntro);
+  // As the site sent them: the library keeps what code page 936 cannot hold. What the list does
+  // not say, the book's own page may.
+  auto listedOr = [&](int column, std::string& fromIndex) {
+    std::string listed = books_.utf8Cell(book.row, column);
+    return listed.empty() ? std::move(fromIndex) : listed;
+  };
+  source.title = listedOr(kColumnTitle, index.title);
+  source.author = listedOr(kColumnAuthor, index.author);
+  source.intro = listedOr(kColumnIntro, index.intro);
   source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(book.row));
-  source.chapterTotal = textToUtf8(index.chapterTotal);
-  if (!indexReply.ok()) source.indexFailure = indexReply.failure();
-  joinChapterLinks(book, index, source);
+  source.chapterTotal = index.chapterTotal;
+  source.siteProfile = reading.siteProfile;
+  if (!index.outcome.isOk()) source.indexFailure = index.outcome.reason();
+  book.linksRefused = index.linksRefused;
+  book.refusal = std::move(index.refusal);
+  book.urls = std::move(index.chapterUrls);
+  source.chapterUrls = std::move(index.chapterKeys);
   return source;
-}
-
-void BookDownloader::joinChapterLinks(Book& book, const IndexPage& index, BookSource& source) {
-  std::set<std::string_view> listed;
-  for (const Text& link : index.chapterLinks) {
-    if (!listed.insert(link.view()).second) continue;  // a link listed twice is one chapter
-    std::string linkUtf8 = textToUtf8(link);
-    Result<std::string> url = site_.join(linkUtf8);
-    if (!url.isOk()) {
-      if (book.linksRefused++ == 0) book.refusal = url.reason();
-      continue;
-    }
-    book.links.push_back(link);
-    book.urls.push_back(std::move(url).value());
-    source.chapterUrls.push_back(std::move(linkUtf8));
-  }
 }
 
 void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
@@ -296,6 +326,7 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
                                               : Status::failure("no library: " + ownLibraryFailure_.reason());
   if (recorded.isOk()) {
     book.libraryId = merged.book.id;
+    book.title = merged.book.title;
     book.name = merged.book.directoryName;
     book.chapters = std::move(merged.chapters);
     book.newChapters = merged.newChapters;
@@ -306,13 +337,14 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
   } else {
     // The book cannot be recorded: every link fails with that reason.
     book.directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
-    book.chapters.resize(book.links.size());
+    book.chapters.resize(book.urls.size());
   }
 }
 
-void BookDownloader::reportStarted(const Book& book, const SiteReply& indexReply) {
+void BookDownloader::reportStarted(const Book& book, const BookIndex& index) {
   BookStartedEvent started;
   started.row = book.row;
+  started.title = book.title;
   started.chapterTotal = book.chapterTotal;
   started.chapters = book.chapters.size();
   started.newChapters = book.newChapters;
@@ -320,7 +352,7 @@ void BookDownloader::reportStarted(const Book& book, const SiteReply& indexReply
   started.indexFailed = book.indexFailed;
   started.linksRefused = book.linksRefused;
   started.refusal = book.refusal;
-  if (!indexReply.ok()) started.failure = indexReply.failure();
+  if (!index.outcome.isOk()) started.failure = index.outcome.reason();
   if (!book.directoryStatus.isOk()) started.failure = book.directoryStatus.reason();
   observer_.bookStarted(started);
   if (options_.progress != nullptr) {
@@ -486,30 +518,30 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
 std::optional<BookDownloader::FetchedChapter> BookDownloader::fetchChapter(Book& book, std::size_t index) {
   if (cancelled()) return std::nullopt;
   FetchedChapter fetched;
-  fetched.reply = site_.fetch(book.urls[index], options_.cancel);
+  ChapterFetch chapter = book.reader->readChapter(site_, book.urls[index], options_.cancel);
   if (cancelled()) return std::nullopt;  // an aborted chapter is neither written nor counted
-  if (fetched.reply.ok()) fetched.page = readChapterPageUtf8(fetched.reply.body.view());
-  fetched.reply.body = ByteSet();
+  fetched.outcome = std::move(chapter.outcome);
+  fetched.page = std::move(chapter.page);
   // The file's bytes are made here, before the book's lock is taken, so that workers convert at once.
-  if (fetched.reply.ok() && !mergeChapters_) fetched.content = utf8ToText(fetched.page.text);
+  if (fetched.outcome.isOk() && !mergeChapters_) fetched.content = utf8ToText(fetched.page.text);
   fetched.checksum = libraryChecksum(fetched.content);
   return fetched;
 }
 
 void BookDownloader::storeChapter(Book& book, std::size_t index, FetchedChapter& fetched) {
-  const SiteReply& reply = fetched.reply;
+  const Status& fetchedOutcome = fetched.outcome;
   ChapterText& page = fetched.page;
   const Text& content = fetched.content;
   const std::uint32_t checksum = fetched.checksum;
-  const bool withoutText = reply.ok() && page.paragraphCount == 0;
+  const bool withoutText = fetchedOutcome.isOk() && page.paragraphCount == 0;
 
   ChapterRecord record;
   record.position = book.chapters[index].position;
   MutexLock lock(book.mutex);
-  if (!reply.ok()) {
-    record.failure = reply.failure();
+  if (!fetchedOutcome.isOk()) {
+    record.failure = fetchedOutcome.reason();
     (void)library_->recordChapter(book.libraryId, std::move(record));  // the chapter has failed either way
-    book.finishChapter(index, ChapterOutcome::failed, false, reply.failure(), observer_, options_.progress);
+    book.finishChapter(index, ChapterOutcome::failed, false, fetchedOutcome.reason(), observer_, options_.progress);
     return;
   }
   record.title = std::move(page.title);

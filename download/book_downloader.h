@@ -45,17 +45,18 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/status.h"
 #include "catalogue/book_list.h"
+#include "download/book_site_reader.h"
 #include "download/download_events.h"
 #include "download/download_progress.h"
 #include "download/download_request.h"
 #include "download/file_system.h"
-#include "download/site_pages.h"
 #include "site/site_client.h"
 #include "text/text.h"
 
@@ -75,6 +76,9 @@ struct DownloadJobOptions {
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
   FileSystem* fileSystem = nullptr;           // null = the real one
   BookLibrary* library = nullptr;             // the directory's library; null = one in memory for this run
+  // The TOML text of the site profile every book is read with; empty = each book with the one the
+  // library recorded for it, or the bundled site's readers for a book it recorded none for.
+  std::string siteProfile;
 };
 
 class BookDownloader {
@@ -97,19 +101,26 @@ class BookDownloader {
   // Runs on this thread what a pool that stopped running left undone.
   void runUnclaimedWork(const std::deque<std::unique_ptr<Book>>& started,
                         const std::deque<std::shared_ptr<IndexFetch>>& ahead);
-  std::unique_ptr<Book> startBook(std::size_t row, const SiteReply& indexReply, const IndexPage& index);
-  // The library's part of the book as its list row and index page show it.
-  BookSource describeBook(Book& book, const SiteReply& indexReply, const IndexPage& index);
-  // Keeps the index's chapter links that lead to the site, each once, in the book and `source`.
-  void joinChapterLinks(Book& book, const IndexPage& index, BookSource& source);
+  // How the book at `row` is read: the job's profile, the one the library recorded for the book,
+  // or the bundled site's readers; with the profile's TOML text (empty for the bundled site).
+  struct SiteReading {
+    const BookSiteReader* reader = nullptr;  // null: the recorded profile cannot be used (see failure)
+    std::string siteProfile;
+    Status failure;
+  };
+  SiteReading readingFor(std::size_t row);
+  BookIndex readIndex(const SiteReading& reading, std::size_t row);
+  std::unique_ptr<Book> startBook(std::size_t row, const SiteReading& reading, BookIndex index);
+  // The library's part of the book as its list row and index show it; takes the index's chapters.
+  BookSource describeBook(Book& book, const SiteReading& reading, BookIndex& index);
   void mergeIntoLibrary(Book& book, const BookSource& source);
-  void reportStarted(const Book& book, const SiteReply& indexReply);
+  void reportStarted(const Book& book, const BookIndex& index);
   void finishBook(Book& book, DownloadSummary& summary);
   bool chaptersDone(Book& book);
   void postChapters(Book& book);
   // A chapter fetched and read, ready to be written and recorded.
   struct FetchedChapter {
-    SiteReply reply;  // without its body, once read
+    Status outcome;  // ok when the chapter was fetched and read
     ChapterText page;
     Text content;  // the chapter file's bytes (none when merging)
     std::uint32_t checksum = 0;
@@ -137,6 +148,9 @@ class BookDownloader {
   Status ownLibraryFailure_;
   BookLibrary* library_;
   const SiteClient site_;
+  // The readers of the sites the job's books are read from, by profile text (empty: the bundled
+  // site's); made on the coordinating thread, used by every thread.
+  std::map<std::string, std::unique_ptr<BookSiteReader>> readers_;
 
   // Pooled mode: the chapters on their way from the workers to the disk. Last, so that it is
   // closed before anything its tasks use is gone.

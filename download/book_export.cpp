@@ -95,13 +95,16 @@ Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat
 }  // namespace
 
 Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
-                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
+                     const LibrarySelection& selection, std::vector<LibraryBookExport>& exports,
                      FileSystem& fileSystem) {
   const Status done = exportWanted(
-      downloadDirectory, format, [&title](const LibraryBook& book) { return !title || book.title == *title; }, exports,
+      downloadDirectory, format, [&selection](const LibraryBook& book) { return selection.takes(book); }, exports,
       fileSystem);
-  if (done.isOk() && title && exports.empty()) {
-    return Status::failure("no book titled " + *title + " in the library of " + downloadDirectory.string());
+  if (done.isOk() && selection.title && exports.empty()) {
+    return Status::failure("no book titled " + *selection.title + " in the library of " + downloadDirectory.string());
+  }
+  if (done.isOk() && selection.siteProfile && exports.empty()) {
+    return Status::failure("no book read with that site profile in the library of " + downloadDirectory.string());
   }
   return done;
 }

@@ -47,12 +47,23 @@ struct LibraryBookExport {
   BookExport exported;  // when status is ok
 };
 
-// Exports every book of the library of `downloadDirectory`, or only those titled `title`, each
-// on its own (one book's failure does not stop the others). Holds the directory's writer lock
-// meanwhile, so that no download gives a chapter file an export's name at the same time. Fails
-// when there is no library, a download holds the lock, or no book has that title.
+// The books of a library an export takes: every one, or only those with the title and read with
+// the site profile (its TOML text) that are given.
+struct LibrarySelection {
+  std::optional<std::string> title;
+  std::optional<std::string> siteProfile;
+
+  bool takes(const LibraryBook& book) const {
+    return (!title || book.title == *title) && (!siteProfile || book.siteProfile == *siteProfile);
+  }
+};
+
+// Exports the books of the library of `downloadDirectory` that `selection` takes, each on its own
+// (one book's failure does not stop the others). Holds the directory's writer lock meanwhile, so
+// that no download gives a chapter file an export's name at the same time. Fails when there is no
+// library, a download holds the lock, or the selection takes no book.
 Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportFormat format,
-                     const std::optional<std::string>& title, std::vector<LibraryBookExport>& exports,
+                     const LibrarySelection& selection, std::vector<LibraryBookExport>& exports,
                      FileSystem& fileSystem = realFileSystem());
 
 // The same for the books whose index URL is one of `sourceUrls` (those the library does not know

@@ -72,6 +72,7 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
 
   DownloadJobOptions job;
   job.site = options_.site;
+  job.siteProfile = options_.siteProfile;
   job.cancel = &cancel_;
   job.progress = &progress_;
   job.observer = options_.observer;

@@ -38,6 +38,9 @@ struct DispatcherOptions {
   bool adaptiveConcurrency = true;
   DownloadObserver* observer = nullptr;  // told of every book and chapter; may be null
   FileSystem* fileSystem = nullptr;      // null = the real one
+  // The TOML text of the site profile every book is read with; empty = each book as the library
+  // recorded (see DownloadJobOptions).
+  std::string siteProfile;
   // Runs on the download's thread when it has ended (also after a stop).
   std::function<void(const DownloadSummary&)> onFinished;
 };

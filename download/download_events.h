@@ -23,6 +23,7 @@ enum class ChapterOutcome {
 
 struct BookStartedEvent {
   std::size_t row = 0;           // the book's row in the book list
+  std::string title;             // the book's title as the library keeps it (UTF-8): the list's, else its page's
   Text chapterTotal;             // the number the index page names, as text; may be empty
   std::size_t chapters = 0;      // chapters the index page links (a link listed twice counts once)
   std::size_t newChapters = 0;   // of them, links the library did not know before

@@ -98,12 +98,13 @@ Status BookLibrary::prepareStatements() {
       {&s.nameTaken, "SELECT 1 FROM books WHERE directory_name = ?1"},
       {&s.insertBook,
        "INSERT INTO books(source_url, title, author, intro, category, directory_name, chapter_total, added_at, "
-       "updated_at, last_failure) VALUES(?1, ?2, ?3, ?4, COALESCE((SELECT category FROM catalogue_rows WHERE "
-       "url = ?1 LIMIT 1), ''), ?5, ?6, ?7, ?7, ?8)"},
+       "updated_at, last_failure, site_profile) VALUES(?1, ?2, ?3, ?4, COALESCE((SELECT category FROM "
+       "catalogue_rows WHERE url = ?1 LIMIT 1), ''), ?5, ?6, ?7, ?7, ?8, ?9)"},
       {&s.updateBook,
        "UPDATE books SET title = ?2, author = ?3, intro = ?4, "
        "chapter_total = CASE WHEN ?5 = '' THEN chapter_total ELSE ?5 END, updated_at = ?6, last_failure = ?7, "
-       "category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT 1), "
+       "site_profile = ?8, category = COALESCE((SELECT category FROM catalogue_rows WHERE url = books.source_url LIMIT "
+       "1), "
        "category) WHERE id = ?1"},
       {&s.bookChapters, "SELECT " + kChapterColumns + " FROM chapters WHERE book_id = ?1 ORDER BY position"},
       {&s.insertChapter, "INSERT INTO chapters(book_id, position, url) VALUES(?1, ?2, ?3)"},
@@ -146,6 +147,20 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
   });
 }
 
+Result<std::optional<LibraryBook>> BookLibrary::findBook(const std::string& sourceUrl) {
+  MutexLock lock(mutex());
+  SqliteStatement& findBook = statements_->findBook;
+  const Result<bool> found = findBook.bind(1, sourceUrl).step();
+  std::optional<LibraryBook> book;
+  if (found.isOk() && *found) {
+    book = readBook(findBook);
+    book->sourceUrl = sourceUrl;
+  }
+  findBook.reset();
+  if (!found.isOk()) return found.status();
+  return book;
+}
+
 Status BookLibrary::findOrAddBook(const BookSource& source, LibraryBook& book) {
   Statements& s = *statements_;
   const Result<bool> found = s.findBook.bind(1, source.sourceUrl).step();
@@ -162,7 +177,8 @@ Status BookLibrary::findOrAddBook(const BookSource& source, LibraryBook& book) {
         .bind(4, source.intro)
         .bind(5, source.chapterTotal)
         .bind(6, recordTime())
-        .bind(7, source.indexFailure);
+        .bind(7, source.indexFailure)
+        .bind(8, source.siteProfile);
     if (Status updated = s.updateBook.run(); !updated.isOk()) return updated;
   }
   book.sourceUrl = source.sourceUrl;
@@ -170,6 +186,7 @@ Status BookLibrary::findOrAddBook(const BookSource& source, LibraryBook& book) {
   book.author = source.author;
   book.intro = source.intro;
   book.lastFailure = source.indexFailure;
+  book.siteProfile = source.siteProfile;
   if (!source.chapterTotal.empty()) book.chapterTotal = source.chapterTotal;
   return Status::ok();
 }
@@ -194,7 +211,8 @@ Status BookLibrary::insertBook(const BookSource& source, LibraryBook& book) {
       .bind(5, name)
       .bind(6, source.chapterTotal)
       .bind(7, time)
-      .bind(8, source.indexFailure);
+      .bind(8, source.indexFailure)
+      .bind(9, source.siteProfile);
   if (Status inserted = s.insertBook.run(); !inserted.isOk()) return inserted;
   book.id = database_.lastInsertId();
   book.directoryName = name;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,8 @@ class BookLibrary {
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
 
   Status books(std::vector<LibraryBook>& books);
+  // The book whose index is at `sourceUrl`; nothing when the library does not hold it.
+  Result<std::optional<LibraryBook>> findBook(const std::string& sourceUrl);
   Status chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters);
   // Every book with its counts and failed chapters, read in one snapshot.
   Status tallies(std::vector<BookTally>& tallies);

@@ -47,6 +47,7 @@ struct LibraryBook {
   std::int64_t mergedBytes = -1;  // size of the merged file when one was written, else -1
   std::uint32_t mergedChecksum = 0;
   std::string lastFailure;  // why the index page failed the last time; empty when it loaded
+  std::string siteProfile;  // the TOML text of the site profile it is read with; empty = the bundled site's
 };
 
 // A book as a download finds it: its row of the book list and what its index page says.
@@ -59,6 +60,7 @@ struct BookSource {
   std::string chapterTotal;
   std::vector<std::string> chapterUrls;  // in index order
   std::string indexFailure;              // why the index page failed; empty when it loaded
+  std::string siteProfile;               // the TOML text of the profile it was read with; empty = the bundled site's
 };
 
 // A book after its index was merged: its chapters of the index, in index order (a link listed

@@ -17,6 +17,7 @@ LibraryBook readBook(const SqliteStatement& row) {
   book.mergedBytes = row.columnIsNull(kBookMergedBytes) ? -1 : row.columnInteger(kBookMergedBytes);
   book.mergedChecksum = static_cast<std::uint32_t>(row.columnInteger(kBookMergedChecksum));
   book.lastFailure = row.columnText(kBookLastFailure);
+  book.siteProfile = row.columnText(kBookSiteProfile);
   return book;
 }
 

@@ -30,10 +30,12 @@ enum BookColumn : int {
   kBookMergedBytes,
   kBookMergedChecksum,
   kBookLastFailure,
+  kBookSiteProfile,
   kBookColumnCount,
 };
 inline const std::string kBookColumns =
-    "id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, last_failure";
+    "id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, last_failure, "
+    "site_profile";
 
 // The columns a query selects, in this order, to read a chapter with readChapter; more may follow
 // from kChapterColumnCount on.

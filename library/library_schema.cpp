@@ -65,6 +65,13 @@ CREATE TABLE catalogue_rows(
   category TEXT NOT NULL DEFAULT '',
   crawled_at INTEGER NOT NULL DEFAULT 0);
 )SQL",
+    // 3: the site profile each book is read with (its TOML text; empty for the bundled site) and
+    // the book's cover picture.
+    R"SQL(
+ALTER TABLE books ADD COLUMN site_profile TEXT NOT NULL DEFAULT '';
+ALTER TABLE books ADD COLUMN cover BLOB;
+ALTER TABLE books ADD COLUMN cover_type TEXT NOT NULL DEFAULT '';
+)SQL",
 };
 
 Status readVersion(SqliteDatabase& database, int& version) {

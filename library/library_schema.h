@@ -11,7 +11,7 @@
 
 namespace nc {
 
-inline constexpr int kLibrarySchemaVersion = 2;
+inline constexpr int kLibrarySchemaVersion = 3;
 
 // Brings `database` to kLibrarySchemaVersion. Fails, touching nothing, for a library of a newer
 // version than this program knows, or for a file that is not a SQLite database.

@@ -69,9 +69,9 @@ Result<std::vector<std::string>> withoutRemovedLines(const ChapterPageProfile& c
 
 }  // namespace
 
-Result<ChapterPage> readChapterPage(const SiteProfile& profile, const ProfilePage& page) {
+Result<ChapterContent> readChapterPage(const SiteProfile& profile, const ProfilePage& page) {
   const ChapterPageProfile& chapter = profile.chapter;
-  ChapterPage result;
+  ChapterContent result;
   if (isSet(chapter.title)) {
     Result<std::string> title = findRequiredPiece(chapter.title, page, page.root(), "chapter.title");
     if (!title.isOk()) return title.status();
@@ -88,7 +88,7 @@ Result<ChapterPage> readChapterPage(const SiteProfile& profile, const ProfilePag
   return result;
 }
 
-void appendChapterPart(ChapterPage& chapter, ChapterPage part) {
+void appendChapterPart(ChapterContent& chapter, ChapterContent part) {
   chapter.paragraphs.insert(chapter.paragraphs.end(), std::make_move_iterator(part.paragraphs.begin()),
                             std::make_move_iterator(part.paragraphs.end()));
   chapter.nextPartUrl = std::move(part.nextPartUrl);

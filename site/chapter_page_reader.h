@@ -16,16 +16,16 @@
 
 namespace nc {
 
-struct ChapterPage {
+struct ChapterContent {
   std::string title;  // empty when the profile does not read it
   std::vector<std::string> paragraphs;
   std::string nextPartUrl;  // absolute; empty on the chapter's last part or when the profile names no parts
 };
 
 // The chapter page `page`. The title (when the profile names it) and the content must be found.
-Result<ChapterPage> readChapterPage(const SiteProfile& profile, const ProfilePage& page);
+Result<ChapterContent> readChapterPage(const SiteProfile& profile, const ProfilePage& page);
 
 // A chapter read from its parts in order: the first part's title, every part's paragraphs.
-void appendChapterPart(ChapterPage& chapter, ChapterPage part);
+void appendChapterPart(ChapterContent& chapter, ChapterContent part);
 
 }  // namespace nc

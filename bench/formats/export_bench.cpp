@@ -84,7 +84,7 @@ int exportTo(const std::filesystem::path& directory, const std::string& formatNa
   const std::optional<nc::ExportFormat> format = nc::exportFormatNamed(formatName);
   if (!format) return usage();
   std::vector<nc::LibraryBookExport> exports;
-  if (nc::Status done = nc::exportLibrary(directory, *format, std::nullopt, exports); !done.isOk()) {
+  if (nc::Status done = nc::exportLibrary(directory, *format, nc::LibrarySelection{}, exports); !done.isOk()) {
     return fail(done.reason());
   }
   for (const nc::LibraryBookExport& book : exports) {

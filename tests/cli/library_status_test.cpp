@@ -71,7 +71,7 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
     ASSERT_TRUE(library);
     for (const testing::BookSetup& setup : c.books) ASSERT_NE(testing::addBook(*library, setup).id, 0);
     LibraryReport report;
-    ASSERT_TRUE(describeLibrary(*library, report).isOk());
+    ASSERT_TRUE(describeLibrary(*library, std::nullopt, report).isOk());
     EXPECT_EQ(report.text, c.expected);
     std::size_t failed = 0;
     for (const testing::BookSetup& setup : c.books) {

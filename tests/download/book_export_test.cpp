@@ -116,20 +116,22 @@ TEST_F(BookExportTest, LibraryExportPicksBooksByTitleAndWaitsForTheWriter) {
   addBook(bookOf("甲", {testing::fetched("一", chapterText({"子"}))}));
   addBook(bookOf("乙", {testing::fetched("一", chapterText({"丑"}))}));
   std::vector<LibraryBookExport> exports;
-  ASSERT_TRUE(exportLibrary(dir_.path(), ExportFormat::txtUtf8, std::string("乙"), exports).isOk());
+  ASSERT_TRUE(
+      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("乙"), {}}, exports).isOk());
   ASSERT_EQ(exports.size(), 1u);
   EXPECT_TRUE(exports[0].status.isOk()) << exports[0].status.reason();
   EXPECT_EQ(exports[0].exported.file, std::filesystem::path(dir_.path()) / "乙" / "乙.utf8.txt");
-  EXPECT_FALSE(exportLibrary(dir_.path(), ExportFormat::txtUtf8, std::string("丙"), exports).isOk());
+  EXPECT_FALSE(
+      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("丙"), {}}, exports).isOk());
 
   {
     const Result<DirectoryLock> download = DirectoryLock::tryTake(dir_.path());
     ASSERT_TRUE(download.isOk()) << download.reason();
-    const Status refused = exportLibrary(dir_.path(), ExportFormat::epub, std::nullopt, exports);
+    const Status refused = exportLibrary(dir_.path(), ExportFormat::epub, LibrarySelection{}, exports);
     EXPECT_NE(refused.reason().find("a download is writing"), std::string::npos) << refused.reason();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()) / "甲" / "甲.epub"));
   }
-  ASSERT_TRUE(exportLibrary(dir_.path(), ExportFormat::epub, std::nullopt, exports).isOk());
+  ASSERT_TRUE(exportLibrary(dir_.path(), ExportFormat::epub, LibrarySelection{}, exports).isOk());
   ASSERT_EQ(exports.size(), 2u);
   for (const LibraryBookExport& book : exports) {
     EXPECT_TRUE(book.status.isOk()) << book.book.title << ": " << book.status.reason();

@@ -20,122 +20,15 @@
 #include "site/page_link.h"
 #include "site/profile_page.h"
 #include "site/profile_toml.h"
+#include "tests/support/fixture_site_profiles.h"
 
 namespace nc {
 namespace {
 
-constexpr std::string_view kOrigin = "http://novel.test:8080";
+constexpr std::string_view kOrigin = fixtures::kFixtureOrigin;
 
-constexpr const char* kClassicProfile = R"(
-format_version = 1
-name = 'classic fixture'
-[site]
-origins = ['http://novel.test:8080']
-encoding = 'gbk'
-[catalogue]
-format = 'html'
-pages = 'next_link'
-next_page = { css = 'a.next', attribute = 'href' }
-[catalogue.html]
-row = "//table[@class='grid']//tr[td]"
-link = { css = 'td.odd a', attribute = 'href' }
-title = { css = 'td.odd a' }
-author = { css = './td[3]' }
-[[catalogue.category]]
-name = 'one'
-listing = '/sort1/1.html'
-[book]
-title = { meta = 'og:title' }
-author = { meta = 'og:novel:author' }
-intro = { meta = 'og:description' }
-cover = { meta = 'og:image' }
-[book.chapters]
-links = { css = "//div[@id='list']/dl/dt[2]/following-sibling::dd/a/@href" }
-[chapter]
-title = { css = '.bookname h1' }
-content = { css = '#content' }
-remove_lines = ['www\.example\.com']
-)";
-
-constexpr const char* kPagedProfile = R"(
-format_version = 1
-name = 'paged fixture'
-[site]
-origins = ['http://novel.test:8080']
-[catalogue]
-format = 'html'
-pages = 'next_link'
-next_page = { css = "//div[@class='page']/a[text()='下一页']/@href" }
-[catalogue.html]
-row = 'ul.book-list > li'
-link = { css = 'h4 a', attribute = 'href' }
-title = { css = 'h4 a' }
-author = { css = 'p.author' }
-intro = { css = 'p.intro' }
-[[catalogue.category]]
-name = 'one'
-listing = '/fenlei/1_1/'
-[book]
-title = { css = '.book-info h1' }
-author = { regex = '<p class="author">作者：(.*?)</p>', group = 1 }
-intro = { css = '.book-info .intro' }
-cover = { css = '.book-info .cover img', attribute = 'src' }
-[book.chapters]
-links = { css = 'li a', attribute = 'href' }
-block = 'ul.chapter'
-pick = 'last'
-next_page = { css = '.listpage .right a[href$=".html"]', attribute = 'href' }
-[chapter]
-title = { regex = '<h1 class="title">(.*?)(?:（\d/\d）)?</h1>', group = 1 }
-content = { css = '#chaptercontent' }
-remove = ['script']
-remove_lines = ['m\.example\.net', '^（本章未完']
-next_part = { css = "//div[@class='pager']/a[text()='下一页']/@href" }
-)";
-
-constexpr const char* kModernProfile = R"(
-format_version = 1
-name = 'modern fixture'
-[site]
-origins = ['http://novel.test:8080']
-[catalogue]
-format = 'html'
-pages = 'next_link'
-next_page = { css = 'nav.pagination a[rel=next]', attribute = 'href' }
-[catalogue.html]
-row = 'li.book-card'
-link = { css = 'a', attribute = 'href' }
-title = { css = 'h3' }
-author = { css = 'p.author' }
-intro = { css = 'p.intro' }
-[[catalogue.category]]
-name = 'one'
-listing = '/category/1'
-[book]
-title = { css = 'h1[itemprop=name]' }
-author = { css = 'span[itemprop=author]' }
-intro = { meta = 'og:description' }
-cover = { css = 'figure.cover img', attribute = 'src' }
-[book.chapters]
-links = { css = 'a', attribute = 'href' }
-block = 'ol.chapters'
-pick = 'all'
-[chapter]
-title = { css = 'article.chapter h1' }
-content = { css = 'div.chapter-content' }
-remove_lines = ['www\.example\.org', '收藏墨香书阁']
-)";
-
-const char* profileText(demo::SiteShape shape) {
-  switch (shape) {
-    case demo::SiteShape::classic:
-      return kClassicProfile;
-    case demo::SiteShape::paged:
-      return kPagedProfile;
-    case demo::SiteShape::modern:
-      break;
-  }
-  return kModernProfile;
+std::string profileText(demo::SiteShape shape) {
+  return fixtures::fixtureProfileText(shape, kOrigin);
 }
 
 demo::ContentOptions smallContent() {
@@ -223,13 +116,13 @@ TEST_P(FixtureSiteTest, EveryChapterReadsAsTheTruthWithoutAdverts) {
     for (const demo::LibraryChapter& truth : library().chapters(bookId)) {
       SCOPED_TRACE(testing::Message() << "book " << bookId << " chapter " << truth.position);
       const std::vector<std::string> paths = site_->chapterPaths(bookId, truth.position);
-      Result<ChapterPage> chapter = readChapterPage(profile_, fetch(url(paths.front())));
+      Result<ChapterContent> chapter = readChapterPage(profile_, fetch(url(paths.front())));
       ASSERT_TRUE(chapter.isOk()) << chapter.reason();
       std::size_t parts = 1;
       while (!chapter->nextPartUrl.empty()) {
         ASSERT_LT(parts, paths.size()) << chapter->nextPartUrl;
         EXPECT_EQ(chapter->nextPartUrl, url(paths[parts]));
-        Result<ChapterPage> part = readChapterPage(profile_, fetch(chapter->nextPartUrl));
+        Result<ChapterContent> part = readChapterPage(profile_, fetch(chapter->nextPartUrl));
         ASSERT_TRUE(part.isOk()) << part.reason();
         appendChapterPart(*chapter, std::move(part).value());
         ++parts;
@@ -380,7 +273,7 @@ TEST(ProfilePageReadersTest, PicksTheBlockAndDropsRepeatsAndRefusedLinks) {
                 "book.chapters.links: not on the site's origins or allowed hosts: https://elsewhere.test/3.html");
     }
   }
-  Result<ChapterPage> chapter = readChapterPage(smallProfile(), page);
+  Result<ChapterContent> chapter = readChapterPage(smallProfile(), page);
   ASSERT_TRUE(chapter.isOk()) << chapter.reason();
   EXPECT_EQ(chapter->paragraphs, (std::vector<std::string>{"第一段", "第二段"}));
 }

@@ -1,0 +1,125 @@
+// Downloads read as a site profile says: the bundled site's own profile, passed as a file, gives
+// the files a download without it gives; a profile of each HTML fixture site downloads every
+// chapter of a book exactly (title, paragraphs, reading order, split chapters joined, no advert),
+// and the library remembers the profile, so a rerun without it reads the book the same way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "demo-site/entity_text.h"
+#include "demo-site/html_site.h"
+#include "demo-site/novel_library.h"
+#include "tests/e2e/cli_process.h"
+#include "tests/e2e/demo_fixture.h"
+#include "tests/support/fixture_site_profiles.h"
+
+namespace nc {
+namespace {
+
+using testing::CliRun;
+using testing::runCli;
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(SiteProfileDownloadE2eTest, TheBundledSitesProfileGivesTheSameFilesAsTheBuiltInReaders) {
+  demo::SiteOptions options = testing::smallSite();
+  auto site = testing::startDemoSite(options);
+  BookList books;
+  testing::appendListing(books, *site, 1, 3);
+  testing::TempDir temp;
+  const std::string list = testing::writeBookList(books, temp.path() + "/list.tsv");
+  const CliRun shown = runCli(site->origin(), {"site", "show"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+  const std::string profile = temp.path() + "/bundled.toml";
+  writeText(profile, shown.output);
+
+  for (const std::string mode : {"--single", "--threads=2:4"}) {
+    SCOPED_TRACE(mode);
+    const std::string plain = temp.path() + "/plain" + mode;
+    const std::string profiled = temp.path() + "/profiled" + mode;
+    const CliRun without = runCli(site->origin(), {"download", "--list", list, "--dir", plain, mode});
+    ASSERT_EQ(without.exitCode, 0) << without.errors;
+    const CliRun with =
+        runCli(site->origin(), {"download", "--list", list, "--dir", profiled, mode, "--site", profile});
+    ASSERT_EQ(with.exitCode, 0) << with.errors;
+    // Book by book the same; the summary's times differ.
+    EXPECT_EQ(with.output.substr(0, with.output.rfind("books, ")),
+              without.output.substr(0, without.output.rfind("books, ")));
+    const auto files = testing::filesBelow(plain);
+    EXPECT_EQ(files.size(), 3u * 6u);
+    EXPECT_EQ(testing::filesBelow(profiled), files);
+  }
+}
+
+// Book 1 of a fixture site as the txt-utf8 export writes it.
+std::string expectedExport(const demo::HtmlSite& site, int bookId) {
+  const demo::NovelLibrary& library = site.library();
+  const demo::LibraryBook book = *library.book(bookId);
+  std::string text = book.title + "\r\n作者：" + book.author + "\r\n";
+  for (const demo::LibraryChapter& chapter : library.chapters(bookId)) {
+    // The paged shape's profile reads a chapter's title from the page source, entities and all.
+    text +=
+        "\r\n" + (site.shape() == demo::SiteShape::paged ? demo::entityText(chapter.title, demo::EntityStyle::decimal)
+                                                         : chapter.title);
+    for (const std::string& paragraph : chapter.paragraphs) text += "\r\n\r\n" + paragraph;
+    text += "\r\n";
+  }
+  return text;
+}
+
+class FixtureSiteDownloadE2eTest : public ::testing::TestWithParam<demo::SiteShape> {};
+
+TEST_P(FixtureSiteDownloadE2eTest, EveryChapterOfABookArrivesExactlyAndAnUpdateReadsItTheSameWay) {
+  demo::SiteOptions options;
+  options.shape = GetParam();
+  options.content.pagesPerCategory = 1;
+  options.content.booksPerPage = 2;
+  options.content.chaptersPerBook = 32;  // the paged shape lists them over two pages
+  options.content.paragraphsPerChapter = 4;
+  auto server = testing::startDemoSite(options);
+  const demo::HtmlSite& site = *server->htmlSite();
+  testing::TempDir temp;
+  const std::string profile = temp.path() + "/site.toml";
+  writeText(profile, fixtures::fixtureProfileText(GetParam(), server->origin()));
+  const std::string dir = temp.path() + "/books";
+  const std::string bookUrl = server->origin() + site.bookPath(1);
+  const std::string title = site.library().book(1)->title;
+
+  const CliRun downloaded = runCli(server->origin(), {"download", "--url", bookUrl, "--dir", dir, "--site", profile});
+  ASSERT_EQ(downloaded.exitCode, 0) << downloaded.errors << downloaded.output;
+  const int chapters = site.library().chapterCount(1);
+  EXPECT_EQ(testing::summaryCounts(downloaded.output).written, chapters) << downloaded.output;
+  const CliRun exported = runCli(server->origin(), {"export", "--dir", dir, "--format", "txt-utf8"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+  EXPECT_EQ(testing::readFile(dir + "/" + title + "/" + title + ".utf8.txt"), expectedExport(site, 1));
+
+  // Without --site the library's profile reads the book: only the chapter whose file is gone is
+  // fetched again.
+  const auto files = testing::filesBelow(dir);
+  const auto chapterFile =
+      std::find_if(files.begin(), files.end(), [](const auto& file) { return !file.first.ends_with(".utf8.txt"); });
+  ASSERT_NE(chapterFile, files.end());
+  std::filesystem::remove(dir + "/" + chapterFile->first);
+  const CliRun again = runCli(server->origin(), {"download", "--url", bookUrl, "--dir", dir});
+  ASSERT_EQ(again.exitCode, 0) << again.errors << again.output;
+  EXPECT_EQ(testing::summaryCounts(again.output).written, 1) << again.output;
+  const CliRun status = runCli(server->origin(), {"status", "--dir", dir, "--site", profile});
+  ASSERT_EQ(status.exitCode, 0) << status.errors;
+  EXPECT_NE(status.output.find(title + "\t" + std::to_string(chapters) + "/0/" + std::to_string(chapters)),
+            std::string::npos)
+      << status.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FixtureSiteDownloadE2eTest, ::testing::ValuesIn(demo::kSiteShapes),
+                         [](const ::testing::TestParamInfo<demo::SiteShape>& info) {
+                           return std::string(demo::shapeName(info.param));
+                         });
+
+}  // namespace
+}  // namespace nc
