@@ -237,13 +237,14 @@ bool BookDownloader::chaptersDone(Book& book) {
 BookDownloader::SiteReading BookDownloader::readingFor(std::size_t row) {
   SiteReading reading;
   reading.siteProfile = options_.siteProfile;
-  if (reading.siteProfile.empty() && library_ != nullptr) {
+  if (library_ != nullptr) {
     Result<std::optional<LibraryBook>> recorded = library_->findBook(textToUtf8(books_.cell(row, kColumnUrl)));
     if (!recorded.isOk()) {
-      reading.failure = Status::failure("cannot read the book's site profile from the library: " + recorded.reason());
+      reading.failure = Status::failure("cannot read the book from the library: " + recorded.reason());
       return reading;
     }
-    if (*recorded) reading.siteProfile = std::move((*recorded)->siteProfile);
+    if (*recorded && reading.siteProfile.empty()) reading.siteProfile = std::move((*recorded)->siteProfile);
+    reading.wantsCover = !*recorded || !(*recorded)->hasCover;
   }
   std::unique_ptr<BookSiteReader>& reader = readers_[reading.siteProfile];
   if (reader == nullptr && reading.siteProfile.empty()) reader = bundledSiteReader();
@@ -266,7 +267,16 @@ BookIndex BookDownloader::readIndex(const SiteReading& reading, std::size_t row)
     index.outcome = reading.failure;
     return index;
   }
-  return reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
+  BookIndex index = reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
+  if (reading.wantsCover && index.outcome.isOk() && !index.coverUrl.empty() && !cancelled()) {
+    // A cover is no chapter: a book whose cover cannot be had is still whole.
+    SiteReply reply = site_.fetch(index.coverUrl, options_.cancel);
+    if (reply.ok()) {
+      Result<CoverImage> cover = coverImageOf(std::string(reply.body.view()));
+      if (cover.isOk()) index.cover = std::move(cover).value();
+    }
+  }
+  return index;
 }
 
 std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row, const SiteReading& reading,
@@ -281,6 +291,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   book->chapterTotal = utf8ToText(index.chapterTotal);
   book->indexFailed = !index.outcome.isOk();
   mergeIntoLibrary(*book, describeBook(*book, reading, index));
+  if (index.cover && book->libraryId != 0) (void)library_->recordCover(book->libraryId, *index.cover);
   if (book->directoryStatus.isOk()) planChapters(*book);
   reportStarted(*book, index);
 

@@ -107,6 +107,7 @@ class BookDownloader {
     const BookSiteReader* reader = nullptr;  // null: the recorded profile cannot be used (see failure)
     std::string siteProfile;
     Status failure;
+    bool wantsCover = false;  // the library keeps no cover of the book yet
   };
   SiteReading readingFor(std::size_t row);
   BookIndex readIndex(const SiteReading& reading, std::size_t row);

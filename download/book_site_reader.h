@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
 #include "download/site_pages.h"
+#include "library/cover_image.h"
 #include "site/site_client.h"
 #include "site/site_profile.h"
 
@@ -32,6 +34,7 @@ struct BookIndex {
   std::string author;
   std::string intro;
   std::string coverUrl;
+  std::optional<CoverImage> cover;  // the picture at coverUrl, when it was asked for and is one
 };
 
 // What a chapter gave.

@@ -24,6 +24,13 @@ constexpr const char* kLanguage = "zh";
 constexpr const char* kContentsHeading = "目录";
 constexpr const char* kXhtmlType = "application/xhtml+xml";
 constexpr const char* kIdentifierId = "book-id";
+constexpr const char* kCoverName = "cover";  // the cover picture's file name, less its extension
+
+// The cover picture's file name in the package, when the book has one.
+std::string coverFile(const ExportBook& book) {
+  return book.cover ? std::string(kCoverName) + "." + std::string(coverExtension(book.cover->mediaType))
+                    : std::string();
+}
 
 class StringWriter : public pugi::xml_writer {
  public:
@@ -190,6 +197,12 @@ std::string packageDocument(const ExportBook& book, const std::string& identifie
   if (!book.intro.empty()) appendText(metadata, "dc:description", book.intro);
   if (!book.sourceUrl.empty()) appendText(metadata, "dc:source", book.sourceUrl);
   appendText(metadata, "meta", utcTimestamp(book.modified)).append_attribute("property") = "dcterms:modified";
+  if (book.cover) {
+    // Readers of the older format find the cover by this name.
+    pugi::xml_node cover = metadata.append_child("meta");
+    cover.append_attribute("name") = "cover";
+    cover.append_attribute("content") = kCoverName;
+  }
 
   pugi::xml_node manifest = package.append_child("manifest");
   auto item = [&manifest](const std::string& file, const char* mediaType, const char* properties) {
@@ -202,6 +215,7 @@ std::string packageDocument(const ExportBook& book, const std::string& identifie
   item(kNavigation, kXhtmlType, "nav");
   item(kNcx, "application/x-dtbncx+xml", nullptr);
   for (const ContentsEntry& entry : contents) item(entry.file, kXhtmlType, nullptr);
+  if (book.cover) item(coverFile(book), book.cover->mediaType.c_str(), "cover-image");
 
   pugi::xml_node spine = package.append_child("spine");
   spine.append_attribute("toc") = itemId(kNcx).c_str();
@@ -259,6 +273,7 @@ Status renderEpub(const ExportBook& book, std::string& bytes) {
   for (std::size_t i = 0; i < book.chapters.size(); ++i) {
     files.push_back({packaged(contents[i + 1].file), chapterPage(book.chapters[i])});
   }
+  if (book.cover) files.push_back({packaged(coverFile(book)), book.cover->bytes});
 
   std::vector<ZipEntry> entries;
   entries.reserve(files.size() + 1);

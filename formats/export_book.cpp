@@ -21,6 +21,11 @@ Status readExportBook(BookLibrary& library, const LibraryBook& book, ExportBook&
   if (!isBlank(book.author)) exported.author = book.author;
   if (!isBlank(book.intro)) exported.intro = book.intro;
   exported.sourceUrl = book.sourceUrl;
+  if (book.hasCover) {
+    Result<std::optional<CoverImage>> cover = library.cover(book.id);
+    if (!cover.isOk()) return cover.status();
+    exported.cover = std::move(cover).value();
+  }
 
   std::vector<LibraryChapter> chapters;
   if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;

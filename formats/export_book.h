@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
 #include "library/book_library.h"
+#include "library/cover_image.h"
 
 namespace nc {
 
@@ -38,6 +40,7 @@ struct ExportBook {
   std::int64_t modified = 0;            // seconds since 1970 of the latest fetch of a chapter in the book
   std::vector<ExportChapter> chapters;  // in reading order
   std::vector<LeftOutChapter> leftOut;  // in reading order
+  std::optional<CoverImage> cover;      // when the library keeps one
 };
 
 // Fills `exported` with `book` from `library`; a failure when the library cannot be read.

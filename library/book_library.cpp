@@ -38,6 +38,7 @@ struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
   SqliteStatement bookChapters, insertChapter, chapterTexts;
   SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows;
+  SqliteStatement setCover, cover;
 };
 
 BookLibrary::BookLibrary() = default;
@@ -121,6 +122,8 @@ Status BookLibrary::prepareStatements() {
        "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
       {&s.loadRows, "SELECT url, title, author, intro, category FROM catalogue_rows ORDER BY position"},
+      {&s.setCover, "UPDATE books SET cover = ?2, cover_type = ?3 WHERE id = ?1"},
+      {&s.cover, "SELECT cover, cover_type FROM books WHERE id = ?1 AND cover IS NOT NULL"},
   };
   for (const auto& [statement, sql] : queries) {
     if (Status prepared = database_.prepare(sql, *statement); !prepared.isOk()) return prepared;
@@ -145,6 +148,26 @@ Status BookLibrary::mergeBook(const BookSource& source, MergedBook& merged) {
     if (Status found = findOrAddBook(source, merged.book); !found.isOk()) return found;
     return mergeChapters(source, merged);
   });
+}
+
+Status BookLibrary::recordCover(std::int64_t bookId, const CoverImage& cover) {
+  MutexLock lock(mutex());
+  return inTransaction([&]() REQUIRES(mutex()) {
+    SqliteStatement& update = statements_->setCover;
+    update.bind(1, bookId).bindBlob(2, cover.bytes).bind(3, cover.mediaType);
+    return update.run();
+  });
+}
+
+Result<std::optional<CoverImage>> BookLibrary::cover(std::int64_t bookId) {
+  MutexLock lock(mutex());
+  SqliteStatement& query = statements_->cover;
+  const Result<bool> found = query.bind(1, bookId).step();
+  std::optional<CoverImage> cover;
+  if (found.isOk() && *found) cover = CoverImage{query.columnText(0), query.columnText(1)};
+  query.reset();
+  if (!found.isOk()) return found.status();
+  return cover;
 }
 
 Result<std::optional<LibraryBook>> BookLibrary::findBook(const std::string& sourceUrl) {

@@ -26,6 +26,7 @@
 #include "base/result.h"
 #include "base/status.h"
 #include "library/batch_writer.h"
+#include "library/cover_image.h"
 #include "library/library_records.h"
 #include "library/sqlite_database.h"
 
@@ -75,6 +76,11 @@ class BookLibrary {
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
 
   Status books(std::vector<LibraryBook>& books);
+  // Keeps `cover` as the book's cover picture, in place of any before; committed before it returns.
+  Status recordCover(std::int64_t bookId, const CoverImage& cover);
+  // The book's cover picture; nothing when the library keeps none.
+  Result<std::optional<CoverImage>> cover(std::int64_t bookId);
+
   // The book whose index is at `sourceUrl`; nothing when the library does not hold it.
   Result<std::optional<LibraryBook>> findBook(const std::string& sourceUrl);
   Status chapters(std::int64_t bookId, std::vector<LibraryChapter>& chapters);

@@ -48,6 +48,7 @@ struct LibraryBook {
   std::uint32_t mergedChecksum = 0;
   std::string lastFailure;  // why the index page failed the last time; empty when it loaded
   std::string siteProfile;  // the TOML text of the site profile it is read with; empty = the bundled site's
+  bool hasCover = false;    // the library keeps its cover picture
 };
 
 // A book as a download finds it: its row of the book list and what its index page says.

@@ -18,6 +18,7 @@ LibraryBook readBook(const SqliteStatement& row) {
   book.mergedChecksum = static_cast<std::uint32_t>(row.columnInteger(kBookMergedChecksum));
   book.lastFailure = row.columnText(kBookLastFailure);
   book.siteProfile = row.columnText(kBookSiteProfile);
+  book.hasCover = row.columnInteger(kBookHasCover) != 0;
   return book;
 }
 

@@ -31,11 +31,12 @@ enum BookColumn : int {
   kBookMergedChecksum,
   kBookLastFailure,
   kBookSiteProfile,
+  kBookHasCover,
   kBookColumnCount,
 };
 inline const std::string kBookColumns =
     "id, title, author, intro, category, directory_name, chapter_total, merged_bytes, merged_checksum, last_failure, "
-    "site_profile";
+    "site_profile, cover IS NOT NULL";
 
 // The columns a query selects, in this order, to read a chapter with readChapter; more may follow
 // from kChapterColumnCount on.

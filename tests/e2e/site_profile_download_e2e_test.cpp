@@ -1,18 +1,22 @@
 // Downloads read as a site profile says: the bundled site's own profile, passed as a file, gives
 // the files a download without it gives; a profile of each HTML fixture site downloads every
 // chapter of a book exactly (title, paragraphs, reading order, split chapters joined, no advert),
-// and the library remembers the profile, so a rerun without it reads the book the same way.
+// the book page's cover is kept for the EPUB, and the library remembers the profile, so a rerun without it reads the
+// book the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "demo-site/entity_text.h"
 #include "demo-site/html_site.h"
 #include "demo-site/novel_library.h"
+#include "library/book_library.h"
 #include "tests/e2e/cli_process.h"
 #include "tests/e2e/demo_fixture.h"
 #include "tests/support/fixture_site_profiles.h"
@@ -98,6 +102,17 @@ TEST_P(FixtureSiteDownloadE2eTest, EveryChapterOfABookArrivesExactlyAndAnUpdateR
   const CliRun exported = runCli(server->origin(), {"export", "--dir", dir, "--format", "txt-utf8"});
   ASSERT_EQ(exported.exitCode, 0) << exported.errors;
   EXPECT_EQ(testing::readFile(dir + "/" + title + "/" + title + ".utf8.txt"), expectedExport(site, 1));
+  {
+    // The book page's cover picture is the book's, for its EPUB.
+    Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(dir);
+    ASSERT_TRUE(library.isOk()) << library.reason();
+    Result<std::optional<LibraryBook>> book = (*library)->findBook(bookUrl);
+    ASSERT_TRUE(book.isOk() && *book) << book.reason();
+    Result<std::optional<CoverImage>> cover = (*library)->cover((*book)->id);
+    ASSERT_TRUE(cover.isOk() && *cover) << cover.reason();
+    EXPECT_EQ((*cover)->bytes, site.library().cover(1));
+    EXPECT_EQ((*cover)->mediaType, "image/png");
+  }
 
   // Without --site the library's profile reads the book: only the chapter whose file is gone is
   // fetched again.

@@ -168,6 +168,28 @@ TEST(EpubWriterTest, BookOfEveryHardCasePassesEpubcheckAndReadsBackAsWritten) {
   EXPECT_EQ(std::string(metadata.child("dc:identifier").text().get()), "urn:uuid:" + urlUuid(book.sourceUrl).value());
 }
 
+TEST(EpubWriterTest, ACoverPictureIsTheBooksCoverImageAndPassesEpubcheck) {
+  ExportBook book = exportOf(richBook());
+  // The smallest PNG there is: one transparent pixel.
+  const std::string png(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+      "\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x00\x02\x00"
+      "\x00\x05\x00\x01\x7a\x5e\xab\x3f\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      68);
+  Result<CoverImage> cover = coverImageOf(png);
+  ASSERT_TRUE(cover.isOk()) << cover.reason();
+  book.cover = std::move(cover).value();
+  std::string epub;
+  ASSERT_TRUE(renderEpub(book, epub).isOk());
+  expectEpubcheckPasses(epub, "cover.epub");
+  const std::vector<ZipFile> files = unpacked(epub);
+  EXPECT_EQ(testing::zipEntry(files, "OEBPS/cover.png"), png);
+  const pugi::xml_document package = parsed(files, "OEBPS/content.opf");
+  const pugi::xml_node item = package.select_node("/package/manifest/item[@properties='cover-image']").node();
+  EXPECT_EQ(std::string(item.attribute("href").value()), "cover.png");
+  EXPECT_EQ(std::string(item.attribute("media-type").value()), "image/png");
+}
+
 TEST(EpubWriterTest, BookOfTwoThousandChaptersPassesEpubcheckAndListsThemAllInOrder) {
   const ExportBook book = exportOf(testing::longBook(2000));
   ASSERT_EQ(book.chapters.size(), 2000u);
