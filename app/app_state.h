@@ -1,10 +1,11 @@
 // The program-wide state shared by the window thread and the worker threads.
 //
 // One AppState exists per window: it holds what the window's controls have chosen (the
-// category's URLs, the download directory, the thread mode and counts, the merge option), from
-// which the window makes the crawl's category source and each download's request. Fields are
-// guarded by a mutex and handed out as copies, so a reader always gets a whole value; the two
-// category URLs are read and written together. codePage and osVersion are fixed at
+// category's URLs and its place in the drop-down list, the download directory, the thread mode
+// and counts, the merge option), from which the window makes the crawl's category source and
+// each download's request. Fields are guarded by a mutex (or atomic) and handed out as copies,
+// so a reader always gets a whole value; the two category URLs are read and written together.
+// codePage and osVersion are fixed at
 // construction. downloadPool is the pool of the pooled download mode; it exists from
 // construction on, without threads until a pooled download creates it, and is shut down when
 // the AppState is destroyed.
@@ -48,6 +49,9 @@ class AppState {
   Text refererUrl() const;
   CategoryUrls categoryUrls() const;
   void setCategoryUrls(CategoryUrls urls);
+  // The chosen category's index in the drop-down list; -1 = none chosen.
+  int categoryIndex() const { return categoryIndex_.load(); }
+  void setCategoryIndex(int index) { categoryIndex_.store(index); }
 
   // The download directory exactly as chosen (never through code page 936); empty = none.
   std::filesystem::path downloadDir() const;
@@ -75,6 +79,7 @@ class AppState {
   std::filesystem::path downloadDir_ GUARDED_BY(mutex_);
   DownloadSettings downloadSettings_ GUARDED_BY(mutex_);
   std::atomic<bool> mergeChapters_{false};
+  std::atomic<int> categoryIndex_{-1};
   const std::uint32_t osVersion_;
   std::unique_ptr<ThreadPool> downloadPool_;
 };

@@ -1,8 +1,6 @@
 #include "app/directory_setting.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +16,6 @@
 
 namespace nc {
 namespace {
-
-ByteSet readFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return ByteSet(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Text configSection() {
   return utf8ToText(texts::kConfigSection);
@@ -52,7 +42,7 @@ DirectorySetting::DirectorySetting(AppState& state, WindowServices& services, st
     : state_(state), services_(services), configPath_(std::move(configPath)) {}
 
 std::filesystem::path DirectorySetting::readStored() const {
-  const ByteSet file = readFile(configPath_);
+  const ByteSet file = readIniFile(configPath_);
   // The UTF-8 key holds its bytes as they are (the reader hands them over as a Text, unconverted);
   // "路径" holds code page 936.
   const std::string utf8 = readIniValue(file, configSection(), configUtf8Key()).str();
@@ -64,7 +54,7 @@ Status DirectorySetting::store(const std::filesystem::path& dir) const {
   const std::string utf8 = dir.string();
   const Text inCodePage = utf8ToText(utf8);
   const bool lossless = textToUtf8(inCodePage) == utf8;
-  ByteSet file = readFile(configPath_);
+  ByteSet file = readIniFile(configPath_);
   file = writeIniValue(file, configSection(), configKey(), lossless ? inCodePage : Text());
   // The UTF-8 key is written only when needed, and emptied when a later choice no longer needs it.
   if (!lossless || !readIniValue(file, configSection(), configUtf8Key()).empty()) {

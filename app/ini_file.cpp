@@ -1,5 +1,8 @@
 #include "app/ini_file.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +85,14 @@ ByteSet imageBytes(const Text& text) {
 }
 
 }  // namespace
+
+ByteSet readIniFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return ByteSet(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Text readIniValue(const ByteSet& file, const Text& section, const Text& key) {
   const std::string_view bytes(file);

@@ -1,11 +1,13 @@
 // A small reader and writer of INI files held as code page 936 bytes.
 //
-// Both functions work on the whole file image and never touch the disk. Section and key names
+// readIniValue and writeIniValue work on the whole file image and never touch the disk;
+// readIniFile reads one from the disk. Section and key names
 // compare without regard to ASCII case; the first matching section and key win; blanks around
 // names and values are dropped; lines end in CRLF or LF. Stateless; safe from any thread.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "text/text.h"
 
@@ -13,6 +15,10 @@ namespace nc {
 
 // The longest value readIniValue keeps (a 10,240-byte buffer with its terminating zero).
 inline constexpr std::size_t kMaxIniValueBytes = 10239;
+
+// The file image at `path` (a UTF-8 file-system path); empty when there is no such file or it
+// cannot be read.
+ByteSet readIniFile(const std::string& path);
 
 // The value of `key` in `section`; empty when the section or key is missing. A longer value is
 // cut to kMaxIniValueBytes without splitting a double-byte character.

@@ -19,7 +19,6 @@
 
 #include "app/app_state.h"
 #include "app/book_table_model.h"
-#include "app/category_choice.h"
 #include "app/corner_smoother.h"
 #include "app/drawn_labels.h"
 #include "app/export_service.h"
@@ -249,7 +248,7 @@ void MainWindow::buildDirectoryPage(PictureBox* page) {
 void MainWindow::buildDownloadPage(PictureBox* page) {
   label(page, "透明标签2", {27, 30, 64, 24}, QString::fromUtf8("分类选择："));
   categories_ = place<QComboBox>(page, "组合框1", 88, 32, 72, 20);
-  for (std::string_view entry : texts::kCategoryEntries) categories_->addItem(fromUtf8(entry));
+  for (const std::string& entry : program_.categoryEntries()) categories_->addItem(fromUtf8(entry));
   categories_->setCurrentIndex(-1);
   label(page, "透明标签10", {168, 34, 301, 16}, QString::fromUtf8("注意：后期将会添加更多小说源，供您下载"));
   label<SeparatorLabel>(page, "透明标签7", {0, 64, 832, 24}, separatorText());
@@ -291,8 +290,7 @@ void MainWindow::connectCore() {
   state.setMinThreadsText(fromQString(minThreads_->text()));
   state.setMaxThreadsText(fromQString(maxThreads_->text()));
 
-  connect(categories_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { selectCategory(program_.state(), program_.categories(), index); });
+  connect(categories_, &QComboBox::currentIndexChanged, this, [this](int index) { program_.selectCategory(index); });
 
   auto* start = findChild<QPushButton*>(QStringLiteral("超级按钮_爬虫开始"));
   auto* stop = findChild<QPushButton*>(QStringLiteral("超级按钮_停止获取"));
@@ -382,7 +380,18 @@ bool MainWindow::create() {
         "图片框_关于_图片", "图片框_关于_帮助"}) {
     ApplyRoundedRegion(findChild<QWidget*>(QString::fromUtf8(name)), kButtonCorner, kButtonCorner);
   }
-  return notice_.checkAtStart(notice);
+  if (!notice_.checkAtStart(notice)) return false;
+  // The window opens on the bundled site; the box saying why comes once it is up.
+  if (std::string failure = program_.takeSiteFailure(); !failure.empty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure = std::move(failure)] {
+          services_.showMessage(fromUtf8(texts::kSiteProfileUnusable) + QString::fromStdString(failure),
+                                MessageIcon::error);
+        },
+        Qt::QueuedConnection);
+  }
+  return true;
 }
 
 void MainWindow::showPage(int index) {

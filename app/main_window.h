@@ -50,7 +50,8 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   // The creation handler. False when the remote notice has ended the program (the window must
-  // then not be shown).
+  // then not be shown). Why the site profile named at start cannot be used is shown in a message
+  // box once the event loop runs.
   bool create();
 
   QStackedWidget* pages() const { return pages_; }

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "app/app_state.h"
+#include "app/category_choice.h"
 #include "app/gui_notifier.h"
+#include "app/profile_crawler.h"
+#include "app/window_texts.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
@@ -31,16 +35,36 @@ std::function<void()>& registeredExitRoutine() {
 
 }  // namespace
 
-Program::Program(WindowServices& services)
-    : state_(std::make_unique<AppState>()),
+Program::Program(WindowServices& services, WindowSite windowSite)
+    : site_(std::move(windowSite)),
+      state_(std::make_unique<AppState>()),
       books_(std::make_unique<BookList>()),
       notifier_(std::make_unique<GuiNotifier>(services)),
       categories_(std::make_unique<CategoryTable>(novelSiteOrigin())),
       statusWriter_(std::make_unique<BookStatusWriter>(*books_)) {
   SiteSettings site;
-  site.origin = textToUtf8(novelSiteOrigin());
+  site.origin = site_.profile ? site_.profile->origins.front() : textToUtf8(novelSiteOrigin());
   // The site traffic goes through the proxy the environment names, as other programs' does.
   site.proxy = ProxyConfig::fromEnvironment();
+  makeCrawler(site);
+  if (site_.profile) makeProfileCrawler(site);
+  DispatcherOptions dispatcherOptions;
+  dispatcherOptions.site = site;
+  // Every book is read as the profile says, and the library records it so with the book.
+  dispatcherOptions.siteProfile = site_.profileText;
+  dispatcherOptions.observer = statusWriter_.get();
+  dispatcherOptions.onFinished = [this](const DownloadSummary&) {
+    std::lock_guard lock(hookMutex_);
+    if (downloadEnded_) downloadEnded_();
+  };
+  dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
+  exporter_ = std::make_unique<ExportService>([this](const Result<BookExport>& exported) {
+    std::lock_guard lock(hookMutex_);
+    if (exportEnded_) exportEnded_(exported);
+  });
+}
+
+void Program::makeCrawler(const SiteSettings& site) {
   CrawlerOptions crawlerOptions;
   crawlerOptions.site = site;
   crawlerOptions.categoryUrls = [state = state_.get()] { return state->categoryUrls(); };
@@ -54,30 +78,40 @@ Program::Program(WindowServices& services)
     showCrawlEnd(*notifier, result);
   };
   crawler_ = std::make_unique<CatalogueCrawler>(*books_, crawlerOptions);
-  DispatcherOptions dispatcherOptions;
-  dispatcherOptions.site = site;
-  dispatcherOptions.observer = statusWriter_.get();
-  dispatcherOptions.onFinished = [this](const DownloadSummary&) {
-    std::lock_guard lock(hookMutex_);
-    if (downloadEnded_) downloadEnded_();
+}
+
+void Program::makeProfileCrawler(const SiteSettings& site) {
+  ProfileCrawlerOptions options;
+  options.profile = *site_.profile;
+  options.site = site;
+  options.categoryIndex = [state = state_.get()] { return state->categoryIndex(); };
+  // As the bundled site's crawl ends: on the crawl thread, the list kept first (under the
+  // category's name), then the closing message.
+  options.onFinished = [notifier = notifier_.get(), state = state_.get(), books = books_.get(),
+                        names = categoryEntries()](std::size_t category, const ProfileCrawlResult& result) {
+    const std::string name = category < names.size() ? names[category] : std::string();
+    if (const Status kept = keepCrawledCatalogue(*books, state->downloadDir(), name); !kept.isOk()) {
+      std::fprintf(stderr, "the crawled list was not kept: %s\n", kept.reason().c_str());
+    }
+    showCrawlEnd(*notifier, result.crawl);
   };
-  dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
-  exporter_ = std::make_unique<ExportService>([this](const Result<BookExport>& exported) {
-    std::lock_guard lock(hookMutex_);
-    if (exportEnded_) exportEnded_(exported);
-  });
+  profileCrawler_ = std::make_unique<ProfileCrawler>(*books_, std::move(options));
 }
 
 Program::~Program() {
   exitRoutine();
 }
 
+std::string Program::takeSiteFailure() {
+  return std::exchange(site_.failure, {});
+}
+
 void Program::startCrawl() {
-  showInformation(*notifier_, crawlStartMessage(crawler_->start()));
+  showInformation(*notifier_, crawlStartMessage(profileCrawler_ ? profileCrawler_->start() : crawler_->start()));
 }
 
 void Program::stopCrawl() {
-  showInformation(*notifier_, crawlStopMessage(crawler_->stop()));
+  showInformation(*notifier_, crawlStopMessage(profileCrawler_ ? profileCrawler_->stop() : crawler_->stop()));
 }
 
 void Program::startDownload() {
@@ -122,6 +156,24 @@ DownloadRequest Program::downloadRequest() const {
   return request;
 }
 
+std::vector<std::string> Program::categoryEntries() const {
+  std::vector<std::string> entries;
+  if (site_.profile) {
+    for (const Category& category : site_.profile->catalogue.categories) entries.push_back(category.name);
+  } else {
+    for (std::string_view entry : texts::kCategoryEntries) entries.emplace_back(entry);
+  }
+  return entries;
+}
+
+void Program::selectCategory(int selectionIndex) {
+  if (site_.profile) {
+    selectProfileCategory(*state_, *site_.profile, selectionIndex);
+  } else {
+    nc::selectCategory(*state_, *categories_, selectionIndex);
+  }
+}
+
 bool Program::exitRoutine() {
   if (exitRoutineRuns_ > 0) return false;
   ++exitRoutineRuns_;
@@ -129,6 +181,7 @@ bool Program::exitRoutine() {
   notifier_->close();
   dispatcher_.reset();
   crawler_.reset();
+  profileCrawler_.reset();
   exporter_.reset();
   // Frees the texts and shuts downloadPool down.
   state_.reset();

@@ -3,7 +3,9 @@
 // A Program holds the AppState (made first, with its empty downloadPool), the book list, the
 // notifier that shows messages on the window thread, the category table, the catalogue crawler,
 // the download dispatcher and the export service, and turns the buttons' clicks into their
-// requests and the services' results into the window's messages and status cells. Its exit
+// requests and the services' results into the window's messages and status cells. It reads the
+// site it is given: the bundled site, or a site profile's, whose categories the crawl lists (by
+// a ProfileCrawler) and whose canonical text every download reads its books with. Its exit
 // routine runs exactly once, whichever way the program ends: it releases waiting workers, stops
 // crawls and downloads and waits for a running export (joining their threads), and destroys the
 // AppState, which shuts downloadPool down. EndProgram runs the registered exit routine and ends
@@ -15,8 +17,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/export_service.h"
+#include "app/window_site.h"
 
 namespace nc {
 
@@ -27,12 +31,15 @@ class CatalogueCrawler;
 class CategoryTable;
 class DownloadDispatcher;
 class GuiNotifier;
+class ProfileCrawler;
 class WindowServices;
 struct DownloadRequest;
+struct SiteSettings;
 
 class Program {
  public:
-  explicit Program(WindowServices& services);
+  // Reads the bundled site, or the site `site` names (a failure in it is kept for the window).
+  explicit Program(WindowServices& services, WindowSite site = {});
   ~Program();  // runs the exit routine if it has not run yet
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -43,6 +50,12 @@ class Program {
   GuiNotifier& notifier() { return *notifier_; }
   const CategoryTable& categories() const { return *categories_; }
   CatalogueCrawler& crawler() { return *crawler_; }
+  // The site profile read and its crawler; null for the bundled site.
+  const SiteProfile* siteProfile() const { return site_.profile ? &*site_.profile : nullptr; }
+  ProfileCrawler* profileCrawler() { return profileCrawler_.get(); }
+  // Why the site profile named at start cannot be used, the first time it is asked; empty after
+  // that, and when none failed.
+  std::string takeSiteFailure();
   DownloadDispatcher& dispatcher() { return *dispatcher_; }
 
   // The four buttons: each calls its service and shows the message its result calls for.
@@ -68,17 +81,29 @@ class Program {
   // The download request that the window's controls make now.
   DownloadRequest downloadRequest() const;
 
+  // The drop-down list's entries (UTF-8): the site profile's category names, or the bundled
+  // site's nine.
+  std::vector<std::string> categoryEntries() const;
+
+  // The drop-down list's selection handler: stores the category at `selectionIndex`.
+  void selectCategory(int selectionIndex);
+
   // The exit routine; later calls do nothing. True when this call ran it.
   bool exitRoutine();
   int exitRoutineRuns() const { return exitRoutineRuns_; }
 
  private:
+  void makeCrawler(const SiteSettings& site);
+  void makeProfileCrawler(const SiteSettings& site);
+
+  WindowSite site_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<BookList> books_;
   std::unique_ptr<GuiNotifier> notifier_;
   std::unique_ptr<CategoryTable> categories_;
   std::unique_ptr<BookStatusWriter> statusWriter_;
   std::unique_ptr<CatalogueCrawler> crawler_;
+  std::unique_ptr<ProfileCrawler> profileCrawler_;
   std::unique_ptr<DownloadDispatcher> dispatcher_;
   std::unique_ptr<ExportService> exporter_;
   int exitRoutineRuns_ = 0;

@@ -18,6 +18,11 @@ inline constexpr std::string_view kConfigSection = "Config";
 inline constexpr std::string_view kConfigKey = "路径";
 // Holds, in UTF-8, a directory whose name code page 936 cannot hold.
 inline constexpr std::string_view kConfigUtf8Key = "路径(UTF-8)";
+// Names the site profile the window reads (a relative path is taken against config.ini's
+// directory); the environment variable, when set, wins over it.
+inline constexpr std::string_view kConfigSiteProfileKey = "site_profile";
+inline constexpr std::string_view kSiteProfileVariable = "NOVEL_SITE_PROFILE";
+inline constexpr std::string_view kSiteProfileUnusable = "站点配置文件无法使用：";  // + the reason
 
 inline constexpr std::string_view kExitQuestion = "亲爱的小主~ 您真的要退出此程序嘛~~";
 inline constexpr std::string_view kExitCaption = "退出";

@@ -8,9 +8,12 @@ namespace nc::cli {
 class CategoriesCommandOptions : public CommandOptions {
  public:
   // Declares the command on the program's parser.
-  explicit CategoriesCommandOptions(CLI::App* program);
+  CategoriesCommandOptions(CLI::App* program, SingleValueOptions& single);
 
   Result<Command> read() const override;
+
+ private:
+  CategoriesCommand given_;
 };
 
 }  // namespace nc::cli

@@ -134,7 +134,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   describeProgram(app);
   // Not const: the parse writes into them.
   SingleValueOptions single;
-  CategoriesCommandOptions categories(&app);
+  CategoriesCommandOptions categories(&app, single);
   CrawlCommandOptions crawl(&app, single);
   DownloadCommandOptions download(&app, single);
   StatusCommandOptions status(&app, single);

@@ -19,7 +19,9 @@ enum class Verbosity {
   verbose,  // also each page and each book as it ends
 };
 
-struct CategoriesCommand {};
+struct CategoriesCommand {
+  std::string siteProfile;  // the site profile file; empty = the built-in one
+};
 
 struct CrawlCommand {
   std::string siteProfile;  // the site profile file; empty = the built-in one

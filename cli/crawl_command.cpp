@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <utility>
 
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
+#include "catalogue/profile_catalogue_crawl.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/progress_meter.h"
+#include "cli/site_profile_file.h"
 #include "cli/terminal_field.h"
 #include "site/origins.h"
 #include "text/code_page.h"
@@ -50,80 +55,160 @@ std::string notes(const CrawlResult& result) {
   return text;
 }
 
-}  // namespace
+// One crawl as the command shows it: the pages and books so far (written on the crawl thread),
+// the progress line while it runs, the list and the closing line once it has ended.
+class CrawlShow {
+ public:
+  CrawlShow(std::string name, const CrawlCommand& command, Console& console)
+      : name_(std::move(name)),
+        command_(command),
+        console_(console),
+        progress_(console.showsProgress() && command.verbosity != Verbosity::quiet) {}
 
-int runCrawl(const CrawlCommand& command, Console& console) {
+  // On the crawl thread, after every page.
+  void page(const CrawlPageEvent& event) {
+    pages_ = event.page;
+    rows_ += event.rows;
+    if (event.loaded && command_.verbosity == Verbosity::verbose) {
+      console_.report("page " + std::to_string(event.page) + ": " + counted(event.rows, "book"));
+    }
+  }
+
+  // Waits until `ended(interval)` says the crawl has ended, showing its progress; on Ctrl+C,
+  // asks it once to `stop`.
+  void watch(const std::function<bool(std::chrono::milliseconds)>& ended, const std::function<void()>& stop) {
+    bool stopAsked = false;
+    while (!ended(kProgressInterval)) {
+      if (console_.interrupted() && !stopAsked) {
+        stopAsked = true;
+        stop();
+      }
+      if (progress_) console_.progress(crawlProgressLine(name_, pages_, rows_, seconds()));
+    }
+  }
+
+  // Prints the books, then how the crawl ended: the exit status. A crawl that found nothing names
+  // `firstPageUrl`, one that failed later `failedPageUrl`.
+  int finish(CrawlResult result, const BookList& books, const std::string& firstPageUrl,
+             const std::string& failedPageUrl) const;
+
+ private:
+  double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(); }
+
+  const std::string name_;
+  const CrawlCommand& command_;
+  Console& console_;
+  const bool progress_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::atomic<int> pages_{0};
+  std::atomic<std::size_t> rows_{0};
+};
+
+int CrawlShow::finish(CrawlResult result, const BookList& books, const std::string& firstPageUrl,
+                      const std::string& failedPageUrl) const {
+  if (progress_) console_.progress(crawlProgressLine(name_, result.pagesRead, result.rowsAppended, seconds()));
+  console_.endProgress();
+  std::string list;
+  for (std::size_t row = 0; row < books.rowCount(); ++row) list += formatBookRow(books, row, command_.format) + "\n";
+  console_.print(list);
+
+  const std::string read = counted(result.rowsAppended, "book") + " from " + counted(result.pagesRead, "page");
+  if (console_.interrupted()) result.end = CrawlEnd::stopped;
+  switch (result.end) {
+    case CrawlEnd::listingEnded:
+    case CrawlEnd::pageLimitReached:
+      if (command_.verbosity != Verbosity::quiet) {
+        console_.report(name_ + ": " + read +
+                        (result.end == CrawlEnd::listingEnded ? ", the whole listing" : ", the page limit") +
+                        notes(result));
+      }
+      return kExitOk;
+    case CrawlEnd::stopped:
+      console_.report(name_ + ": interrupted after " + read);
+      return kExitInterrupted;
+    case CrawlEnd::nothingFound:
+      console_.report("cannot crawl " + name_ + ": " + firstPageUrl + ": " +
+                      (result.failure.empty() ? "the first listing page holds no book" : escapeField(result.failure)));
+      return kExitUnreachable;
+    case CrawlEnd::pageFailed:
+      console_.report("cannot crawl " + name_ + " whole: " + failedPageUrl + ": " + escapeField(result.failure) + " (" +
+                      read + " before it)" + notes(result));
+      return kExitUnreachable;
+  }
+  return kExitOk;
+}
+
+// The bundled site's category, crawled as the program has always crawled it.
+int runBuiltinCrawl(const CrawlCommand& command, Console& console) {
   const CategoryTable table(novelSiteOrigin());
   const CategoryRow& chosen = table.row(command.category);
-  const std::string name = std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")";
+  CrawlShow show(std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")", command,
+                 console);
   CrawlerOptions options;
   options.site = command.site;
   options.site.origin = textToUtf8(novelSiteOrigin());
   if (command.pages > 0) options.maxPages = command.pages;
   options.categoryUrls = [&chosen] { return chosen.urls(); };
-  std::atomic<int> pages{0};
-  std::atomic<std::size_t> rows{0};
   std::atomic<int> failedPage{0};
   options.onPage = [&](const CrawlPageEvent& event) {
-    pages = event.page;
     if (!event.loaded) failedPage = event.page;
-    rows += event.rows;
-    if (event.loaded && command.verbosity == Verbosity::verbose) {
-      console.report("page " + std::to_string(event.page) + ": " + counted(event.rows, "book"));
-    }
+    show.page(event);
   };
   CrawlResult result;
   // Written on the crawl thread, read after its thread has been joined.
   options.onFinished = [&result](const CrawlResult& ended) { result = ended; };
 
   BookList books;
-  const auto started = std::chrono::steady_clock::now();
-  auto seconds = [&started] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  };
-  const bool progress = console.showsProgress() && command.verbosity != Verbosity::quiet;
   {
     CatalogueCrawler crawler(books, options);
     crawler.start();
-    bool stopAsked = false;
-    while (!crawler.waitAll(kProgressInterval)) {
-      if (console.interrupted() && !stopAsked) {
-        stopAsked = true;
-        crawler.stop();
-      }
-      if (progress) console.progress(crawlProgressLine(name, pages, rows, seconds()));
-    }
+    show.watch([&crawler](std::chrono::milliseconds interval) { return crawler.waitAll(interval); },
+               [&crawler] { crawler.stop(); });
   }
-  if (progress) console.progress(crawlProgressLine(name, result.pagesRead, result.rowsAppended, seconds()));
-  console.endProgress();
-  std::string list;
-  for (std::size_t row = 0; row < books.rowCount(); ++row) list += formatBookRow(books, row, command.format) + "\n";
-  console.print(list);
+  return show.finish(result, books, pageUrl(chosen, 1), pageUrl(chosen, failedPage));
+}
 
-  const std::string read = counted(result.rowsAppended, "book") + " from " + counted(result.pagesRead, "page");
-  if (console.interrupted()) result.end = CrawlEnd::stopped;
-  switch (result.end) {
-    case CrawlEnd::listingEnded:
-    case CrawlEnd::pageLimitReached:
-      if (command.verbosity != Verbosity::quiet) {
-        console.report(name + ": " + read +
-                       (result.end == CrawlEnd::listingEnded ? ", the whole listing" : ", the page limit") +
-                       notes(result));
-      }
-      return kExitOk;
-    case CrawlEnd::stopped:
-      console.report(name + ": interrupted after " + read);
-      return kExitInterrupted;
-    case CrawlEnd::nothingFound:
-      console.report("cannot crawl " + name + ": " + pageUrl(chosen, 1) + ": " +
-                     (result.failure.empty() ? "the first listing page holds no book" : escapeField(result.failure)));
-      return kExitUnreachable;
-    case CrawlEnd::pageFailed:
-      console.report("cannot crawl " + name + " whole: " + pageUrl(chosen, failedPage) + ": " +
-                     escapeField(result.failure) + " (" + read + " before it)" + notes(result));
-      return kExitUnreachable;
+// "wuxia (武侠)", or the name alone for a category without a key.
+std::string categoryLabel(const Category& category) {
+  return category.key.empty() ? category.name : category.key + " (" + category.name + ")";
+}
+
+// A category of the site profile named by --site, crawled as the profile says.
+int runProfileCrawl(const CrawlCommand& command, Console& console) {
+  Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+  if (!loaded.isOk()) {
+    console.report(loaded.reason());
+    return kExitUsage;
   }
-  return kExitOk;
+  ProfileCrawlOptions options;
+  options.profile = std::move(loaded->profile);
+  const std::vector<Category>& categories = options.profile.catalogue.categories;
+  if (command.category < 0 || static_cast<std::size_t>(command.category) >= categories.size()) {
+    console.report(command.siteProfile + ": no category " + std::to_string(command.category));
+    return kExitUsage;
+  }
+  options.category = static_cast<std::size_t>(command.category);
+  CrawlShow show(categoryLabel(categories[options.category]), command, console);
+  options.site = command.site;
+  options.maxPages = command.pages;
+  std::atomic<bool> cancel{false};
+  options.cancel = &cancel;
+  options.onPage = [&show](const ProfileCrawlPage& page) { show.page(page.event); };
+
+  BookList books;
+  std::future<ProfileCrawlResult> crawl =
+      std::async(std::launch::async, [&books, &options] { return crawlProfileCategory(books, options); });
+  show.watch(
+      [&crawl](std::chrono::milliseconds interval) { return crawl.wait_for(interval) == std::future_status::ready; },
+      [&cancel] { cancel = true; });
+  const ProfileCrawlResult result = crawl.get();
+  return show.finish(result.crawl, books, result.lastPageUrl, result.lastPageUrl);
+}
+
+}  // namespace
+
+int runCrawl(const CrawlCommand& command, Console& console) {
+  return command.siteProfile.empty() ? runBuiltinCrawl(command, console) : runProfileCrawl(command, console);
 }
 
 }  // namespace nc::cli

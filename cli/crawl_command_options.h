@@ -1,5 +1,6 @@
-// The crawl command's options (CATEGORY, --pages, --json, the verbosity and the network options):
-// declared on its parser and read into a CrawlCommand. One thread.
+// The crawl command's options (CATEGORY, --pages, --json, --site, the verbosity and the network
+// options): declared on its parser and read into a CrawlCommand. With --site the profile file is
+// read here, for CATEGORY names one of its categories. One thread.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,7 @@ class CrawlCommandOptions : public CommandOptions {
   std::string category_;
   std::string pages_;
   CLI::Option* json_ = nullptr;
+  std::string siteProfile_;
   // Declared after the command's own options, for the order of the help.
   std::optional<SiteCommandOptions> siteOptions_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/category_table.h"
+#include "catalogue/profile_catalogue_crawl.h"
 #include "cli/category_names.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
@@ -18,9 +19,24 @@
 
 namespace nc::cli {
 
-int runCategories(Console& console) {
-  const CategoryTable table(novelSiteOrigin());
+int runCategories(const CategoriesCommand& command, Console& console) {
   std::string text;
+  if (!command.siteProfile.empty()) {
+    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    if (!loaded.isOk()) {
+      console.report(loaded.reason());
+      return kExitUsage;
+    }
+    const SiteProfile& profile = loaded->profile;
+    for (std::size_t index = 0; index < profile.catalogue.categories.size(); ++index) {
+      const Category& category = profile.catalogue.categories[index];
+      text += std::to_string(index) + "\t" + category.name + "\t" + category.key + "\t" +
+              categoryUrl(profile, category.listing) + "\t" + categoryUrl(profile, category.referer) + "\n";
+    }
+    console.print(text);
+    return kExitOk;
+  }
+  const CategoryTable table(novelSiteOrigin());
   for (int index = 0; index < CategoryTable::kCategoryCount; ++index) {
     const CategoryRow& row = table.row(index);
     text += std::to_string(index) + "\t" + textToUtf8(row.entryText) + "\t" + std::string(kCategoryPinyin[index]) +

@@ -8,7 +8,7 @@
 namespace nc::cli {
 
 // One line per category: index, name, pinyin, listing URL template, category page. Exit 0.
-int runCategories(Console& console);
+int runCategories(const CategoriesCommand& command, Console& console);
 
 // Exit 0 when nothing failed, 1 when something did or the directory holds no library.
 int runStatus(const StatusCommand& command, Console& console);

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       [&console](const auto& command) {
         using Type = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<Type, CategoriesCommand>) {
-          return runCategories(*console);
+          return runCategories(command, *console);
         } else if constexpr (std::is_same_v<Type, CrawlCommand>) {
           return runCrawl(command, *console);
         } else if constexpr (std::is_same_v<Type, DownloadCommand>) {

@@ -1,9 +1,16 @@
 // The site command on the command line, for site profiles (the TOML description of a site that
-// the crawl and the download read): its actions are subcommands of its own, so far only show.
-// Declared on the program's parser and read into a SiteProfileCommand. One thread.
+// the crawl and the download read): its actions are subcommands of its own -- show, learn (a
+// profile from one book page) and check (a profile against a book of its site), the last two with
+// the verbosity and network options every command that speaks to a site has. Declared on the
+// program's parser and read into a SiteProfileCommand. One thread; lives as long as the parser.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "cli/command_options.h"
+#include "cli/single_value_options.h"
+#include "cli/site_command_options.h"
 
 namespace nc::cli {
 
@@ -16,7 +23,20 @@ class SiteProfileCommandOptions : public CommandOptions {
   Result<Command> read() const override;
 
  private:
+  Result<Command> readLearn() const;
+  Result<Command> readCheck() const;
+
+  // The site command's own one-value options, checked when its action is read: the program's
+  // parser hands this command none of its own.
+  SingleValueOptions single_;
   CLI::App* show_;
+  CLI::App* learn_;
+  CLI::App* check_;
+  std::string learnUrl_, outFile_;
+  std::string checkUrl_, profileFile_;
+  // Declared after each action's own options, for the order of the help.
+  std::optional<SiteCommandOptions> learnSite_;
+  std::optional<SiteCommandOptions> checkSite_;
 };
 
 }  // namespace nc::cli

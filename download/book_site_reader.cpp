@@ -53,7 +53,12 @@ class ProfileSiteReader final : public BookSiteReader {
     ProfileFetch<BookPage> fetched = fetchProfileBook(client, profile_, url, cancel);
     BookIndex index;
     index.outcome = fetched.read.status();
-    if (!fetched.read.isOk()) return index;
+    if (fetched.read.isOk() && !fetched.complete) {
+      // Downloading part of a book as if it were all of it would misreport it.
+      index.outcome =
+          Status::failure(url + ": the chapter list goes on past " + std::to_string(fetched.requests) + " pages");
+    }
+    if (!index.outcome.isOk()) return index;
     BookPage& book = *fetched.read;
     index.chapterTotal = std::move(book.chapterTotal);
     index.title = std::move(book.title);

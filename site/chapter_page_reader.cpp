@@ -79,9 +79,11 @@ Result<ChapterContent> readChapterPage(const SiteProfile& profile, const Profile
   }
   Result<std::vector<std::string>> content = contentParagraphs(chapter, page);
   if (!content.isOk()) return content.status();
+  const std::size_t found = content->size();
   Result<std::vector<std::string>> kept = withoutRemovedLines(chapter, std::move(content).value());
   if (!kept.isOk()) return kept.status();
   result.paragraphs = std::move(kept).value();
+  result.linesRemoved = static_cast<int>(found - result.paragraphs.size());
   Result<std::string> next = findFollowedLink(profile, chapter.nextPart, page, "chapter.next_part");
   if (!next.isOk()) return next.status();
   result.nextPartUrl = std::move(next).value();
@@ -92,6 +94,7 @@ void appendChapterPart(ChapterContent& chapter, ChapterContent part) {
   chapter.paragraphs.insert(chapter.paragraphs.end(), std::make_move_iterator(part.paragraphs.begin()),
                             std::make_move_iterator(part.paragraphs.end()));
   chapter.nextPartUrl = std::move(part.nextPartUrl);
+  chapter.linesRemoved += part.linesRemoved;
 }
 
 }  // namespace nc

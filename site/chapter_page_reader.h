@@ -20,6 +20,7 @@ struct ChapterContent {
   std::string title;  // empty when the profile does not read it
   std::vector<std::string> paragraphs;
   std::string nextPartUrl;  // absolute; empty on the chapter's last part or when the profile names no parts
+  int linesRemoved = 0;     // paragraphs chapter.remove_lines took out
 };
 
 // The chapter page `page`. The title (when the profile names it) and the content must be found.

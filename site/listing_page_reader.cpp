@@ -31,13 +31,13 @@ Result<ListingRow> readRow(const HtmlListing& listing, const LinkPolicy& policy,
 
 }  // namespace
 
-Result<ListingPage> readListingPage(const SiteProfile& profile, const ProfilePage& page) {
+Result<HtmlListingPage> readListingPage(const SiteProfile& profile, const ProfilePage& page) {
   const auto* listing = std::get_if<HtmlListing>(&profile.catalogue.listing);
   if (listing == nullptr) return Status::failure("catalogue.format: the listing is not HTML");
   Result<std::vector<HtmlNode>> rows = selectElements(listing->row, page.root(), "catalogue.html.row");
   if (!rows.isOk()) return rows.status();
   const LinkPolicy policy(profile);
-  ListingPage result;
+  HtmlListingPage result;
   for (const HtmlNode& row : *rows) {
     std::string refusal;
     Result<ListingRow> read = readRow(*listing, policy, page, row, refusal);

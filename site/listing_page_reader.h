@@ -23,7 +23,7 @@ struct ListingRow {
   std::string intro;
 };
 
-struct ListingPage {
+struct HtmlListingPage {
   std::vector<ListingRow> rows;  // in page order
   int refused = 0;               // rows dropped as linking off the profile's origins and allowed hosts
   std::string firstRefusal;      // why the first of them was dropped
@@ -31,6 +31,6 @@ struct ListingPage {
 };
 
 // The listing page `page`; fails for a profile whose listing is JSON.
-Result<ListingPage> readListingPage(const SiteProfile& profile, const ProfilePage& page);
+Result<HtmlListingPage> readListingPage(const SiteProfile& profile, const ProfilePage& page);
 
 }  // namespace nc

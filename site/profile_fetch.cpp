@@ -23,27 +23,6 @@ std::string_view charsetLabel(PageEncoding encoding) {
   return {};
 }
 
-Result<std::string> pageText(const SiteProfile& profile, std::string_view bytes) {
-  if (profile.encoding == PageEncoding::utf8) return std::string(bytes);
-  if (profile.encoding == PageEncoding::detect) {
-    Result<DecodedPage> decoded = decodePage(bytes);
-    if (!decoded.isOk()) return decoded.status();
-    return std::move(decoded->text);
-  }
-  return decodeCharset(bytes, charsetLabel(profile.encoding));
-}
-
-// Whether a further page (`next`, empty for none) is one to fetch; a page seen before or past the
-// bound ends the walk, a page past the bound as a failure.
-Status nextPageAllowed(const std::string& next, std::set<std::string>& seen, int pagesSoFar, int bound,
-                       std::string_view what) {
-  if (next.empty() || seen.contains(next)) return Status::ok();
-  if (pagesSoFar >= bound) {
-    return Status::failure(std::string(what) + " goes on past " + std::to_string(bound) + " pages (at " + next + ")");
-  }
-  return Status::ok();
-}
-
 // The page `url`: fetched, then read by `read`; any failure names the page.
 template <typename Read, typename Reader>
 Result<Read> fetchAndRead(const SiteClient& client, const SiteProfile& profile, const std::string& url,
@@ -59,9 +38,19 @@ Result<Read> fetchAndRead(const SiteClient& client, const SiteProfile& profile, 
 
 }  // namespace
 
+Result<std::string> profilePageText(const SiteProfile& profile, std::string_view bytes) {
+  if (profile.encoding == PageEncoding::utf8) return std::string(bytes);
+  if (profile.encoding == PageEncoding::detect) {
+    Result<DecodedPage> decoded = decodePage(bytes);
+    if (!decoded.isOk()) return decoded.status();
+    return std::move(decoded->text);
+  }
+  return decodeCharset(bytes, charsetLabel(profile.encoding));
+}
+
 Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply) {
   if (!reply.ok()) return Status::failure(url + ": " + reply.failure());
-  Result<std::string> text = pageText(profile, reply.body.view());
+  Result<std::string> text = profilePageText(profile, reply.body.view());
   if (!text.isOk()) return Status::failure(url + ": " + text.reason());
   Result<ProfilePage> page = ProfilePage::parse(url, *text);
   if (!page.isOk()) return Status::failure(url + ": " + page.reason());
@@ -69,26 +58,20 @@ Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string&
 }
 
 ProfileFetch<BookPage> fetchProfileBook(const SiteClient& client, const SiteProfile& profile, const std::string& url,
-                                        const std::atomic<bool>* cancel) {
+                                        const std::atomic<bool>* cancel, int maxPages) {
   ProfileFetch<BookPage> fetch;
   fetch.read = fetchAndRead<BookPage>(client, profile, url, cancel, fetch.reply, readBookPage);
   fetch.requests = 1;
   if (!fetch.read.isOk()) return fetch;
-  BookPage& book = *fetch.read;
+  ChapterLinks& chapters = fetch.read->chapters;
   std::set<std::string> seen{url};
-  for (;;) {
-    const std::string next = book.chapters.nextPage;
-    book.chapters.nextPage.clear();
-    const Status allowed = nextPageAllowed(next, seen, fetch.requests, kMaxChapterListPages, "the chapter list");
-    if (!allowed.isOk()) {
-      fetch.read = allowed;
-      return fetch;
-    }
-    if (next.empty() || !seen.insert(next).second) return fetch;
+  while (!chapters.nextPage.empty() && seen.insert(chapters.nextPage).second) {
+    if (fetch.requests >= maxPages) return fetch;  // read in part
     if (cancel != nullptr && cancel->load()) {
       fetch.read = Status::failure("stopped");
       return fetch;
     }
+    const std::string next = std::exchange(chapters.nextPage, std::string());
     SiteReply reply;
     Result<ChapterLinks> more = fetchAndRead<ChapterLinks>(client, profile, next, cancel, reply, readChapterListPage);
     ++fetch.requests;
@@ -96,33 +79,32 @@ ProfileFetch<BookPage> fetchProfileBook(const SiteClient& client, const SiteProf
       fetch.read = more.status();
       return fetch;
     }
-    book.chapters.append(*more);
+    chapters.append(*more);
   }
+  chapters.nextPage.clear();
+  fetch.complete = true;
+  return fetch;
 }
 
 ProfileFetch<ChapterContent> fetchProfileChapter(const SiteClient& client, const SiteProfile& profile,
-                                                 const std::string& url, const std::atomic<bool>* cancel) {
+                                                 const std::string& url, const std::atomic<bool>* cancel,
+                                                 int maxPages) {
   ProfileFetch<ChapterContent> fetch;
   fetch.read = fetchAndRead<ChapterContent>(client, profile, url, cancel, fetch.reply, readChapterPage);
   fetch.requests = 1;
   if (!fetch.read.isOk()) return fetch;
   ChapterContent& chapter = *fetch.read;
   std::set<std::string> seen{url};
-  for (;;) {
-    const std::string next = chapter.nextPartUrl;
-    const Status allowed = nextPageAllowed(next, seen, fetch.requests, kMaxChapterParts, "the chapter");
-    if (!allowed.isOk()) {
-      fetch.read = allowed;
-      return fetch;
-    }
-    if (next.empty() || !seen.insert(next).second) {
-      chapter.nextPartUrl.clear();
+  while (!chapter.nextPartUrl.empty() && seen.insert(chapter.nextPartUrl).second) {
+    if (fetch.requests >= maxPages) {
+      fetch.read = Status::failure(url + ": the chapter goes on past " + std::to_string(maxPages) + " pages");
       return fetch;
     }
     if (cancel != nullptr && cancel->load()) {
       fetch.read = Status::failure("stopped");
       return fetch;
     }
+    const std::string next = chapter.nextPartUrl;
     SiteReply reply;
     Result<ChapterContent> part = fetchAndRead<ChapterContent>(client, profile, next, cancel, reply, readChapterPage);
     ++fetch.requests;
@@ -132,6 +114,9 @@ ProfileFetch<ChapterContent> fetchProfileChapter(const SiteClient& client, const
     }
     appendChapterPart(chapter, std::move(part).value());
   }
+  chapter.nextPartUrl.clear();
+  fetch.complete = true;
+  return fetch;
 }
 
 }  // namespace nc

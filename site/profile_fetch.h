@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "base/status.h"
@@ -25,6 +26,10 @@ namespace nc {
 inline constexpr int kMaxChapterListPages = 1000;
 inline constexpr int kMaxChapterParts = 50;
 
+// A page's bytes as UTF-8, decoded from the profile's encoding (or, for "detect", from the one the
+// bytes declare or seem to be in); fails for a character set nobody knows.
+Result<std::string> profilePageText(const SiteProfile& profile, std::string_view bytes);
+
 // The page `url`'s reply as the profile reads it; fails when the reply failed, is in a character
 // set nobody knows, or is over the parser's limits.
 Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply);
@@ -35,15 +40,19 @@ struct ProfileFetch {
   SiteReply reply;  // of the first page, without its body: its status says whether the site answered
   Result<Read> read = Status::failure("not fetched");  // what every page gave, or why not (which page, what)
   int requests = 0;                                    // pages asked for
+  bool complete = false;  // the last page was reached (a further page seen before counts as none)
 };
 
-// The book page `url` and every further page of its chapter list, joined in order. Stops early,
+// The book page `url` and the further pages of its chapter list, joined in order, `maxPages` pages
+// at most: a list that goes on past them is read in part (complete stays false). Stops early,
 // failing, when the cancel token is set.
 ProfileFetch<BookPage> fetchProfileBook(const SiteClient& client, const SiteProfile& profile, const std::string& url,
-                                        const std::atomic<bool>* cancel);
+                                        const std::atomic<bool>* cancel, int maxPages = kMaxChapterListPages);
 
-// The chapter page `url` and its further parts, joined in order into one chapter.
+// The chapter page `url` and its further parts, joined in order into one chapter; a chapter that
+// goes on past `maxPages` pages fails.
 ProfileFetch<ChapterContent> fetchProfileChapter(const SiteClient& client, const SiteProfile& profile,
-                                                 const std::string& url, const std::atomic<bool>* cancel);
+                                                 const std::string& url, const std::atomic<bool>* cancel,
+                                                 int maxPages = kMaxChapterParts);
 
 }  // namespace nc

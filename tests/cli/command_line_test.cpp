@@ -162,7 +162,7 @@ TEST(CommandLineTest, AUsageErrorIsOneMessageNamingTheFirstWrongValue) {
       {{"download", "--dir", "d", "--list", ""}, "--list: the value is empty", " download"},
       {{"status", "--dir", ""}, "--dir: the value is empty", " status"},
       {{"export", "--dir", "", "--format", "pdf"}, "--dir: the value is empty", " export"},
-      {{"site"}, "an action is required: use show", " site"},
+      {{"site"}, "an action is required: use show, learn or check", " site"},
       {{"site", "show", "extra"}, "The following argument was not expected: extra", " site show"},
   };
   for (const auto& c : cases) {

@@ -145,7 +145,7 @@ TEST_P(FixtureSiteTest, TheListingGivesItsBooksAndItsNextPage) {
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE(testing::Message() << "category " << category << " page " << page);
       ASSERT_EQ(next, url(site_->categoryPath(category, page)));
-      Result<ListingPage> listing = readListingPage(profile_, fetch(next));
+      Result<HtmlListingPage> listing = readListingPage(profile_, fetch(next));
       ASSERT_TRUE(listing.isOk()) << listing.reason();
       std::vector<ListingRow> expected;
       for (int bookId : library().listingPage(category, page)) {
