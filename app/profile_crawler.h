@@ -14,12 +14,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/catalogue_crawler.h"
+#include "catalogue/crawl_threads.h"
 #include "catalogue/profile_catalogue_crawl.h"
 #include "site/site_profile.h"
 #include "site/site_settings.h"
@@ -40,7 +39,7 @@ struct ProfileCrawlerOptions {
 
 class ProfileCrawler {
  public:
-  static constexpr std::chrono::milliseconds kStopWait = CatalogueCrawler::kStopWait;
+  static constexpr std::chrono::milliseconds kStopWait = CrawlThreads::kStopWait;
 
   ProfileCrawler(BookList& books, ProfileCrawlerOptions options);
   ~ProfileCrawler();
@@ -57,24 +56,17 @@ class ProfileCrawler {
   CrawlStop stop();
 
   // Number of crawls whose thread has not finished.
-  std::size_t runningCount() const;
+  std::size_t runningCount() const { return threads_.runningCount(); }
 
   // Waits until every crawl has finished; false when `timeout` passed first.
-  bool waitAll(std::chrono::milliseconds timeout);
+  bool waitAll(std::chrono::milliseconds timeout) { return threads_.waitAll(timeout); }
 
  private:
-  struct Crawl {
-    std::shared_ptr<CrawlHandle> handle;
-    std::thread thread;
-  };
   void run(const std::shared_ptr<CrawlHandle>& handle, std::size_t category);
-  void joinFinishedLocked() REQUIRES(mutex_);
 
   BookList& books_;
   const ProfileCrawlerOptions options_;
-  mutable Mutex mutex_;
-  std::vector<std::unique_ptr<Crawl>> crawls_ GUARDED_BY(mutex_);
-  std::shared_ptr<CrawlHandle> newest_ GUARDED_BY(mutex_);
+  CrawlThreads threads_;  // last: its crawls use the members above until it has joined them
 };
 
 }  // namespace nc

@@ -18,6 +18,7 @@
 #include "messages/book_status_writer.h"
 #include "messages/service_messages.h"
 #include "site/origins.h"
+#include "site/politeness.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -49,7 +50,7 @@ Program::Program(WindowServices& services, WindowSite windowSite)
   makeCrawler(site);
   if (site_.profile) makeProfileCrawler(site);
   DispatcherOptions dispatcherOptions;
-  dispatcherOptions.site = site;
+  dispatcherOptions.site = site_.profile ? withPoliteness(site, site_.profile->politeness) : site;
   // Every book is read as the profile says, and the library records it so with the book.
   dispatcherOptions.siteProfile = site_.profileText;
   dispatcherOptions.observer = statusWriter_.get();

@@ -23,86 +23,19 @@ Text replaceAll(Text text, const Text& from, const Text& to) {
 
 }  // namespace
 
-struct CatalogueCrawler::Crawl {
-  std::shared_ptr<CrawlHandle> handle;
-  std::thread thread;
-};
-
 CatalogueCrawler::CatalogueCrawler(BookList& books, CrawlerOptions options)
     : books_(books), options_(std::move(options)) {}
 
-CatalogueCrawler::~CatalogueCrawler() {
-  std::vector<std::unique_ptr<Crawl>> crawls;
-  {
-    MutexLock lock(mutex_);
-    crawls.swap(crawls_);
-  }
-  for (auto& crawl : crawls) crawl->handle->requestStop();
-  for (auto& crawl : crawls) {
-    if (crawl->thread.joinable()) crawl->thread.join();
-  }
-}
+CatalogueCrawler::~CatalogueCrawler() = default;
 
 CrawlStart CatalogueCrawler::start() {
   if (!options_.categoryUrls || options_.categoryUrls().listingTemplate.empty()) return CrawlStart::noCategory;
-  auto crawl = std::make_unique<Crawl>();
-  crawl->handle = std::make_shared<CrawlHandle>();
-  MutexLock lock(mutex_);
-  joinFinishedLocked();
-  crawl->thread = std::thread([this, handle = crawl->handle] { run(handle); });
-  newest_ = crawl->handle;
-  crawls_.push_back(std::move(crawl));
+  threads_.start([this](const std::shared_ptr<CrawlHandle>& handle) { run(handle); });
   return CrawlStart::started;
 }
 
 CrawlStop CatalogueCrawler::stop() {
-  std::shared_ptr<CrawlHandle> handle;
-  {
-    MutexLock lock(mutex_);
-    handle = newest_;
-  }
-  if (!handle) return CrawlStop::neverStarted;
-  handle->requestStop();
-  // The crawl thread never waits for this thread while it is crawling, so this wait is short:
-  // an aborted request returns at once and no row is appended after the stop was seen.
-  return handle->waitUntilNotCrawling(kStopWait) ? CrawlStop::stopped : CrawlStop::notStopped;
-}
-
-std::shared_ptr<const CrawlHandle> CatalogueCrawler::newestCrawl() const {
-  MutexLock lock(mutex_);
-  return newest_;
-}
-
-std::size_t CatalogueCrawler::runningCount() const {
-  MutexLock lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(crawls_.begin(), crawls_.end(), [](const auto& crawl) {
-    return crawl->handle->phase() != CrawlHandle::Phase::finished;
-  }));
-}
-
-bool CatalogueCrawler::waitAll(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::shared_ptr<CrawlHandle>> handles;
-  {
-    MutexLock lock(mutex_);
-    for (const auto& crawl : crawls_) handles.push_back(crawl->handle);
-  }
-  for (const auto& handle : handles) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!handle->waitUntilFinished(std::max(left, std::chrono::milliseconds(0)))) return false;
-  }
-  return true;
-}
-
-void CatalogueCrawler::joinFinishedLocked() {
-  auto finished = std::stable_partition(crawls_.begin(), crawls_.end(), [](const auto& crawl) {
-    return crawl->handle->phase() != CrawlHandle::Phase::finished;
-  });
-  for (auto it = finished; it != crawls_.end(); ++it) {
-    if ((*it)->thread.joinable()) (*it)->thread.join();
-  }
-  crawls_.erase(finished, crawls_.end());
+  return threads_.stopNewest();
 }
 
 void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {

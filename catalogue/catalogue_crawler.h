@@ -17,12 +17,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/mutex.h"
 #include "catalogue/book_list.h"
 #include "catalogue/category_urls.h"
+#include "catalogue/crawl_threads.h"
 #include "site/site_settings.h"
 #include "text/text.h"
 
@@ -68,11 +67,6 @@ struct CrawlResult {
 
 // What start() and stop() did.
 enum class CrawlStart { started, noCategory };
-enum class CrawlStop {
-  stopped,       // the newest crawl appends no more rows (or had already ended)
-  notStopped,    // it did not stop within kStopWait
-  neverStarted,  // no crawl was ever started
-};
 
 struct CrawlerOptions {
   static constexpr int kMaxPages = 100;
@@ -97,7 +91,7 @@ struct CrawlerOptions {
 class CatalogueCrawler {
  public:
   // How long stop() waits for the crawl to stop appending rows.
-  static constexpr std::chrono::milliseconds kStopWait{2000};
+  static constexpr std::chrono::milliseconds kStopWait = CrawlThreads::kStopWait;
 
   CatalogueCrawler(BookList& books, CrawlerOptions options);
   ~CatalogueCrawler();
@@ -113,24 +107,20 @@ class CatalogueCrawler {
   CrawlStop stop();
 
   // The newest crawl (null until the first crawl starts); kept after the crawl has ended.
-  std::shared_ptr<const CrawlHandle> newestCrawl() const;
+  std::shared_ptr<const CrawlHandle> newestCrawl() const { return threads_.newest(); }
 
   // Number of crawls whose thread has not finished.
-  std::size_t runningCount() const;
+  std::size_t runningCount() const { return threads_.runningCount(); }
 
   // Waits until every crawl has finished; false when `timeout` passed first.
-  bool waitAll(std::chrono::milliseconds timeout);
+  bool waitAll(std::chrono::milliseconds timeout) { return threads_.waitAll(timeout); }
 
  private:
-  struct Crawl;
   void run(const std::shared_ptr<CrawlHandle>& handle);
-  void joinFinishedLocked() REQUIRES(mutex_);
 
   BookList& books_;
   const CrawlerOptions options_;
-  mutable Mutex mutex_;
-  std::vector<std::unique_ptr<Crawl>> crawls_ GUARDED_BY(mutex_);
-  std::shared_ptr<CrawlHandle> newest_ GUARDED_BY(mutex_);
+  CrawlThreads threads_;  // last: its crawls use the members above until it has joined them
 };
 
 }  // namespace nc

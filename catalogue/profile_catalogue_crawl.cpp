@@ -9,6 +9,7 @@
 #include "catalogue/json_listing_reader.h"
 #include "site/listing_page_reader.h"
 #include "site/page_link.h"
+#include "site/politeness.h"
 #include "site/profile_fetch.h"
 #include "site/site_client.h"
 
@@ -28,15 +29,8 @@ struct PageBooks {
 
 // The settings with the profile's origin, and its politeness where it asks for more care.
 SiteSettings settingsFor(const ProfileCrawlOptions& options) {
-  SiteSettings settings = options.site;
-  const SiteProfile& profile = options.profile;
-  settings.origin = profile.origins.empty() ? std::string() : profile.origins.front();
-  TrafficOptions& traffic = settings.traffic;
-  traffic.delay = std::max(traffic.delay, std::chrono::milliseconds(profile.politeness.delayMs));
-  const int connections = profile.politeness.connections;
-  if (connections > 0 && (traffic.maxConcurrency == 0 || connections < traffic.maxConcurrency)) {
-    traffic.maxConcurrency = connections;
-  }
+  SiteSettings settings = withPoliteness(options.site, options.profile.politeness);
+  settings.origin = options.profile.origins.empty() ? std::string() : options.profile.origins.front();
   return settings;
 }
 

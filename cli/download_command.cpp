@@ -23,6 +23,7 @@
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "site/origins.h"
+#include "site/politeness.h"
 #include "text/code_page.h"
 
 namespace nc::cli {
@@ -211,14 +212,14 @@ int runDownload(const DownloadCommand& command, Console& console) {
   BookList books;
   for (const SourceBook& source : *sources) books.appendBook(source);
   const DownloadRequest request = requestFor(command);
-  std::string siteProfile;
+  std::optional<SiteProfileFile> profile;
   if (!command.siteProfile.empty()) {
     Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
     if (!loaded.isOk()) {
       console.report(loaded.reason());
       return kExitUsage;
     }
-    siteProfile = std::move(loaded->toml);
+    profile = std::move(loaded).value();
   }
 
   const bool quiet = command.verbosity == Verbosity::quiet;
@@ -227,10 +228,10 @@ int runDownload(const DownloadCommand& command, Console& console) {
       command.verbosity == Verbosity::verbose ? [&console](const std::string& line) { console.report(line); }
                                               : DownloadWatcher::LineSink());
   DispatcherOptions options;
-  options.site = command.site;
+  options.site = profile ? withPoliteness(command.site, profile->profile.politeness) : command.site;
   options.site.origin = textToUtf8(novelSiteOrigin());
   options.observer = &watcher;
-  options.siteProfile = std::move(siteProfile);
+  if (profile) options.siteProfile = std::move(profile->toml);
   ThreadPool pool;
   const bool progress = console.showsProgress() && !quiet;
   const auto started = std::chrono::steady_clock::now();
