@@ -44,7 +44,9 @@ Status writeWhole(const std::string& path, const std::string& text) {
 
 int learn(const SiteProfileCommand& command, Console& console) {
   const SiteClient client(command.site);
-  Result<LearnedProfile> learned = learnProfile(client, command.bookUrl, LearnOptions{});
+  LearnOptions options;
+  options.catalogueUrl = command.catalogueUrl;
+  Result<LearnedProfile> learned = learnProfile(client, command.bookUrl, options);
   if (!learned.isOk()) {
     console.report("cannot learn a site profile from " + command.bookUrl + ": " + learned.reason());
     return kExitFailures;

@@ -1,5 +1,5 @@
 // The site command's actions on site profiles: show prints the built-in profile (and needs no
-// site); learn learns a profile from one book page, checks it and writes it; check reads a book
+// site); learn learns a profile from one book page (and a listing page), checks it and writes it; check reads a book
 // with a profile and says what still works. Results go to the console's standard output, why an
 // action could not be done to its standard error. One thread.
 #pragma once

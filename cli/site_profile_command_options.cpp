@@ -27,9 +27,15 @@ site adds to every chapter and the link to a chapter's next part. The profile is
 chapters it was not learned from; at most 20 pages are asked for in all. What was found, and how
 sure the check is, goes to standard output; the profile is written to FILE only when its check
 passed. It is a starting point: read it, and run "site check" when the site changes.
+With --catalogue LISTING_URL, the listing page is learned too, as the profile's one category: the
+row of each book (its link, like BOOK_URL's, with the title, author and introduction where the
+rows show them), how its pages follow (a next link, or a page number in the URL) and its name
+(the page's <h1> or <title>); the listing's next page is read with what was learned before
+anything is written, within the same 20 pages.
 Exit status 0 when the profile was written; 1 when it could not be learned (the reason goes to
 standard error: a login wall, text drawn by script, no repeated group of links, chapters that
-agree on no block of text, a page that is not HTML) and nothing was written; 2 for a usage error.)";
+agree on no block of text, a page that is not HTML, a listing without repeated rows of books)
+and nothing was written; 2 for a usage error.)";
 
 const char* const kCheckFooter =
     R"(Reads the book page BOOK_URL, its chapter list and a few of its chapters with the site profile in
@@ -39,12 +45,14 @@ the check is. At most 20 pages are asked for.
 Exit status 0 when the profile still reads the book, 1 when it does not (or FILE cannot be read as
 a profile), 2 for a usage error.)";
 
+bool isHttpUrl(const std::string& url) {
+  const bool http = url.starts_with("http://") || url.starts_with("https://");
+  return http && parseHttpUrl(url).valid();
+}
+
 // Ok when `url` is an absolute http(s) URL with a host.
 Status checkBookUrl(const std::string& url) {
-  const bool http = url.starts_with("http://") || url.starts_with("https://");
-  if (!http || !parseHttpUrl(url).valid()) {
-    return Status::failure("BOOK_URL: \"" + url + "\" is not an http(s) URL of a book page");
-  }
+  if (!isHttpUrl(url)) return Status::failure("BOOK_URL: \"" + url + "\" is not an http(s) URL of a book page");
   return Status::ok();
 }
 
@@ -60,6 +68,10 @@ SiteProfileCommandOptions::SiteProfileCommandOptions(CLI::App* program)
   learn_ = parser()->add_subcommand("learn", "Learn a site profile from one book page and write it to a file");
   learn_->add_option("BOOK_URL", learnUrl_, "The book page (http or https URL) to learn the site from")->required();
   single_.add(learn_, "--out", outFile_, "Write the profile to FILE")->type_name("FILE")->required();
+  single_
+      .add(learn_, "--catalogue", catalogueUrl_,
+           "Learn the catalogue too, as one category, from this listing page (http or https URL)")
+      ->type_name("LISTING_URL");
   learnSite_.emplace(learn_, single_);
   learn_->footer(kLearnFooter);
 
@@ -75,9 +87,13 @@ Result<Command> SiteProfileCommandOptions::readLearn() const {
   command.action = SiteProfileAction::learn;
   if (Status url = checkBookUrl(learnUrl_); !url.isOk()) return url;
   if (outFile_.empty()) return Status::failure("--out: the file name must not be empty");
+  if (!catalogueUrl_.empty() && !isHttpUrl(catalogueUrl_)) {
+    return Status::failure("--catalogue: \"" + catalogueUrl_ + "\" is not an http(s) URL of a listing page");
+  }
   if (Status site = learnSite_->readInto(command); !site.isOk()) return site;
   command.bookUrl = learnUrl_;
   command.outFile = outFile_;
+  command.catalogueUrl = catalogueUrl_;
   command.site.origin = originOfUrl(learnUrl_);
   return Command(std::move(command));
 }

@@ -1,8 +1,8 @@
 // The site command on the command line, for site profiles (the TOML description of a site that
 // the crawl and the download read): its actions are subcommands of its own -- show, learn (a
-// profile from one book page) and check (a profile against a book of its site), the last two with
-// the verbosity and network options every command that speaks to a site has. Declared on the
-// program's parser and read into a SiteProfileCommand. One thread; lives as long as the parser.
+// profile from one book page, and its catalogue from a listing page with --catalogue) and check (a profile against a
+// book of its site), the last two with the verbosity and network options every command that speaks to a site has.
+// Declared on the program's parser and read into a SiteProfileCommand. One thread; lives as long as the parser.
 #pragma once
 
 #include <optional>
@@ -32,7 +32,7 @@ class SiteProfileCommandOptions : public CommandOptions {
   CLI::App* show_;
   CLI::App* learn_;
   CLI::App* check_;
-  std::string learnUrl_, outFile_;
+  std::string learnUrl_, outFile_, catalogueUrl_;
   std::string checkUrl_, profileFile_;
   // Declared after each action's own options, for the order of the help.
   std::optional<SiteCommandOptions> learnSite_;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "html/html_document.h"
 #include "html/html_text.h"
 #include "script/utf8_regex.h"
-#include "site/content_block_finder.h"
 #include "site/element_locator.h"
 #include "site/page_extractor.h"
 
@@ -20,52 +18,42 @@ std::vector<HtmlNode> bodyElements(const ProfilePage& page) {
   return found.isOk() ? std::move(found).value() : std::vector<HtmlNode>();
 }
 
-// Whether `extractor` gives every sample's link text (decoded when it reads the source).
+// Whether `extractor` gives every sample's link text.
 bool namesEverySample(const Extractor& extractor, const std::vector<ChapterSample>& samples) {
-  const bool readsSource = std::holds_alternative<RegexQuery>(extractor);
   return std::all_of(samples.begin(), samples.end(), [&](const ChapterSample& sample) {
     Result<std::string> title = findFirstPiece(extractor, sample.pages.front(), sample.pages.front().root(), "");
-    return title.isOk() && !title->empty() && (readsSource ? sourceText(*title) : *title) == sample.linkTitle;
+    return title.isOk() && !title->empty() && *title == sample.linkTitle;
   });
+}
+
+void addOnce(std::vector<std::string>& list, std::string item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
 std::vector<std::string> cssCandidates(const ChapterSample& first) {
   std::vector<std::string> candidates = {"h1", "h2", "h3"};
   for (const HtmlNode& element : bodyElements(first.pages.front())) {
     if (textOf(element) != first.linkTitle) continue;
-    for (std::string& selector : selectorCandidates(element)) {
-      if (std::find(candidates.begin(), candidates.end(), selector) == candidates.end())
-        candidates.push_back(std::move(selector));
-    }
+    for (std::string& selector : selectorCandidates(element)) addOnce(candidates, std::move(selector));
   }
   return candidates;
 }
 
-// Patterns for the headings of the first sample that show its title with a part mark after it.
-std::vector<RegexQuery> partMarkedCandidates(const ChapterSample& first) {
+// Selectors of the first sample's elements that show its title with a part mark after it.
+std::vector<std::string> partMarkedCandidates(const ChapterSample& first) {
   const Utf8Regex partMarkOnly(std::string("^\\s*") + kPartMark + "\\s*$");
-  std::vector<RegexQuery> candidates;
+  std::vector<std::string> candidates;
   for (const HtmlNode& element : bodyElements(first.pages.front())) {
     const std::string text = textOf(element);
     if (!text.starts_with(first.linkTitle) || text.size() == first.linkTitle.size()) continue;
     const std::string rest = text.substr(first.linkTitle.size());
     if (partMarkOnly.firstGroups(ValidUtf8(rest)).empty()) continue;
-    const std::string tag(element.name());
-    const std::string body = ">\\s*(.*?)\\s*(?:" + std::string(kPartMark) + ")?\\s*</" + tag + ">";
-    const std::string classes = element.attribute("class");
-    if (!classes.empty() && classes.find_first_of("\"\\^$.|?*+()[]{}") == std::string::npos)
-      candidates.push_back(RegexQuery{"<" + tag + "\\b[^>]*class=\"" + classes + "\"[^>]*" + body, 1});
-    candidates.push_back(RegexQuery{"<" + tag + "\\b[^>]*" + body, 1});
+    for (std::string& selector : selectorCandidates(element)) addOnce(candidates, std::move(selector));
   }
   return candidates;
 }
 
 }  // namespace
-
-std::string sourceText(const std::string& source) {
-  Result<HtmlDocument> document = HtmlDocument::parse("<p>" + source + "</p>");
-  return document.isOk() ? textOf(document->root()) : source;
-}
 
 FoundTitle findChapterTitle(const std::vector<ChapterSample>& samples) {
   if (samples.empty()) return {std::monostate{}, "chapter title: no chapter read"};
@@ -73,9 +61,12 @@ FoundTitle findChapterTitle(const std::vector<ChapterSample>& samples) {
     const CssQuery query{selector, ""};
     if (namesEverySample(query, samples)) return {query, "chapter title: the element " + selector};
   }
-  for (const RegexQuery& query : partMarkedCandidates(samples.front())) {
+  // The title, then the part mark where the chapter is split (a chapter on one page shows none).
+  const std::string withoutPart = std::string("^\\s*(.*?)\\s*(?:") + kPartMark + ")?\\s*$";
+  for (const std::string& selector : partMarkedCandidates(samples.front())) {
+    const CssQuery query{selector, "", withoutPart};
     if (namesEverySample(query, samples)) {
-      return {query, "chapter title: a heading that adds the part it shows, read from the page source"};
+      return {query, "chapter title: the element " + selector + ", without the part it shows"};
     }
   }
   return {std::monostate{}, "chapter title: no element names the chapters as the list does"};

@@ -1,8 +1,7 @@
 // Finding how a chapter page names its chapter: the element whose text is the chapter's link text on
 // the book's list on every sample (an <h1> mostly), as a CSS selector; else a heading that adds the
-// part it shows ("第1章 起（1/2）"), read by a pattern that leaves the part out -- a pattern reads
-// the page's source, so that title keeps the page's character references. Pure; the same thread
-// rules as the pages.
+// part it shows ("第1章 起（1/2）"), as a CSS selector with a pattern that leaves the part out. Both
+// read the text a reader sees. Pure; the same thread rules as the pages.
 #pragma once
 
 #include <string>
@@ -19,8 +18,5 @@ struct FoundTitle {
 };
 
 FoundTitle findChapterTitle(const std::vector<ChapterSample>& samples);
-
-// The text a piece of page source shows a reader: markup dropped, character references decoded.
-std::string sourceText(const std::string& source);
 
 }  // namespace nc

@@ -47,6 +47,16 @@ void addOnce(std::vector<std::string>& list, std::string item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
 }
 
+// The element's place among its parent's elements of its name, from 1.
+int ordinalAmongSiblings(const HtmlNode& element) {
+  int ordinal = 0;
+  for (HtmlNode at = element.parent().firstChild(); !at.isNull(); at = at.nextSibling()) {
+    if (at.isElement() && at.name() == element.name()) ++ordinal;
+    if (at == element) break;
+  }
+  return ordinal;
+}
+
 }  // namespace
 
 std::vector<std::string> cssClassesOf(const HtmlNode& element) {
@@ -87,6 +97,26 @@ std::vector<std::string> selectorCandidates(const HtmlNode& element) {
     }
   }
   addOnce(candidates, tag);
+  return candidates;
+}
+
+std::vector<std::string> selectorCandidatesWithin(const HtmlNode& scope, const HtmlNode& element) {
+  std::vector<HtmlNode> chain = elementChainOf(element);
+  const auto top = std::find(chain.begin(), chain.end(), scope);
+  if (top == chain.end() || top + 1 == chain.end()) return {};
+  chain.erase(chain.begin(), top + 1);
+  std::string particular;
+  std::string plain;
+  std::string placed = ".";
+  for (const HtmlNode& step : chain) {
+    const std::string tag(step.name());
+    particular += (particular.empty() ? "" : " > ") + simpleSelectorOf(step);
+    plain += (plain.empty() ? "" : " > ") + tag;
+    placed += "/" + tag + "[" + std::to_string(ordinalAmongSiblings(step)) + "]";
+  }
+  std::vector<std::string> candidates;
+  for (std::string candidate : {particular, simpleSelectorOf(element), plain, placed})
+    addOnce(candidates, std::move(candidate));
   return candidates;
 }
 

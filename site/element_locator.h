@@ -27,6 +27,12 @@ std::string simpleSelectorOf(const HtmlNode& element);
 // tag. A caller keeps the first that picks what it wants on every page.
 std::vector<std::string> selectorCandidates(const HtmlNode& element);
 
+// Selectors that name `element` from within `scope` (one of its ancestors), as a piece of each of
+// several alike scopes is read (a listing's rows): the path of its tags with their classes, the
+// element alone, the path of bare tags ("td > a"), then its place among its siblings as XPath
+// ("./td[3]"). A caller keeps the first that gives what it wants in every scope.
+std::vector<std::string> selectorCandidatesWithin(const HtmlNode& scope, const HtmlNode& element);
+
 // An XPath expression that picks `element` (and the elements like it): by its id, else by its class
 // attribute, else as a child of its parent's expression.
 std::string xpathOf(const HtmlNode& element);

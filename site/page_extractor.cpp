@@ -1,5 +1,6 @@
 #include "site/page_extractor.h"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -31,22 +32,42 @@ std::string nodeValue(const HtmlNode& node, const std::string& attribute) {
   return attribute.empty() ? textOf(node) : node.attribute(attribute);
 }
 
-Result<std::vector<std::string>> cssPieces(const CssQuery& query, HtmlNode scope, std::string_view key) {
-  Result<std::vector<HtmlNode>> nodes = selectElements(query.selector, scope, key);
-  if (!nodes.isOk()) return nodes.status();
-  std::vector<std::string> pieces;
-  for (const HtmlNode& node : *nodes) {
-    if (node.isElement() && !query.attribute.empty() && !node.hasAttribute(query.attribute)) continue;
-    pieces.push_back(nodeValue(node, query.attribute));
-  }
-  return pieces;
-}
-
 // Whether `pattern` (which compiles) has capture group `group`: a reference to a group the
 // pattern lacks does not compile. The \E ends a \Q quote the pattern leaves open and the line
 // break a comment of extended mode.
 bool hasGroup(const std::string& pattern, int group) {
   return Utf8Regex("(?:" + pattern + "\\E\n)|\\g{" + std::to_string(group) + "}").valid();
+}
+
+// `pattern` as an expression whose group 1 is what it gives: the pattern itself when it has a
+// group, else the pattern in one.
+Utf8Regex firstGroupOrMatch(const std::string& pattern) {
+  return hasGroup(pattern, 1) ? Utf8Regex(pattern) : Utf8Regex("(" + pattern + "\\E)");
+}
+
+Result<std::vector<std::string>> cssPieces(const CssQuery& query, HtmlNode scope, std::string_view key) {
+  std::optional<Utf8Regex> cut;
+  if (!query.pattern.empty()) {
+    if (!Utf8Regex(query.pattern).valid()) {
+      return failure(key, "not a valid regular expression: " + quoted(query.pattern));
+    }
+    cut = firstGroupOrMatch(query.pattern);
+  }
+  Result<std::vector<HtmlNode>> nodes = selectElements(query.selector, scope, key);
+  if (!nodes.isOk()) return nodes.status();
+  std::vector<std::string> pieces;
+  for (const HtmlNode& node : *nodes) {
+    if (node.isElement() && !query.attribute.empty() && !node.hasAttribute(query.attribute)) continue;
+    std::string value = nodeValue(node, query.attribute);
+    if (!cut) {
+      pieces.push_back(std::move(value));
+      continue;
+    }
+    const ValidUtf8 subject(value);
+    const std::vector<std::string_view> matches = cut->firstGroups(subject);
+    if (!matches.empty()) pieces.emplace_back(matches.front());
+  }
+  return pieces;
 }
 
 Result<std::vector<std::string>> regexPieces(const RegexQuery& query, const std::string& text, std::string_view key) {
@@ -139,8 +160,10 @@ Status readOptionalPieces(std::initializer_list<OptionalPiece> pieces, const Pro
 
 Status missingPiece(const Extractor& extractor, std::string_view key) {
   if (const auto* css = std::get_if<CssQuery>(&extractor)) {
-    if (css->attribute.empty()) return failure(key, "no element matches " + quoted(css->selector));
-    return failure(key, "no element matches " + quoted(css->selector) + " with attribute " + quoted(css->attribute));
+    std::string what = "no element matches " + quoted(css->selector);
+    if (!css->attribute.empty()) what += " with attribute " + quoted(css->attribute);
+    if (!css->pattern.empty()) what += " whose value the pattern " + quoted(css->pattern) + " matches";
+    return failure(key, what);
   }
   if (const auto* regex = std::get_if<RegexQuery>(&extractor)) {
     return failure(key, "the pattern " + quoted(regex->pattern) + " matches nothing");

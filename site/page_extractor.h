@@ -5,9 +5,10 @@
 // A piece is read within a scope: the whole page, or one element of it (a block of chapter links,
 // one row of a listing). CSS and XPath select below the scope; regular expressions and markers
 // search the page's text for the whole page and the scope's text (markup dropped) for an element;
-// a <meta> tag is always the page's. CSS gives the text a reader sees; a pattern or markers give
-// the source as the page writes it, character references and all (as the built-in profile has
-// always read its site). A pattern's group 0 or 1 can be read. Failures name the profile key
+// a <meta> tag is always the page's. CSS gives the text a reader sees, which a CSS query's own
+// pattern may cut down further; a pattern or markers over the page give the source as the page
+// writes it, character references and all (as the built-in profile has always read its site). A
+// pattern's group 0 or 1 can be read. Failures name the profile key
 // (`key`, "chapter.content") and say what is wrong. Pure; the same thread rules as the page.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "site/boilerplate_lines.h"
 #include "site/book_metadata_finder.h"
 #include "site/book_page_reader.h"
+#include "site/catalogue_learner.h"
 #include "site/chapter_list_finder.h"
 #include "site/chapter_page_reader.h"
 #include "site/chapter_sample.h"
@@ -94,7 +95,8 @@ class Learner {
 
  private:
   Status learnBook();
-  void followListPages();
+  Status learnCatalogue();
+  Status followListPages();
   void keepDisabledListLink();
   void addListPage(const ProfilePage& page, const Extractor& nextPage);
   Status readSamples();
@@ -154,32 +156,56 @@ Status Learner::learnBook() {
   return Status::ok();
 }
 
-void Learner::followListPages() {
-  std::set<std::string> visited{bookUrl_};
-  const NextLinkFilter accept = [&](const std::string& url) {
-    return !known(url) && !visited.contains(url) && digitPattern(pathOfUrl(url)) != list_.pattern &&
-           bookKinship(bookUrl_, url) > 0;
+// The catalogue from the listing page asked for, told which book the page is to list.
+Status Learner::learnCatalogue() {
+  const std::string& url = options_.catalogueUrl;
+  if (url.empty()) return Status::ok();
+  if (!url.starts_with("http://") && !url.starts_with("https://")) {
+    return refusal(LearnRefusal::unreachable, url + ": not an http(s) URL");
+  }
+  const std::string origin = originOfUrl(url);
+  if (std::find(profile_.origins.begin(), profile_.origins.end(), origin) == profile_.origins.end())
+    profile_.origins.push_back(origin);
+  const auto piece = [&](const Extractor& extractor) {
+    Result<std::string> found = findFirstPiece(extractor, *bookPage_, bookPage_->root(), "book");
+    return found.isOk() ? std::move(found).value() : std::string();
   };
-  const std::string next = findNextLink(*bookPage_, accept);
-  if (next.empty()) return keepDisabledListLink();
+  const ListedBook book{bookUrl_, piece(profile_.book.title), piece(profile_.book.author), piece(profile_.book.intro)};
+  Result<LearnedCatalogue> learned = nc::learnCatalogue(fetcher_, profile_, url, book);
+  if (!learned.isOk()) return learned.status();
+  profile_.catalogue = std::move(learned->catalogue);
+  for (std::string& line : learned->notes) note(std::move(line));
+  return Status::ok();
+}
+
+Status Learner::followListPages() {
+  // A list page of the same book that is no chapter; the walk's own pages are left out only when
+  // looking for where it goes next, not when looking for the key that finds them.
+  const NextLinkFilter listPage = [&](const std::string& url) {
+    return !known(url) && digitPattern(pathOfUrl(url)) != list_.pattern && bookKinship(bookUrl_, url) > 0;
+  };
+  const std::string next = findNextLink(*bookPage_, listPage);
+  if (next.empty()) {
+    keepDisabledListLink();
+    return Status::ok();
+  }
+  // A profile that reads part of a chapter list would lose the rest without a word: the list's
+  // next page must be found and followed, or nothing is learned.
   if (fetcher_.left() <= kCheckReserve) {
-    doubt_ *= kUnfollowedList;
-    return note("chapter list: goes on at " + next + ", not followed (no requests to spare)");
+    return refusal(LearnRefusal::overBudget, "the chapter list goes on at " + next + ": no requests left to follow it");
   }
   Result<LearnedPage> more = fetcher_.fetch(next);
-  visited.insert(next);
-  if (!more.isOk()) {
-    doubt_ *= kUnfollowedList;
-    return note("chapter list: its next page failed: " + more.reason());
-  }
-  const std::string after = findNextLink(more->page, accept);
+  if (!more.isOk()) return refusal(refusalOf(more.status()), "the chapter list's next page: " + more.reason());
+  const std::string after =
+      findNextLink(more->page, [&](const std::string& url) { return listPage(url) && url != bookUrl_ && url != next; });
   const std::optional<Extractor> key =
-      nextLinkExtractor(profile_, {&*bookPage_, &more->page}, {next, after}, accept, "book.chapters.next_page");
+      nextLinkExtractor(profile_, {&*bookPage_, &more->page}, {next, after}, listPage, "book.chapters.next_page");
   if (!key) {
-    doubt_ *= kUnfollowedList;
-    return note("chapter list: goes on at " + next + ", but no key finds that link on every page");
+    return refusal(LearnRefusal::samplesDisagree,
+                   "the chapter list goes on at " + next + ", but no rule finds its next page on every page");
   }
   addListPage(more->page, *key);
+  return Status::ok();
 }
 
 void Learner::keepDisabledListLink() {
@@ -333,7 +359,8 @@ Result<LearnedProfile> Learner::run() {
     return refusal(LearnRefusal::unreachable, bookUrl_ + ": not an http(s) URL");
   }
   if (Status book = learnBook(); !book.isOk()) return book;
-  followListPages();
+  if (Status catalogue = learnCatalogue(); !catalogue.isOk()) return catalogue;
+  if (Status list = followListPages(); !list.isOk()) return list;
   if (Status samples = readSamples(); !samples.isOk()) return samples;
   if (Status chapters = learnChapters(); !chapters.isOk()) return chapters;
   return checked();

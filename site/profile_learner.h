@@ -3,7 +3,9 @@
 // chapters spread over the list (first, middle, last) the block holding their text, their title, the
 // lines the site adds to every chapter and the link to a chapter's next part; the encoding is the
 // one the pages declare or seem to be in. The profile is then checked on chapters it was not
-// learned from (profile_checker.h) and handed back only when that check passes.
+// learned from (profile_checker.h) and handed back only when that check passes. Given the URL of a
+// catalogue listing page too, it learns that listing as the profile's one category
+// (catalogue_learner.h), checked on the listing's next page, within the same bound of requests.
 //
 // It gives up, saying why and with no profile, on a page that is not HTML, a login wall, a page
 // whose text is drawn by script, a book page with no repeated group of links, and chapters that
@@ -29,6 +31,7 @@ struct LearnOptions {
 
   int maxRequests = kDefaultMaxRequests;  // learning and its check together
   int samples = kDefaultSamples;          // chapters learned from
+  std::string catalogueUrl;               // a listing page to learn the catalogue from; empty = none
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kOneMethod =
     "give one of { css = ... }, { regex = ... }, { from = ..., to = ... } or { meta = ... }";
 
-// An extractor's table: exactly one of css (with attribute), regex (with group), from and to,
-// or meta.
+// An extractor's table: exactly one of css (with attribute and pattern), regex (with group), from
+// and to, or meta.
 void readExtractor(TomlTableReader& parent, std::string_view key, Extractor& extractor) {
   TomlTableReader table = parent.table(key);
   if (!table.present()) return;
@@ -25,6 +25,7 @@ void readExtractor(TomlTableReader& parent, std::string_view key, Extractor& ext
     CssQuery css;
     table.text("css", css.selector);
     table.text("attribute", css.attribute);
+    table.text("pattern", css.pattern);
     extractor = css;
   } else if (table.contains("regex")) {
     RegexQuery regex;

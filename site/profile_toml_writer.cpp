@@ -101,6 +101,7 @@ std::string extractorLine(std::string_view key, const Extractor& extractor) {
   if (const auto* css = std::get_if<CssQuery>(&extractor)) {
     table = "css = " + tomlString(css->selector);
     if (!css->attribute.empty()) table += ", attribute = " + tomlString(css->attribute);
+    if (!css->pattern.empty()) table += ", pattern = " + tomlString(css->pattern);
   } else if (const auto* regex = std::get_if<RegexQuery>(&extractor)) {
     table = "regex = " + tomlString(regex->pattern) + ", group = " + std::to_string(regex->group);
   } else if (const auto* between = std::get_if<BetweenMarkers>(&extractor)) {

@@ -115,6 +115,7 @@ class ProfileCheck {
     if (const auto* css = std::get_if<CssQuery>(&value)) {
       text(path + ".css", css->selector, true);
       text(path + ".attribute", css->attribute, false);
+      if (!css->pattern.empty()) pattern(path + ".pattern", css->pattern);
     } else if (const auto* regex = std::get_if<RegexQuery>(&value)) {
       pattern(path + ".regex", regex->pattern);
       range(path + ".group", regex->group, 0, SiteProfile::kMaxRegexGroup);

@@ -24,9 +24,13 @@ enum class PageEncoding { utf8, gbk, gb18030, big5, detect };
 
 // One way to find a piece of a page; which one is in use is the Extractor's alternative.
 // The elements a CSS selector matches: their text, or the value of one attribute ("href", "src").
+// A pattern, when set, cuts each value down (a heading "第3章 标题（1/2）" to its title): a regular
+// expression with the rules of RegexQuery, giving group 1 of its first match in the value when it
+// has a group, else the whole match; a value it does not match gives nothing.
 struct CssQuery {
   std::string selector;
-  std::string attribute;  // empty = the element's text
+  std::string attribute;     // empty = the element's text
+  std::string pattern = {};  // empty = each value whole
   friend bool operator==(const CssQuery&, const CssQuery&) = default;
 };
 

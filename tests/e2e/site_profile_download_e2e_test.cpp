@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "demo-site/entity_text.h"
 #include "demo-site/html_site.h"
 #include "demo-site/novel_library.h"
 #include "library/book_library.h"
@@ -67,10 +66,7 @@ std::string expectedExport(const demo::HtmlSite& site, int bookId) {
   const demo::LibraryBook book = *library.book(bookId);
   std::string text = book.title + "\r\n作者：" + book.author + "\r\n";
   for (const demo::LibraryChapter& chapter : library.chapters(bookId)) {
-    // The paged shape's profile reads a chapter's title from the page source, entities and all.
-    text +=
-        "\r\n" + (site.shape() == demo::SiteShape::paged ? demo::entityText(chapter.title, demo::EntityStyle::decimal)
-                                                         : chapter.title);
+    text += "\r\n" + chapter.title;
     for (const std::string& paragraph : chapter.paragraphs) text += "\r\n\r\n" + paragraph;
     text += "\r\n";
   }
@@ -129,6 +125,34 @@ TEST_P(FixtureSiteDownloadE2eTest, EveryChapterOfABookArrivesExactlyAndAnUpdateR
   EXPECT_NE(status.output.find(title + "\t" + std::to_string(chapters) + "/0/" + std::to_string(chapters)),
             std::string::npos)
       << status.output;
+}
+
+TEST_P(FixtureSiteDownloadE2eTest, AProfileLearnedFromTheBookUrlAloneDownloadsEveryChapterExactly) {
+  demo::SiteOptions options;
+  options.shape = GetParam();
+  options.content.pagesPerCategory = 1;
+  options.content.booksPerPage = 3;
+  options.content.chaptersPerBook = 32;
+  options.content.paragraphsPerChapter = 4;
+  auto server = testing::startDemoSite(options);
+  const demo::HtmlSite& site = *server->htmlSite();
+  testing::TempDir temp;
+  const std::string profile = temp.path() + "/learned.toml";
+  const std::string dir = temp.path() + "/books";
+  const CliRun learned =
+      runCli(server->origin(), {"site", "learn", server->origin() + site.bookPath(1), "--out", profile});
+  ASSERT_EQ(learned.exitCode, 0) << learned.errors << learned.output;
+  // Every book of the site, not only the one it learned from.
+  for (int bookId = 1; bookId <= site.library().bookCount(); ++bookId) {
+    SCOPED_TRACE(bookId);
+    const std::string title = site.library().book(bookId)->title;
+    const CliRun downloaded = runCli(server->origin(), {"download", "--url", server->origin() + site.bookPath(bookId),
+                                                        "--dir", dir, "--site", profile});
+    ASSERT_EQ(downloaded.exitCode, 0) << downloaded.errors << downloaded.output;
+    const CliRun exported = runCli(server->origin(), {"export", "--dir", dir, "--format", "txt-utf8", "--book", title});
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+    EXPECT_EQ(testing::readFile(dir + "/" + title + "/" + title + ".utf8.txt"), expectedExport(site, bookId));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FixtureSiteDownloadE2eTest, ::testing::ValuesIn(demo::kSiteShapes),

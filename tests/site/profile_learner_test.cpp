@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "demo-site/novel_site_server.h"
-#include "site/chapter_title_finder.h"
 #include "site/learn_refusal.h"
 #include "site/profile_fetch.h"
 #include "site/profile_toml.h"
@@ -41,12 +40,6 @@ SiteSettings settingsFor(const std::string& origin) {
   settings.origin = origin;
   settings.retry.maxAttempts = 1;
   return settings;
-}
-
-// A chapter title read from the page's source keeps its character references; the reader sees them
-// decoded.
-std::string shownTitle(const SiteProfile& profile, const std::string& title) {
-  return std::holds_alternative<RegexQuery>(profile.chapter.title) ? sourceText(title) : title;
 }
 
 struct LearnCase {
@@ -90,7 +83,7 @@ class LearnedProfileTest : public ::testing::TestWithParam<LearnCase> {
     ProfileFetch<ChapterContent> chapter = fetchProfileChapter(client, profile, url(paths.front()), nullptr);
     ASSERT_TRUE(chapter.read.isOk()) << chapter.read.reason();
     EXPECT_EQ(chapter.requests, static_cast<int>(paths.size()));
-    EXPECT_EQ(shownTitle(profile, chapter.read->title), truth.title);
+    EXPECT_EQ(chapter.read->title, truth.title);
     EXPECT_EQ(chapter.read->paragraphs, truth.paragraphs);
   }
 

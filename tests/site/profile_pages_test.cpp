@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "demo-site/entity_text.h"
 #include "demo-site/html_site.h"
 #include "demo-site/novel_library.h"
 #include "html/page_charset.h"
@@ -64,12 +63,6 @@ class FixtureSiteTest : public testing::TestWithParam<demo::SiteShape> {
   }
 
   std::string url(const std::string& path) const { return std::string(kOrigin) + path; }
-
-  // The paged shape names a chapter exactly only in its page's source, read by a pattern: as the
-  // source writes it, character references and all.
-  std::string expectedTitle(const std::string& truth) const {
-    return GetParam() == demo::SiteShape::paged ? demo::entityText(truth, demo::EntityStyle::decimal) : truth;
-  }
 
   std::unique_ptr<demo::HtmlSite> site_;
   SiteProfile profile_;
@@ -129,7 +122,7 @@ TEST_P(FixtureSiteTest, EveryChapterReadsAsTheTruthWithoutAdverts) {
       }
       EXPECT_EQ(parts, paths.size());
       if (parts > 1) ++splitChapters;
-      EXPECT_EQ(chapter->title, expectedTitle(truth.title));
+      EXPECT_EQ(chapter->title, truth.title);
       EXPECT_EQ(chapter->paragraphs, truth.paragraphs);
     }
   }
@@ -294,12 +287,36 @@ TEST(ProfilePageReadersTest, EachExtractorReadsItsPiece) {
       {BetweenMarkers{"<div id='text'>", "<br>"}, {"第一段"}},
       {BetweenMarkers{"<div id='text'>", "</nothing>"}, {}},
       {MetaTag{"og:title"}, {"书"}},
+      {CssQuery{".all a", "", "AGAIN$"}, {"again"}},
+      {CssQuery{".all a", "", "^(.*?)again$"}, {"一"}},
+      {CssQuery{".all a", "href", "(\\d)\\.html$"}, {"1", "2", "1", "3"}},
+      {CssQuery{".all a", "", "^(x)?一"}, {"", ""}},
   };
   for (const auto& [extractor, pieces] : cases) {
     Result<std::vector<std::string>> found = findPieces(extractor, page, page.root(), "key");
     ASSERT_TRUE(found.isOk()) << found.reason();
     EXPECT_EQ(*found, pieces) << extractor.index();
   }
+}
+
+// A heading that adds the part of the chapter it shows, with character references: the pattern
+// cuts the text a reader sees, so the title comes out decoded and without the part.
+TEST(ProfilePageReadersTest, ACssPatternCutsTheTextAReaderSees) {
+  Result<ProfilePage> page = ProfilePage::parse(
+      "https://novel.test/b/1.html",
+      "<html><body><h1 class='title'>第3章 &quot;旧&quot; &amp; &#26032;（1/2）</h1><h2>第4章 无</h2>"
+      "<div id='text'>一段</div></body></html>");
+  ASSERT_TRUE(page.isOk());
+  SiteProfile profile = smallProfile();
+  profile.chapter.title = CssQuery{"h1.title", "", "^(.*?)（\\d+/\\d+）$"};
+  Result<ChapterContent> chapter = readChapterPage(profile, *page);
+  ASSERT_TRUE(chapter.isOk()) << chapter.reason();
+  EXPECT_EQ(chapter->title, "第3章 \"旧\" & 新");
+  profile.chapter.title = CssQuery{"h2", "", "（\\d+/\\d+）$"};
+  EXPECT_EQ(readChapterPage(profile, *page).reason(),
+            "chapter.title: no element matches \"h2\" whose value the pattern \"（\\d+/\\d+）$\" matches");
+  profile.chapter.title = CssQuery{"h1", "", "(第"};
+  EXPECT_EQ(readChapterPage(profile, *page).reason(), "chapter.title: not a valid regular expression: \"(第\"");
 }
 
 TEST(ProfilePageReadersTest, AProfileThatDoesNotFitFailsNamingTheKey) {

@@ -69,12 +69,25 @@ TEST(ProfileTomlTest, EveryFieldAndAnyTextReadsBackEqual) {
   profile.catalogue.categories[0].name = "'玄幻'";
   profile.chapter.removeLines = {"^\\s*'.*'$", "a\"b", "\\d+"};
   profile.chapter.title = RegexQuery{"<h1>(.*?)</h1>", 0};
+  profile.book.intro = CssQuery{"#intro", "", "^简介[：:]'(.*)'$"};
+  profile.catalogue.nextPage = CssQuery{"a.next", "href", "\\?page=\\d+$"};
   ASSERT_TRUE(profile.validate().isOk()) << profile.validate().reason();
   const std::string written = writeProfile(profile);
   const Result<SiteProfile> read = readProfile(written);
   ASSERT_TRUE(read.isOk()) << read.reason() << "\n" << written;
   EXPECT_EQ(*read, profile);
   EXPECT_EQ(writeProfile(*read), written);
+}
+
+TEST(ProfileTomlTest, ACssPatternIsWrittenBesideItsSelectorOnlyWhenSet) {
+  const Result<SiteProfile> read = readProfile(
+      minimalWith(8, "content = { css = '#content' }\ntitle = { css = 'h1', pattern = '^(.*?)（\\d+/\\d+）$' }"));
+  ASSERT_TRUE(read.isOk()) << read.reason();
+  EXPECT_EQ(read->chapter.title, Extractor(CssQuery{"h1", "", "^(.*?)（\\d+/\\d+）$"}));
+  EXPECT_EQ(read->chapter.content, Extractor(CssQuery{"#content", ""}));
+  const std::string written = writeProfile(*read);
+  EXPECT_NE(written.find("\ntitle = { css = 'h1', pattern = '^(.*?)（\\d+/\\d+）$' }\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\ncontent = { css = '#content' }\n"), std::string::npos) << written;
 }
 
 TEST(ProfileTomlTest, AKeyLeftOutTakesItsDefault) {
@@ -116,7 +129,9 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
       {minimalWith(0, "", "[[catalogue.category]]\nnmae = 'A'\n"),
        "line 10: catalogue.category[0].nmae: unknown key (known here: key, name, listing, referer)\n"},
       {minimalWith(8, "content = { css = '#content', group = 2 }"),
-       "line 8: chapter.content.group: unknown key (known here: css, attribute)\n"},
+       "line 8: chapter.content.group: unknown key (known here: css, attribute, pattern)\n"},
+      {minimalWith(8, "content = { regex = '(x)', pattern = 'y' }"),
+       "line 8: chapter.content.pattern: unknown key (known here: regex, group)\n"},
       // Wrong types.
       {minimalWith(2, "name = 5"), "line 2: name: expected a string, found an integer\n"},
       {minimalWith(4, "origins = 'https://example.org'"),
@@ -124,6 +139,8 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
       {minimalWith(4, "origins = ['https://example.org', 7]"),
        "line 4: site.origins[1]: expected a string, found an integer\n"},
       {minimalWith(8, "content = '#content'"), "line 8: chapter.content: expected a table, found a string\n"},
+      {minimalWith(8, "content = { css = '#content', pattern = 5 }"),
+       "line 8: chapter.content.pattern: expected a string, found an integer\n"},
       {minimalWith(0, "", "[catalogue]\nend_at_empty_page = 'yes'\n"),
        "line 10: catalogue.end_at_empty_page: expected true or false, found a string\n"},
       {minimalWith(0, "", "[catalogue]\npage_limit = 1.5\n"),
@@ -149,6 +166,8 @@ TEST(ProfileTomlTest, MistakesAreRefusedWithTheirKeyAndLine) {
        "line 6: book.chapters.links.group: 100 is out of range: from 0 to 99\n"},
       // What the checks find, at the line of the key or of its table.
       {minimalWith(8, "content = { regex = '(a' }"), "line 8: chapter.content.regex: not a valid regular expression\n"},
+      {minimalWith(8, "content = { css = 'p', pattern = '(a' }"),
+       "line 8: chapter.content.pattern: not a valid regular expression\n"},
       {minimalWith(8, "title = { css = 'h1' }"), "line 7: chapter.content: missing: give it as "},
       {minimalWith(4, "origins = ['https://example.org/books/']"), "line 4: site.origins[0]: "},
       {minimalWith(4, "origins = []"), "line 4: site.origins: at least one origin is needed\n"},

@@ -102,6 +102,16 @@ TEST(SiteProfileTest, EachProblemIsNamedByItsKey) {
          p.book.chapterTotal = RegexQuery{"(第", 1};
        },
        "book.chapter_total.regex: not a valid regular expression\n"},
+      {"CSS pattern that does not compile",
+       [](SiteProfile& p) {
+         p.chapter.title = CssQuery{"h1", "", "(第"};
+       },
+       "chapter.title.pattern: not a valid regular expression\n"},
+      {"over-long CSS pattern",
+       [&](SiteProfile& p) {
+         p.chapter.title = CssQuery{"h1", "", tooLong};
+       },
+       "chapter.title.pattern: longer than 2048 bytes\n"},
       {"no chapter content", [](SiteProfile& p) { p.chapter.content = std::monostate{}; },
        "chapter.content: missing: give it as { css = ... }, { regex = ... }, { from = ..., to = ... } or { meta = ... "
        "}\n"},

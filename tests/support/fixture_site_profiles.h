@@ -73,7 +73,7 @@ block = 'ul.chapter'
 pick = 'last'
 next_page = { css = '.listpage .right a[href$=".html"]', attribute = 'href' }
 [chapter]
-title = { regex = '<h1 class="title">(.*?)(?:（\d/\d）)?</h1>', group = 1 }
+title = { css = 'h1.title', pattern = '^(.*?)(?:（\d/\d）)?$' }
 content = { css = '#chaptercontent' }
 remove = ['script']
 remove_lines = ['m\.example\.net', '^（本章未完']
