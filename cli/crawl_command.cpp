@@ -175,7 +175,7 @@ std::string categoryLabel(const Category& category) {
 
 // A category of the site profile named by --site, crawled as the profile says.
 int runProfileCrawl(const CrawlCommand& command, Console& console) {
-  Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+  Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
   if (!loaded.isOk()) {
     console.report(loaded.reason());
     return kExitUsage;

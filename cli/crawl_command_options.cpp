@@ -94,7 +94,7 @@ Result<Command> CrawlCommandOptions::read() const {
     }
     command.category = *index;
   } else {
-    const Result<SiteProfileFile> loaded = loadSiteProfileFile(siteProfile_);
+    const Result<ProfileFile> loaded = loadProfileFile(siteProfile_);
     if (!loaded.isOk()) return optionFailure("--site", loaded.status());
     const CatalogueProfile& catalogue = loaded->profile.catalogue;
     if (catalogue.categories.empty()) return optionFailure("--site", Status::failure(siteProfile_ + ": no catalogue"));

@@ -212,9 +212,9 @@ int runDownload(const DownloadCommand& command, Console& console) {
   BookList books;
   for (const SourceBook& source : *sources) books.appendBook(source);
   const DownloadRequest request = requestFor(command);
-  std::optional<SiteProfileFile> profile;
+  std::optional<ProfileFile> profile;
   if (!command.siteProfile.empty()) {
-    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
     if (!loaded.isOk()) {
       console.report(loaded.reason());
       return kExitUsage;

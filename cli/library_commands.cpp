@@ -22,7 +22,7 @@ namespace nc::cli {
 int runCategories(const CategoriesCommand& command, Console& console) {
   std::string text;
   if (!command.siteProfile.empty()) {
-    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
     if (!loaded.isOk()) {
       console.report(loaded.reason());
       return kExitUsage;
@@ -56,7 +56,7 @@ int runStatus(const StatusCommand& command, Console& console) {
   }
   std::optional<std::string> siteProfile;
   if (!command.siteProfile.empty()) {
-    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
     if (!loaded.isOk()) {
       console.report(loaded.reason());
       return kExitUsage;
@@ -77,7 +77,7 @@ int runStatus(const StatusCommand& command, Console& console) {
 int runExport(const ExportCommand& command, Console& console) {
   LibrarySelection selection{command.title, std::nullopt};
   if (!command.siteProfile.empty()) {
-    Result<SiteProfileFile> loaded = loadSiteProfileFile(command.siteProfile);
+    Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
     if (!loaded.isOk()) {
       console.report(loaded.reason());
       return kExitUsage;

@@ -61,7 +61,7 @@ int learn(const SiteProfileCommand& command, Console& console) {
 }
 
 int check(const SiteProfileCommand& command, Console& console) {
-  Result<SiteProfileFile> file = loadSiteProfileFile(command.siteProfile);
+  Result<ProfileFile> file = loadProfileFile(command.siteProfile);
   if (!file.isOk()) {
     console.report(file.reason());
     return kExitFailures;

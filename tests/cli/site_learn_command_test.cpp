@@ -20,39 +20,11 @@
 #include "cli/site_profile_command.h"
 #include "demo-site/novel_site_server.h"
 #include "site/profile_toml.h"
+#include "tests/cli/site_command_run.h"
 #include "tests/support/loopback_server.h"
 
 namespace nc::cli {
 namespace {
-
-struct Printed {
-  int exitStatus = 0;
-  std::string out;
-  std::string err;
-};
-
-std::string contentOf(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, got);
-  return text;
-}
-
-// `arguments` as the program runs them, its two output streams caught.
-Printed run(const std::vector<std::string>& arguments) {
-  const ParsedCommandLine parsed = parseCommandLine(arguments);
-  if (!parsed.command) return Printed{parsed.exitStatus, parsed.output, parsed.errors};
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), &std::fclose);
-  const std::atomic<bool> interrupted{false};
-  Console console(out.get(), err.get(), false, 80, interrupted);
-  Printed printed;
-  printed.exitStatus = runSiteProfile(std::get<SiteProfileCommand>(*parsed.command), console);
-  printed.out = contentOf(out.get());
-  printed.err = contentOf(err.get());
-  return printed;
-}
 
 std::string fileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +61,7 @@ class SiteLearnCommandTest : public ::testing::Test {
 };
 
 TEST_F(SiteLearnCommandTest, LearnWritesAProfileThatCheckPasses) {
-  const Printed learned = run({"site", "learn", bookUrl(1), "--out", file("site.toml"), "--tries", "1"});
+  const Printed learned = runSiteCommand({"site", "learn", bookUrl(1), "--out", file("site.toml"), "--tries", "1"});
   ASSERT_EQ(learned.exitStatus, 0) << learned.err;
   EXPECT_EQ(learned.err, "");
   EXPECT_NE(learned.out.find("chapter list: 12 links"), std::string::npos) << learned.out;
@@ -98,7 +70,7 @@ TEST_F(SiteLearnCommandTest, LearnWritesAProfileThatCheckPasses) {
   ASSERT_TRUE(readProfile(fileText(file("site.toml"))).isOk());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_), {}), 1) << "no temporary file is left";
 
-  const Printed checked = run({"site", "check", "--site", file("site.toml"), bookUrl(2)});
+  const Printed checked = runSiteCommand({"site", "check", "--site", file("site.toml"), bookUrl(2)});
   EXPECT_EQ(checked.exitStatus, 0) << checked.out << checked.err;
   EXPECT_NE(checked.out.find("works     chapter.content"), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find("works     book.chapters.links"), std::string::npos) << checked.out;
@@ -106,13 +78,13 @@ TEST_F(SiteLearnCommandTest, LearnWritesAProfileThatCheckPasses) {
 }
 
 TEST_F(SiteLearnCommandTest, CheckNamesTheKeyWhoseMarkupChanged) {
-  ASSERT_EQ(run({"site", "learn", bookUrl(1), "--out", file("site.toml")}).exitStatus, 0);
+  ASSERT_EQ(runSiteCommand({"site", "learn", bookUrl(1), "--out", file("site.toml")}).exitStatus, 0);
   Result<SiteProfile> profile = readProfile(fileText(file("site.toml")));
   ASSERT_TRUE(profile.isOk()) << profile.reason();
   profile->chapter.content = CssQuery{"#text", ""};  // as if the site renamed its text block
   std::ofstream(file("changed.toml")) << writeProfile(*profile);
 
-  const Printed checked = run({"site", "check", "--site", file("changed.toml"), bookUrl(2)});
+  const Printed checked = runSiteCommand({"site", "check", "--site", file("changed.toml"), bookUrl(2)});
   EXPECT_EQ(checked.exitStatus, 1);
   EXPECT_NE(checked.out.find("broke     chapter.content"), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find("chapter.content: no element matches \"#text\""), std::string::npos) << checked.out;
@@ -127,7 +99,7 @@ TEST_F(SiteLearnCommandTest, APageThatCannotBeLearnedWritesNothing) {
         200, "<html><body><div id='app'></div><script>draw()</script></body></html>", "text/html", {}};
   });
   ASSERT_TRUE(drawn.start());
-  const Printed refused = run({"site", "learn", drawn.origin() + "/book/", "--out", file("site.toml")});
+  const Printed refused = runSiteCommand({"site", "learn", drawn.origin() + "/book/", "--out", file("site.toml")});
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("drawn by script"), std::string::npos) << refused.err;
@@ -168,8 +140,8 @@ class SiteLearnCatalogueTest : public ::testing::TestWithParam<demo::SiteShape> 
 
 TEST_P(SiteLearnCatalogueTest, TheLearnedCategoryCrawlsToEveryBookOfEveryPage) {
   const std::uint64_t before = server_->stats().totalRequests();
-  const Printed learned = run({"site", "learn", url(site().bookPath(1)), "--catalogue", url(site().categoryPath(1, 1)),
-                               "--out", file("site.toml"), "--tries", "1"});
+  const Printed learned = runSiteCommand({"site", "learn", url(site().bookPath(1)), "--catalogue",
+                                          url(site().categoryPath(1, 1)), "--out", file("site.toml"), "--tries", "1"});
   ASSERT_EQ(learned.exitStatus, 0) << learned.err;
   EXPECT_LE(server_->stats().totalRequests() - before, kMaxRequests);
   Result<SiteProfile> profile = readProfile(fileText(file("site.toml")));
@@ -220,7 +192,7 @@ TEST_F(SiteLearnCommandTest, AListingWithoutRepeatedRowsWritesNothing) {
   });
   ASSERT_TRUE(listing.start());
   const Printed refused =
-      run({"site", "learn", book, "--catalogue", listing.origin() + "/list/", "--out", file("site.toml")});
+      runSiteCommand({"site", "learn", book, "--catalogue", listing.origin() + "/list/", "--out", file("site.toml")});
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("the listing page has no repeated rows with links like the book's"), std::string::npos)

@@ -15,38 +15,14 @@
 #include "cli/command_line.h"
 #include "site/builtin_profile.h"
 #include "site/profile_toml.h"
+#include "tests/cli/site_command_run.h"
 
 namespace nc::cli {
 namespace {
 
-struct Printed {
-  int exitStatus = 0;
-  std::string out;
-  std::string err;
-};
-
-std::string contentOf(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, got);
-  return text;
-}
-
 // `site show` as the program runs it, its two output streams caught.
 Printed siteShow() {
-  const ParsedCommandLine parsed = parseCommandLine({"site", "show"});
-  EXPECT_TRUE(parsed.command.has_value()) << parsed.errors;
-  if (!parsed.command) return {};
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), &std::fclose);
-  const std::atomic<bool> interrupted{false};
-  Console console(out.get(), err.get(), false, 80, interrupted);
-  Printed printed;
-  printed.exitStatus = runSiteProfile(std::get<SiteProfileCommand>(*parsed.command), console);
-  printed.out = contentOf(out.get());
-  printed.err = contentOf(err.get());
-  return printed;
+  return runSiteCommand({"site", "show"});
 }
 
 TEST(SiteProfileCommandTest, ShowPrintsTheBuiltInProfile) {
