@@ -23,6 +23,15 @@ Text replaceAll(Text text, const Text& from, const Text& to) {
 
 }  // namespace
 
+void CrawlResult::countPage(const CrawlPageEvent& event) {
+  rowsAppended += event.rows;
+  ++pagesRead;
+  if (event.cut) ++pagesCut;
+  stringsMended += event.stringsMended;
+  if (event.linksRefused > 0 && linksRefused == 0) refusal = event.refusal;
+  linksRefused += event.linksRefused;
+}
+
 CatalogueCrawler::CatalogueCrawler(BookList& books, CrawlerOptions options)
     : books_(books), options_(std::move(options)) {}
 
@@ -83,12 +92,7 @@ void CatalogueCrawler::run(const std::shared_ptr<CrawlHandle>& handle) {
       books_.appendBook({std::move(url).value(), item.author, item.articleName, item.intro});
       ++event.rows;
     }
-    result.rowsAppended += event.rows;
-    ++result.pagesRead;
-    if (event.cut) ++result.pagesCut;
-    result.stringsMended += event.stringsMended;
-    if (event.linksRefused > 0 && result.linksRefused == 0) result.refusal = event.refusal;
-    result.linksRefused += event.linksRefused;
+    result.countPage(event);
     if (options_.onPage) options_.onPage(event);
     if (listing.items.empty()) {
       result.end = page == 1 ? CrawlEnd::nothingFound : CrawlEnd::listingEnded;

@@ -63,6 +63,9 @@ struct CrawlResult {
   std::string refusal;           // why the first of them was skipped (UTF-8)
   std::size_t stringsMended = 0;
   std::size_t pushbacks = 0;  // 429 and 503 answers
+
+  // Adds a page that was read, with the rows appended from it, to the crawl's counts.
+  void countPage(const CrawlPageEvent& event);
 };
 
 // What start() and stop() did.

@@ -134,12 +134,7 @@ class CategoryCrawl {
       books_.appendBook(book);
       ++event.rows;
     }
-    crawl.rowsAppended += event.rows;
-    ++crawl.pagesRead;
-    if (event.cut) ++crawl.pagesCut;
-    crawl.stringsMended += event.stringsMended;
-    if (event.linksRefused > 0 && crawl.linksRefused == 0) crawl.refusal = event.refusal;
-    crawl.linksRefused += event.linksRefused;
+    crawl.countPage(event);
   }
 
   BookList& books_;
