@@ -3,9 +3,8 @@
 #include <iterator>
 #include <utility>
 
-#include "html/css_selector.h"
 #include "html/html_text.h"
-#include "script/utf8_regex.h"
+#include "site/compiled_patterns.h"
 #include "site/page_extractor.h"
 #include "site/page_link.h"
 #include "text/valid_utf8.h"
@@ -20,7 +19,7 @@ std::string indexedKey(std::string_view key, std::size_t index) {
 Result<std::vector<CssSelector>> removeSelectors(const ChapterPageProfile& chapter) {
   std::vector<CssSelector> selectors;
   for (std::size_t index = 0; index < chapter.removeElements.size(); ++index) {
-    Result<CssSelector> selector = CssSelector::compile(chapter.removeElements[index]);
+    Result<CssSelector> selector = compiledSelector(chapter.removeElements[index]);
     if (!selector.isOk()) {
       return Status::failure(indexedKey("chapter.remove", index) + ": not a selector: \"" +
                              chapter.removeElements[index] + "\": " + selector.reason());
@@ -57,7 +56,7 @@ Result<std::vector<std::string>> contentParagraphs(const ChapterPageProfile& cha
 Result<std::vector<std::string>> withoutRemovedLines(const ChapterPageProfile& chapter,
                                                      std::vector<std::string> paragraphs) {
   for (std::size_t index = 0; index < chapter.removeLines.size(); ++index) {
-    const Utf8Regex pattern(chapter.removeLines[index]);
+    const Utf8Regex pattern = compiledRegex(chapter.removeLines[index]);
     if (!pattern.valid()) {
       return Status::failure(indexedKey("chapter.remove_lines", index) + ": not a valid regular expression: \"" +
                              chapter.removeLines[index] + "\"");
@@ -67,7 +66,16 @@ Result<std::vector<std::string>> withoutRemovedLines(const ChapterPageProfile& c
   return paragraphs;
 }
 
+bool isTreePiece(const Extractor& extractor) {
+  return std::holds_alternative<CssQuery>(extractor) || std::holds_alternative<MetaTag>(extractor);
+}
+
 }  // namespace
+
+bool readsHtmlTree(const ChapterPageProfile& chapter) {
+  return isTreePiece(chapter.title) || isTreePiece(chapter.content) || isTreePiece(chapter.nextPart) ||
+         !chapter.removeElements.empty();
+}
 
 Result<ChapterContent> readChapterPage(const SiteProfile& profile, const ProfilePage& page) {
   const ChapterPageProfile& chapter = profile.chapter;

@@ -23,6 +23,10 @@ struct ChapterContent {
   int linesRemoved = 0;     // paragraphs chapter.remove_lines took out
 };
 
+// Whether reading a chapter page takes its HTML tree (CSS, XPath, <meta> tags, elements to remove);
+// a page read by patterns and markers alone need not be parsed.
+bool readsHtmlTree(const ChapterPageProfile& chapter);
+
 // The chapter page `page`. The title (when the profile names it) and the content must be found.
 Result<ChapterContent> readChapterPage(const SiteProfile& profile, const ProfilePage& page);
 

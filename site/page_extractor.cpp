@@ -4,9 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "html/css_selector.h"
 #include "html/html_text.h"
-#include "script/utf8_regex.h"
+#include "site/compiled_patterns.h"
 #include "text/valid_utf8.h"
 
 namespace nc {
@@ -20,10 +19,12 @@ std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-// What regular expressions and markers search: the page's text, or an element's without markup.
-std::string searchedText(const ProfilePage& page, HtmlNode scope) {
-  if (scope.kind() == HtmlNodeKind::document) return page.text();
-  return std::string(ValidUtf8(scope.text()).view());
+// What regular expressions and markers search: the page's text, or an element's without markup
+// (kept in `elementText`).
+std::string_view searchedText(const ProfilePage& page, HtmlNode scope, std::string& elementText) {
+  if (scope.isNull() || scope.kind() == HtmlNodeKind::document) return page.text();
+  elementText = std::string(ValidUtf8(scope.text()).view());
+  return elementText;
 }
 
 // The value of one selected node: an element's text or attribute, a text or attribute node's text.
@@ -36,19 +37,19 @@ std::string nodeValue(const HtmlNode& node, const std::string& attribute) {
 // pattern lacks does not compile. The \E ends a \Q quote the pattern leaves open and the line
 // break a comment of extended mode.
 bool hasGroup(const std::string& pattern, int group) {
-  return Utf8Regex("(?:" + pattern + "\\E\n)|\\g{" + std::to_string(group) + "}").valid();
+  return compiledRegex("(?:" + pattern + "\\E\n)|\\g{" + std::to_string(group) + "}").valid();
 }
 
 // `pattern` as an expression whose group 1 is what it gives: the pattern itself when it has a
 // group, else the pattern in one.
 Utf8Regex firstGroupOrMatch(const std::string& pattern) {
-  return hasGroup(pattern, 1) ? Utf8Regex(pattern) : Utf8Regex("(" + pattern + "\\E)");
+  return hasGroup(pattern, 1) ? compiledRegex(pattern) : compiledRegex("(" + pattern + "\\E)");
 }
 
 Result<std::vector<std::string>> cssPieces(const CssQuery& query, HtmlNode scope, std::string_view key) {
   std::optional<Utf8Regex> cut;
   if (!query.pattern.empty()) {
-    if (!Utf8Regex(query.pattern).valid()) {
+    if (!compiledRegex(query.pattern).valid()) {
       return failure(key, "not a valid regular expression: " + quoted(query.pattern));
     }
     cut = firstGroupOrMatch(query.pattern);
@@ -70,15 +71,15 @@ Result<std::vector<std::string>> cssPieces(const CssQuery& query, HtmlNode scope
   return pieces;
 }
 
-Result<std::vector<std::string>> regexPieces(const RegexQuery& query, const std::string& text, std::string_view key) {
-  const Utf8Regex regex(query.pattern);
+Result<std::vector<std::string>> regexPieces(const RegexQuery& query, std::string_view text, std::string_view key) {
+  const Utf8Regex regex = compiledRegex(query.pattern);
   if (!regex.valid()) return failure(key, "not a valid regular expression: " + quoted(query.pattern));
   if (query.group != 0 && !hasGroup(query.pattern, query.group)) {
     return failure(key, "the pattern " + quoted(query.pattern) + " has no group " + std::to_string(query.group));
   }
   // The regular expressions hand out group 1; the whole match is group 1 of the pattern in a group.
   if (query.group > 1) return failure(key, "only group 0 or 1 of a pattern can be read");
-  const Utf8Regex wanted = query.group == 0 ? Utf8Regex("(" + query.pattern + "\\E)") : regex;
+  const Utf8Regex wanted = query.group == 0 ? compiledRegex("(" + query.pattern + "\\E)") : regex;
   std::vector<std::string> pieces;
   for (std::string_view piece : wanted.firstGroups(ValidUtf8(text))) pieces.emplace_back(piece);
   return pieces;
@@ -107,7 +108,8 @@ Result<std::vector<std::string>> metaPieces(const MetaTag& tag, const ProfilePag
 }  // namespace
 
 Result<std::vector<HtmlNode>> selectElements(const std::string& selector, HtmlNode scope, std::string_view key) {
-  Result<CssSelector> compiled = CssSelector::compile(selector);
+  if (scope.isNull()) return failure(key, "the page was read without its HTML tree");
+  Result<CssSelector> compiled = compiledSelector(selector);
   if (!compiled.isOk()) return failure(key, "not a selector: " + quoted(selector) + ": " + compiled.reason());
   Result<std::vector<HtmlNode>> nodes = compiled->select(scope);
   if (!nodes.isOk()) return failure(key, nodes.reason());
@@ -116,15 +118,16 @@ Result<std::vector<HtmlNode>> selectElements(const std::string& selector, HtmlNo
 
 Result<std::vector<std::string>> findPieces(const Extractor& extractor, const ProfilePage& page, HtmlNode scope,
                                             std::string_view key) {
+  std::string elementText;
   return std::visit(
       [&](const auto& query) -> Result<std::vector<std::string>> {
         using Query = std::decay_t<decltype(query)>;
         if constexpr (std::is_same_v<Query, CssQuery>) {
           return cssPieces(query, scope, key);
         } else if constexpr (std::is_same_v<Query, RegexQuery>) {
-          return regexPieces(query, searchedText(page, scope), key);
+          return regexPieces(query, searchedText(page, scope, elementText), key);
         } else if constexpr (std::is_same_v<Query, BetweenMarkers>) {
-          return betweenPieces(query, searchedText(page, scope));
+          return betweenPieces(query, searchedText(page, scope, elementText));
         } else if constexpr (std::is_same_v<Query, MetaTag>) {
           return metaPieces(query, page, key);
         } else {

@@ -26,9 +26,10 @@ std::string_view charsetLabel(PageEncoding encoding) {
 // The page `url`: fetched, then read by `read`; any failure names the page.
 template <typename Read, typename Reader>
 Result<Read> fetchAndRead(const SiteClient& client, const SiteProfile& profile, const std::string& url,
-                          const std::atomic<bool>* cancel, SiteReply& reply, Reader read) {
+                          const std::atomic<bool>* cancel, SiteReply& reply, Reader read,
+                          PageTree tree = PageTree::parsed) {
   reply = client.fetch(url, cancel);
-  Result<ProfilePage> page = profilePageOf(profile, url, reply);
+  Result<ProfilePage> page = profilePageOf(profile, url, reply, tree);
   reply.body = ByteSet();
   if (!page.isOk()) return page.status();
   Result<Read> found = read(profile, *page);
@@ -48,11 +49,12 @@ Result<std::string> profilePageText(const SiteProfile& profile, std::string_view
   return decodeCharset(bytes, charsetLabel(profile.encoding));
 }
 
-Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply) {
+Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply,
+                                  PageTree tree) {
   if (!reply.ok()) return Status::failure(url + ": " + reply.failure());
   Result<std::string> text = profilePageText(profile, reply.body.view());
   if (!text.isOk()) return Status::failure(url + ": " + text.reason());
-  Result<ProfilePage> page = ProfilePage::parse(url, *text);
+  Result<ProfilePage> page = ProfilePage::parse(url, *text, tree);
   if (!page.isOk()) return Status::failure(url + ": " + page.reason());
   return page;
 }
@@ -90,7 +92,8 @@ ProfileFetch<ChapterContent> fetchProfileChapter(const SiteClient& client, const
                                                  const std::string& url, const std::atomic<bool>* cancel,
                                                  int maxPages) {
   ProfileFetch<ChapterContent> fetch;
-  fetch.read = fetchAndRead<ChapterContent>(client, profile, url, cancel, fetch.reply, readChapterPage);
+  const PageTree tree = readsHtmlTree(profile.chapter) ? PageTree::parsed : PageTree::none;
+  fetch.read = fetchAndRead<ChapterContent>(client, profile, url, cancel, fetch.reply, readChapterPage, tree);
   fetch.requests = 1;
   if (!fetch.read.isOk()) return fetch;
   ChapterContent& chapter = *fetch.read;
@@ -106,7 +109,8 @@ ProfileFetch<ChapterContent> fetchProfileChapter(const SiteClient& client, const
     }
     const std::string next = chapter.nextPartUrl;
     SiteReply reply;
-    Result<ChapterContent> part = fetchAndRead<ChapterContent>(client, profile, next, cancel, reply, readChapterPage);
+    Result<ChapterContent> part =
+        fetchAndRead<ChapterContent>(client, profile, next, cancel, reply, readChapterPage, tree);
     ++fetch.requests;
     if (!part.isOk()) {
       fetch.read = part.status();

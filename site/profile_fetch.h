@@ -32,7 +32,8 @@ Result<std::string> profilePageText(const SiteProfile& profile, std::string_view
 
 // The page `url`'s reply as the profile reads it; fails when the reply failed, is in a character
 // set nobody knows, or is over the parser's limits.
-Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply);
+Result<ProfilePage> profilePageOf(const SiteProfile& profile, const std::string& url, const SiteReply& reply,
+                                  PageTree tree = PageTree::parsed);
 
 // What fetching a book or a chapter gave.
 template <typename Read>

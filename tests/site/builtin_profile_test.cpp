@@ -15,6 +15,7 @@
 #include "catalogue/category_table.h"
 #include "demo-site/novel_site_content.h"
 #include "download/site_pages.h"
+#include "site/chapter_page_reader.h"
 #include "site/origins.h"
 #include "site/page_extractor.h"
 #include "site/profile_page.h"
@@ -60,6 +61,19 @@ void expectSameChapter(const SiteProfile& profile, const std::string& page) {
   std::string text;
   for (const std::string& paragraph : pieces(profile.chapter.content, read)) text += "\r\n\r\n" + paragraph;
   EXPECT_EQ(text, chapter.text);
+  // Its patterns and markers need no HTML tree: a page read without one reads the same.
+  ASSERT_FALSE(readsHtmlTree(profile.chapter));
+  Result<ProfilePage> textOnly = ProfilePage::parse(read.url(), page, PageTree::none);
+  ASSERT_TRUE(textOnly.isOk()) << textOnly.reason();
+  const Result<ChapterContent> withTree = readChapterPage(profile, read);
+  const Result<ChapterContent> withoutTree = readChapterPage(profile, *textOnly);
+  ASSERT_EQ(withoutTree.isOk(), withTree.isOk()) << (withTree.isOk() ? withoutTree.reason() : withTree.reason());
+  if (!withTree.isOk()) {
+    EXPECT_EQ(withoutTree.reason(), withTree.reason());
+    return;
+  }
+  EXPECT_EQ(withoutTree->title, withTree->title);
+  EXPECT_EQ(withoutTree->paragraphs, withTree->paragraphs);
 }
 
 TEST(BuiltinProfileTest, ItsCatalogueIsTheCategoryTable) {

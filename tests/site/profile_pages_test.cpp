@@ -374,5 +374,17 @@ TEST(ProfilePageReadersTest, AProfileThatDoesNotFitFailsNamingTheKey) {
   EXPECT_EQ(readListingPage(smallProfile(), page).reason(), "catalogue.format: the listing is not HTML");
 }
 
+// A page read without its HTML tree (its reader needs none) refuses a selector with a reason
+// instead of reading nothing.
+TEST(ProfilePageReadersTest, ASelectorOnAPageWithoutItsTreeFailsNamingTheKey) {
+  const SiteProfile profile = smallProfile();
+  EXPECT_TRUE(readsHtmlTree(profile.chapter));
+  Result<ProfilePage> page = ProfilePage::parse("https://novel.test/b/", kSmallPage, PageTree::none);
+  ASSERT_TRUE(page.isOk()) << page.reason();
+  const Result<ChapterContent> chapter = readChapterPage(profile, *page);
+  ASSERT_FALSE(chapter.isOk());
+  EXPECT_EQ(chapter.reason(), "chapter.content: the page was read without its HTML tree");
+}
+
 }  // namespace
 }  // namespace nc
