@@ -98,7 +98,7 @@ std::optional<SourceBook> readUrlLine(const std::string& line) {
   const std::string url = first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') + 1 - first);
   if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
   if (url.find(' ') != std::string::npos) return std::nullopt;
-  return SourceBook{url, {}, titleFromIndexUrl(url), {}};
+  return SourceBook{url, {}, {}, {}};
 }
 
 // The five fields (UTF-8, in column order) as one line of `format`.
@@ -121,12 +121,6 @@ std::string formatBookFields(const std::array<std::string, kTsvFields>& fields, 
 }
 
 }  // namespace
-
-std::string titleFromIndexUrl(const std::string& url) {
-  std::string path = url.substr(0, url.find_first_of("?#"));
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  return path.substr(path.rfind('/') + 1);
-}
 
 std::string formatBookRow(const BookRow& row, ListFormat format) {
   std::array<std::string, kTsvFields> fields;

@@ -23,14 +23,10 @@ std::string formatBookRow(const BookRow& row, ListFormat format);
 std::string formatBookRow(const BookList& books, std::size_t row, ListFormat format);
 
 // The books of a list written by formatBookRow (either format, even mixed), or of a plain list
-// of index URLs, one a line (http:// or https://, the title taken from the URL as
-// titleFromIndexUrl gives it); blank lines and lines starting with "#" are skipped. A line that
+// of index URLs, one a line (http:// or https://, without a title: the book's page names it);
+// blank lines and lines starting with "#" are skipped. A line that
 // cannot be read fails the whole list, the reason naming `source` and the line's 1-based number:
 // "list.tsv:2: not a book: a line is a crawl's TSV or JSON line, or an index URL".
 Result<std::vector<SourceBook>> readBookList(std::istream& in, const std::string& source);
-
-// A book's title when only its index URL is known: the URL's last path component
-// ("https://site/book/12/" gives "12"), which names the book's directory.
-std::string titleFromIndexUrl(const std::string& url);
 
 }  // namespace nc::cli

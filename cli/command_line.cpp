@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <utility>
 
 #include "cli/categories_command_options.h"
+#include "cli/closest_name.h"
 #include "cli/crawl_command_options.h"
 #include "cli/download_command_options.h"
 #include "cli/exit_status.h"
@@ -53,17 +55,46 @@ using CommandList = std::vector<const CommandOptions*>;
 
 // The program's own flags and help, before its commands are declared.
 void describeProgram(CLI::App& app) {
-  app.set_version_flag("--version", versionText(), "Print the version and exit");
+  app.set_version_flag("-V,--version", versionText(), "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.require_subcommand(1);
   app.footer(kMainFooter);
   app.get_formatter()->column_width(kHelpColumnWidth);
 }
 
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
 bool isCommand(const CLI::App& app, const std::string& word) {
-  const std::vector<const CLI::App*> commands = app.get_subcommands({});
-  return std::any_of(commands.begin(), commands.end(),
-                     [&word](const CLI::App* command) { return command->get_name() == word; });
+  const std::vector<std::string> names = commandNames(app);
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+// The option names ("--dir", "-h") of `level` and of the levels above it.
+std::vector<std::string> optionNames(const CLI::App* level) {
+  std::vector<std::string> names;
+  for (; level != nullptr; level = level->get_parent()) {
+    for (const CLI::Option* option : level->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+  }
+  return names;
+}
+
+// The first argument that has the form of an option ("--name", "--name=value", "-x") and is not
+// one of `names`; empty when there is none. Arguments after "--" are no options.
+std::string unknownOption(const std::vector<std::string>& arguments, const std::vector<std::string>& names) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument.size() < 2 || argument[0] != '-' || std::isdigit(static_cast<unsigned char>(argument[1]))) continue;
+    const std::string name = argument.substr(0, argument.find('='));
+    if (std::find(names.begin(), names.end(), name) == names.end()) return name;
+  }
+  return {};
 }
 
 // The usage error `message`, and where to read about the options of `command` ("novel-crawler-cli
@@ -76,8 +107,16 @@ ParsedCommandLine refused(const std::string& command, const std::string& message
 }
 
 // A first argument that is neither an option nor a command.
-ParsedCommandLine notACommand(const std::string& word) {
-  return refused(kProgram, "\"" + word + "\" is not a command: use " + kCommands);
+ParsedCommandLine notACommand(const CLI::App& app, const std::string& word) {
+  return refused(kProgram,
+                 "\"" + word + "\" is not a command" + didYouMean(word, commandNames(app)) + ": use " + kCommands);
+}
+
+// The deepest command (or action) the parse chose; the program itself when it chose none.
+const CLI::App* chosenCommand(const CLI::App& app) {
+  const CLI::App* level = &app;
+  while (!level->get_subcommands().empty()) level = level->get_subcommands().front();
+  return level;
 }
 
 // `message` as the usage error of the command the parse chose (and of its action, for a command
@@ -116,6 +155,42 @@ ParsedCommandLine helpFor(CLI::App& app, const std::string& topic, const Command
   return usageError(app, "help: \"" + topic + "\" is not a command: use " + kCommands);
 }
 
+// An option the chosen command does not have, named with the closest one it has.
+ParsedCommandLine unknownOptionError(const CLI::App& app, const std::string& option) {
+  return usageError(app, "unknown option " + option + didYouMean(option, optionNames(chosenCommand(app))));
+}
+
+// The word after `command` in `arguments` when `command` has actions and the word is none of
+// them; empty otherwise.
+std::string unknownAction(const CLI::App& command, const std::vector<std::string>& arguments) {
+  const std::vector<std::string> actions = commandNames(command);
+  if (actions.empty()) return {};
+  const auto named = std::find(arguments.begin(), arguments.end(), command.get_name());
+  if (named == arguments.end() || named + 1 == arguments.end() || (named + 1)->starts_with("-")) return {};
+  const std::string& word = *(named + 1);
+  return std::find(actions.begin(), actions.end(), word) == actions.end() ? word : std::string();
+}
+
+// A parse that failed. An unknown option or action is named first, with the closest there is (it
+// is the likely cause of whatever else the parser says); else the parser's own message.
+ParsedCommandLine parseFailure(const CLI::App& app, const std::vector<std::string>& arguments,
+                               const CLI::ParseError& error) {
+  const CLI::App* command = chosenCommand(app);
+  if (command != &app) {
+    if (const std::string option = unknownOption(arguments, optionNames(command)); !option.empty())
+      return unknownOptionError(app, option);
+    if (const std::string action = unknownAction(*command, arguments); !action.empty()) {
+      const std::vector<std::string> actions = commandNames(*command);
+      std::string list;
+      for (std::size_t i = 0; i < actions.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == actions.size() ? " or " : ", ") + actions[i];
+      return usageError(app, "\"" + action + "\" is not an action of " + command->get_name() +
+                                 didYouMean(action, actions) + ": use " + list);
+    }
+  }
+  return usageError(app, error.what());
+}
+
 ParsedCommandLine toRun(const CLI::App& app, Result<Command> command) {
   if (!command.isOk()) return usageError(app, command.reason());
   ParsedCommandLine parsed;
@@ -146,7 +221,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   help->add_option("COMMAND", helpTopic, "A command");
 
   if (!arguments.empty() && !arguments[0].starts_with("-") && !isCommand(app, arguments[0])) {
-    return notACommand(arguments[0]);
+    return notACommand(app, arguments[0]);
+  }
+  if (!arguments.empty()) {
+    const std::string option = unknownOption({arguments[0]}, optionNames(&app));
+    if (!option.empty()) return unknownOptionError(app, option);
   }
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them back to front
   try {
@@ -156,7 +235,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   } catch (const CLI::CallForVersion& call) {
     return printed(app, call);
   } catch (const CLI::ParseError& error) {
-    return usageError(app, error.what());
+    return parseFailure(app, arguments, error);
   }
   if (const Status given = single.check(); !given.isOk()) return usageError(app, given.reason());
   if (help->parsed()) return helpFor(app, helpTopic, commands);

@@ -35,14 +35,16 @@ struct CrawlCommand {
 struct DownloadCommand {
   std::string siteProfile;  // the site profile file; empty = the one each book was downloaded with, else the built-in
   std::string directory;
-  std::string listPath;  // "-" = standard input; empty when a URL is given
-  std::string url;
-  std::string title;  // for the URL; empty = its last path component
+  std::string listPath;                 // "-" = standard input; empty when a URL is given
+  std::string url;                      // with listPath empty too: the books of the directory's library are updated
+  std::vector<std::string> bookTitles;  // of the library's books, the ones to update; empty = all
+  std::string title;                    // for the URL; empty = its last path component
   bool pooled = false;
   int minThreads = 0;
   int maxThreads = 0;
   bool merge = false;
   bool numbered = false;
+  bool refetchEdited = false;  // chapter files edited since they were written are fetched again
   std::vector<ExportFormat> exports;
   bool json = false;
   SiteSettings site;  // how the site is spoken to; its origin is filled in by the command

@@ -2,11 +2,8 @@
 
 #include <sys/resource.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "catalogue/book_list.h"
 #include "cli/download_report.h"
+#include "cli/download_sources.h"
 #include "cli/download_watcher.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
@@ -31,34 +29,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{250};
 
-// The books the command names: its one URL, or the books of its list.
-// The title the download directory's library gives the book at `url`; empty when it holds none.
-std::string libraryTitle(const std::string& directory, const std::string& url) {
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::path(directory) / BookLibrary::kFileName, error)) return {};
-  Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
-  if (!library.isOk()) return {};
-  Result<std::optional<LibraryBook>> book = (*library)->findBook(url);
-  return book.isOk() && *book ? (*book)->title : std::string();
-}
-
-Result<std::vector<SourceBook>> booksToDownload(const DownloadCommand& command) {
-  if (!command.url.empty()) {
-    // A book the library holds keeps its title; a profile's book page names a new book; the
-    // bundled site's does not.
-    std::string title = command.title.empty() ? libraryTitle(command.directory, command.url) : command.title;
-    if (title.empty() && command.siteProfile.empty()) title = titleFromIndexUrl(command.url);
-    return std::vector<SourceBook>{SourceBook{command.url, {}, title, {}}};
-  }
-  if (command.listPath == "-") return readBookList(std::cin, "standard input");
-  std::ifstream file(command.listPath);
-  if (!file) {
-    const int error = errno;
-    return Status::fromErrno("cannot read the list " + command.listPath, error);
-  }
-  return readBookList(file, command.listPath);
-}
-
 DownloadRequest requestFor(const DownloadCommand& command) {
   DownloadRequest request;
   // The directory exactly as given; a relative one is taken against the working directory.
@@ -70,6 +40,7 @@ DownloadRequest requestFor(const DownloadCommand& command) {
   }
   request.mergeChapters = command.merge;
   request.numberChapterFiles = command.numbered;
+  request.refetchEditedFiles = command.refetchEdited;
   return request;
 }
 
@@ -207,7 +178,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   const Result<std::vector<SourceBook>> sources = booksToDownload(command);
   if (!sources.isOk()) {
     console.report(sources.reason());
-    return kExitUsage;
+    return updatesLibrary(command) ? kExitFailures : kExitUsage;
   }
   BookList books;
   for (const SourceBook& source : *sources) books.appendBook(source);

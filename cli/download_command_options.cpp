@@ -12,11 +12,16 @@ namespace {
 const char* const kDownloadFooter =
     R"(A list holds one book a line: the crawl's TSV or JSON lines, or just an index URL (the book's
 title is then its last path component). Blank lines and lines starting with "#" are skipped.
+Without --list and --url, every book of the directory's library is updated (new chapters, failed
+ones, files deleted since), or with --book only the books of those titles.
+
 Run the same download again to resume, update or retry: the directory's library knows what is
-there. --numbered puts each chapter's position in front of its file name ("0001 第一章 开始.txt");
-a chapter keeps the name it was first given. With --site, the books are read as the site profile
-says (see "site --help"), and the library remembers it: a later run without --site reads each
-book as it was read before. With --site and --url, the book's page names the book.
+there. A chapter file edited since it was written is kept as it is and reported ("kept: ..."),
+unless --refetch-edited. --numbered puts each chapter's position in front of its file name
+("0001 第一章 开始.txt"); a chapter keeps the name it was first given. With --site, the books are
+read as the site profile says (see "site --help"), and the library remembers it: a later run
+without --site reads each book as it was read before. With --site and --url, the book's page
+names the book.
 
 When it ends, each book is one line on standard output: TITLE<tab>STATUS, the status as the
 window's book list shows it; then one summary line. With --json, the same as one JSON document:
@@ -35,6 +40,10 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
   list_ = single.add(download, "--list", given_.listPath, "The books to download, one a line (\"-\" = standard input)")
               ->type_name("FILE");
   url_ = single.add(download, "--url", given_.url, "One book, by its index page's URL")->type_name("URL");
+  download
+      ->add_option("--book", given_.bookTitles,
+                   "Without --list and --url: only the library's book of this title (repeatable)")
+      ->type_name("TITLE");
   title_ =
       single
           .add(download, "--title", given_.title, "The book's title for --url (default: the URL's last path component)")
@@ -49,6 +58,8 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
                     ->type_name("MIN:MAX");
   download->add_flag("--merge", given_.merge, "One file per book instead of one per chapter");
   download->add_flag("--numbered", given_.numbered, "Chapter positions in front of new chapter file names");
+  download->add_flag("--refetch-edited", given_.refetchEdited,
+                     "Chapter files edited since they were written are fetched again (default: kept)");
   download
       ->add_option("--format", formats_,
                    "Also export the downloaded books when the download ends: " + exportFormatList() + " (repeatable)")
@@ -62,8 +73,10 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
 }
 
 Status DownloadCommandOptions::checkChoices() const {
-  if (list_->count() == 0 && url_->count() == 0) return Status::failure("download needs --list FILE or --url URL");
   if (list_->count() > 0 && url_->count() > 0) return Status::failure("--list and --url exclude each other: give one");
+  if (!given_.bookTitles.empty() && (list_->count() > 0 || url_->count() > 0)) {
+    return Status::failure("--book picks books of the library to update; --list and --url name their own");
+  }
   if (title_->count() > 0 && url_->count() == 0) {
     return Status::failure("--title names the book of --url; a list names its own books");
   }
@@ -74,6 +87,10 @@ Status DownloadCommandOptions::checkChoices() const {
     if (option->count() > 0 && option->as<std::string>().empty()) {
       return Status::failure(option->get_name() + ": the value is empty");
     }
+  }
+  if (url_->count() > 0) {
+    if (const Result<std::string> url = readHttpUrl(given_.url); !url.isOk())
+      return optionFailure("--url", url.status());
   }
   return checkDirectory(given_.directory);
 }

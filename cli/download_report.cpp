@@ -49,6 +49,9 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   book["failed"] = outcome.counts.failed;
   book["withoutText"] = outcome.counts.withoutText;
   book["kept"] = outcome.counts.kept;
+  boost::json::array editedKept;
+  for (const std::string& file : outcome.editedKept) editedKept.emplace_back(file);
+  book["editedKept"] = std::move(editedKept);
   book["indexFailure"] =
       outcome.indexFailure.empty() ? boost::json::value(nullptr) : boost::json::value(outcome.indexFailure);
   book["fileFailure"] =

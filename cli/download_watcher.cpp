@@ -21,7 +21,12 @@ void DownloadWatcher::bookStarted(const BookStartedEvent& event) {
       outcomes_[event.row].started = true;
       outcomes_[event.row].title = event.title;
       outcomes_[event.row].indexFailure = event.indexFailed ? event.failure : std::string();
+      outcomes_[event.row].editedKept = event.editedKept;
     }
+  }
+  for (const std::string& file : event.editedKept) {
+    tell(failures_, "kept: " + titleOf(event.row) + ": " + escapeField(file) +
+                        ": edited since it was written (--refetch-edited fetches the site's text again)");
   }
   if (!event.failure.empty()) {
     const std::string what = event.indexFailed ? "index page " + textToUtf8(books_.cell(event.row, kColumnUrl))

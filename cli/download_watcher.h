@@ -27,6 +27,7 @@ struct BookOutcome {
   std::string fileFailure;                    // why its directory or merged file failed; empty when neither did
   std::vector<UnrecordedChapter> unrecorded;  // written, then lost by the library: failed
   std::string title;                          // as the library keeps it, once started: the list's, else its page's
+  std::vector<std::string> editedKept;        // chapter files kept as the reader edited them
 };
 
 class DownloadWatcher : public BookStatusWriter {

@@ -91,7 +91,13 @@ Result<SiteSettings> NetworkOptions::read() const {
     if (!rate.isOk()) return optionFailure("--max-rate", rate.status());
     site.traffic.maxRequestsPerSecond = *rate;
   }
-  site.proxy = proxyOption_->count() > 0 ? ProxyConfig::everywhere(proxy_) : ProxyConfig::fromEnvironment();
+  if (proxyOption_->count() > 0) {
+    const Result<std::string> proxy = readProxyUrl(proxy_);
+    if (!proxy.isOk()) return optionFailure("--proxy", proxy.status());
+    site.proxy = ProxyConfig::everywhere(*proxy);
+  } else {
+    site.proxy = ProxyConfig::fromEnvironment();
+  }
   return site;
 }
 

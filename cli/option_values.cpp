@@ -1,9 +1,15 @@
 #include "cli/option_values.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+
+#include "web/url_parts.h"
 
 namespace nc::cli {
 namespace {
@@ -67,6 +73,30 @@ Result<double> readRequestRate(const std::string& text, double most) {
                            shortDecimal(most) + " (\"N\" or \"N/s\")");
   }
   return value;
+}
+
+Result<std::string> readHttpUrl(const std::string& text) {
+  const bool http = text.starts_with("http://") || text.starts_with("https://");
+  if (!http || !parseHttpUrl(text).valid()) return Status::failure(quoted(text) + " is not an http(s) URL");
+  return text;
+}
+
+Result<std::string> readProxyUrl(const std::string& text) {
+  if (text.empty()) return text;
+  static constexpr std::array<std::string_view, 6> kSchemes = {"http",    "https",  "socks4",
+                                                               "socks4a", "socks5", "socks5h"};
+  const std::size_t separator = text.find("://");
+  std::string scheme = separator == std::string::npos ? "http" : text.substr(0, separator);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (std::find(kSchemes.begin(), kSchemes.end(), scheme) == kSchemes.end()) {
+    return Status::failure(quoted(text) + ": \"" + scheme + "\" is not a proxy scheme: use " + kProxySchemes);
+  }
+  std::string_view place(text);
+  if (separator != std::string::npos) place.remove_prefix(separator + 3);
+  place = place.substr(0, place.find('/'));
+  if (const std::size_t at = place.rfind('@'); at != std::string_view::npos) place.remove_prefix(at + 1);
+  if (place.empty() || place.front() == ':') return Status::failure(quoted(text) + " names no proxy host");
+  return text;
 }
 
 Result<ExportFormat> readExportFormat(const std::string& text) {

@@ -24,6 +24,14 @@ Result<long> readWholeNumber(const std::string& text, long least, long most, con
 // Requests a second: "N" or "N/s", a decimal number above 0 and at most `most`.
 Result<double> readRequestRate(const std::string& text, double most);
 
+// An absolute http:// or https:// URL with a host, as given.
+Result<std::string> readHttpUrl(const std::string& text);
+
+// A proxy as curl takes it: "[SCHEME://][USER:PASSWORD@]HOST[:PORT]", the scheme one of
+// kProxySchemes (none = http); "" = no proxy.
+Result<std::string> readProxyUrl(const std::string& text);
+inline constexpr const char* kProxySchemes = "http, https, socks4, socks4a, socks5 or socks5h";
+
 // An export format by its name, as exportFormatList lists them.
 Result<ExportFormat> readExportFormat(const std::string& text);
 

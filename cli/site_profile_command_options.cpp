@@ -1,8 +1,8 @@
 #include "cli/site_profile_command_options.h"
 
+#include "cli/option_values.h"
 #include "cli/site_profile_file.h"
 #include "site/url_shape.h"
-#include "web/url_parts.h"
 
 namespace nc::cli {
 namespace {
@@ -45,14 +45,10 @@ the check is. At most 20 pages are asked for.
 Exit status 0 when the profile still reads the book, 1 when it does not (or FILE cannot be read as
 a profile), 2 for a usage error.)";
 
-bool isHttpUrl(const std::string& url) {
-  const bool http = url.starts_with("http://") || url.starts_with("https://");
-  return http && parseHttpUrl(url).valid();
-}
-
 // Ok when `url` is an absolute http(s) URL with a host.
 Status checkBookUrl(const std::string& url) {
-  if (!isHttpUrl(url)) return Status::failure("BOOK_URL: \"" + url + "\" is not an http(s) URL of a book page");
+  if (!readHttpUrl(url).isOk())
+    return Status::failure("BOOK_URL: \"" + url + "\" is not an http(s) URL of a book page");
   return Status::ok();
 }
 
@@ -87,7 +83,7 @@ Result<Command> SiteProfileCommandOptions::readLearn() const {
   command.action = SiteProfileAction::learn;
   if (Status url = checkBookUrl(learnUrl_); !url.isOk()) return url;
   if (outFile_.empty()) return Status::failure("--out: the file name must not be empty");
-  if (!catalogueUrl_.empty() && !isHttpUrl(catalogueUrl_)) {
+  if (!catalogueUrl_.empty() && !readHttpUrl(catalogueUrl_).isOk()) {
     return Status::failure("--catalogue: \"" + catalogueUrl_ + "\" is not an http(s) URL of a listing page");
   }
   if (Status site = learnSite_->readInto(command); !site.isOk()) return site;

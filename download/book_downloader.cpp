@@ -14,6 +14,7 @@
 #include "download/chapter_file_names.h"
 #include "download/directory_creation.h"
 #include "download/index_look_ahead.h"
+#include "download/index_url_title.h"
 #include "download/pooled_chapters.h"
 #include "download/safe_file_name.h"
 #include "download/site_pages.h"
@@ -62,6 +63,7 @@ struct BookDownloader::Book {
   std::vector<LibraryChapter> chapters;
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
+  std::vector<std::string> editedKept;            // file names of chapters kept as edited since written
   std::shared_ptr<PooledChapters::Batch> pooled;  // pooled mode: the chapters to fetch, once posted
 
   Mutex mutex;                                 // guards everything below, and the book's files
@@ -91,6 +93,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       directory_(absoluteDirectory(request.directory)),
       mergeChapters_(request.mergeChapters),
       numberChapterFiles_(request.numberChapterFiles),
+      refetchEditedFiles_(request.refetchEditedFiles),
       options_(std::move(options)),
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
@@ -318,6 +321,7 @@ BookSource BookDownloader::describeBook(Book& book, const SiteReading& reading, 
     return listed.empty() ? std::move(fromIndex) : listed;
   };
   source.title = listedOr(kColumnTitle, index.title);
+  if (source.title.empty()) source.title = titleFromIndexUrl(source.sourceUrl);
   source.author = listedOr(kColumnAuthor, index.author);
   source.intro = listedOr(kColumnIntro, index.intro);
   source.directoryName = safeFileNameFromUtf8(source.title, std::to_string(book.row));
@@ -360,6 +364,7 @@ void BookDownloader::reportStarted(const Book& book, const BookIndex& index) {
   started.chapters = book.chapters.size();
   started.newChapters = book.newChapters;
   started.alreadyThere = book.alreadyThere;
+  started.editedKept = book.editedKept;
   started.indexFailed = book.indexFailed;
   started.linksRefused = book.linksRefused;
   started.refusal = book.refusal;
@@ -383,11 +388,19 @@ void BookDownloader::planChapters(Book& book) {
     } else if (chapter.state == ChapterState::written && !chapter.fileName.empty()) {
       // Written by an earlier run: there while its file still holds exactly what was written.
       // A file of the recorded size and modification time is taken as untouched (as rsync and
-      // git do); any other is read and checked against the recorded checksum.
+      // git do); any other is read and checked against the recorded checksum. A file that holds
+      // something else was edited by the reader: kept unless asked otherwise. A missing one is
+      // written again.
       const std::filesystem::path path = book.directory / textFileName(chapter.fileName);
-      there = fileSystem_.stampOf(path, stamp).isOk() && stamp.size == chapter.bytes &&
-              (stamp.modified == chapter.fileModified ||
-               (fileSystem_.readWholeFile(path, bytes).isOk() && libraryChecksum(bytes) == chapter.checksum));
+      if (fileSystem_.stampOf(path, stamp).isOk()) {
+        there = stamp.size == chapter.bytes &&
+                (stamp.modified == chapter.fileModified ||
+                 (fileSystem_.readWholeFile(path, bytes).isOk() && libraryChecksum(bytes) == chapter.checksum));
+        if (!there && !refetchEditedFiles_) {
+          book.editedKept.push_back(textFileName(chapter.fileName));
+          there = true;
+        }
+      }
     }
     if (there) {
       ++book.alreadyThere;

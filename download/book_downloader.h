@@ -141,6 +141,7 @@ class BookDownloader {
   const std::filesystem::path directory_;
   const bool mergeChapters_;
   const bool numberChapterFiles_;
+  const bool refetchEditedFiles_;
   const DownloadJobOptions options_;
   FileSystem& fileSystem_;
   DownloadObserver noObserver_;

@@ -4,11 +4,23 @@
 #include <string_view>
 #include <utility>
 
+#include "site/page_extractor.h"
 #include "site/profile_fetch.h"
 #include "text/code_page.h"
 
 namespace nc {
 namespace {
+
+// What the bundled site's index page names its book: the page's <title> and its
+// og:novel:author tag, as a reader sees them (character references decoded). Left empty when
+// the page does not say.
+void readBookNames(const std::string& url, std::string_view page, BookIndex& index) {
+  const Result<ProfilePage> parsed = ProfilePage::parse(url, page);
+  if (!parsed.isOk()) return;
+  const Extractor title = CssQuery{"head > title", ""};
+  const Extractor author = MetaTag{"og:novel:author"};
+  (void)readOptionalPieces({{title, "title", index.title}, {author, "author", index.author}}, *parsed, parsed->root());
+}
 
 class BundledSiteReader final : public BookSiteReader {
  public:
@@ -18,6 +30,7 @@ class BundledSiteReader final : public BookSiteReader {
     const IndexPage page = readIndexPageUtf8(reply.body.view());
     BookIndex index;
     index.outcome = reply.outcome;
+    if (reply.ok()) readBookNames(url, reply.body.view(), index);
     index.chapterTotal = textToUtf8(page.chapterTotal);
     std::set<std::string_view> listed;
     for (const Text& link : page.chapterLinks) {

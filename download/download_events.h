@@ -28,6 +28,9 @@ struct BookStartedEvent {
   std::size_t chapters = 0;      // chapters the index page links (a link listed twice counts once)
   std::size_t newChapters = 0;   // of them, links the library did not know before
   std::size_t alreadyThere = 0;  // of them, chapters written by an earlier run and still intact
+  // Of those, the chapter files changed since they were written (edited by the reader), kept as
+  // they are: their file names.
+  std::vector<std::string> editedKept;
   bool indexFailed = false;      // the index page could not be loaded at all
   std::string failure;           // why the index page or the book's directory failed (UTF-8); empty if neither
   std::size_t linksRefused = 0;  // index links skipped because they lead off the site (not in `chapters`)

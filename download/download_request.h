@@ -33,6 +33,9 @@ struct DownloadRequest {
   // Chapter files newly named get their position in front ("0001 第一章 开始"), so that a plain
   // listing sorts them in reading order; names already given are kept.
   bool numberChapterFiles = false;
+  // A chapter file changed since it was written (the reader edited it) is kept as it is, and
+  // reported; with this set it is fetched and written again instead.
+  bool refetchEditedFiles = false;
 };
 
 // An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;

@@ -41,16 +41,16 @@ TEST(BookListIoTest, TsvLineHasFiveFieldsInUtf8) {
             "{\"index\":\"3\",\"url\":\"u\",\"author\":\"a\",\"title\":\"t\",\"intro\":\"i\"}");
 }
 
-TEST(BookListIoTest, APlainListOfIndexUrlsNamesEachBookAfterItsUrl) {
+// The book's page names each book (or, failing that, its URL).
+TEST(BookListIoTest, APlainListOfIndexUrlsGivesBooksWithoutTitles) {
   std::stringstream stream("https://s/book/12/\n  http://s:8080/b/书名  \r\n# a comment\nhttps://s/book/7?x=1\n");
   const auto books = readBookList(stream, "list");
   ASSERT_TRUE(books.isOk()) << books.reason();
   ASSERT_EQ(books->size(), 3u);
   EXPECT_EQ((*books)[0].url, "https://s/book/12/");
-  EXPECT_EQ((*books)[0].title, "12");
   EXPECT_EQ((*books)[1].url, "http://s:8080/b/书名");
-  EXPECT_EQ((*books)[1].title, "书名");
-  EXPECT_EQ((*books)[2].title, "7");
+  EXPECT_EQ((*books)[2].url, "https://s/book/7?x=1");
+  for (const SourceBook& book : *books) EXPECT_EQ(book.title, "") << book.url;
 }
 
 TEST(BookListIoTest, UnreadableLinesAreReportedBySourceAndNumber) {

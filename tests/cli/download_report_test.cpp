@@ -25,8 +25,8 @@ class DownloadReportTest : public ::testing::Test {
     books_.setCell(1, kColumnStatus, utf8ToText("此小说已被删除或无法下载"));
     end_.books = &books_;
     end_.outcomes.resize(3);
-    end_.outcomes[0] = {true, true, counts, "", "", {}, ""};
-    end_.outcomes[1] = {true, true, {}, "HTTP 404", "", {}, ""};
+    end_.outcomes[0] = {true, true, counts, "", "", {}, "", {}};
+    end_.outcomes[1] = {true, true, {}, "HTTP 404", "", {}, "", {}};
     BookTally first;
     first.book.sourceUrl = "https://s/book/1/";
     first.book.title = "第一本";

@@ -101,7 +101,7 @@ class LibraryResumeTest : public ::testing::TestWithParam<bool> {
   std::atomic<bool> cancel_{false};
 };
 
-TEST_P(LibraryResumeTest, ARerunFetchesOnlyWhatIsMissingEditedOrFailed) {
+TEST_P(LibraryResumeTest, ARerunFetchesWhatIsMissingOrFailedAndKeepsEditedFiles) {
   site_.setPage("/b/", indexPage("4", links("/b/", 4)));
   setChapters("/b/", 4);
   site_.failFirst("/b/3", 3);  // fails all three tries of the first run
@@ -112,20 +112,29 @@ TEST_P(LibraryResumeTest, ARerunFetchesOnlyWhatIsMissingEditedOrFailed) {
 
   std::filesystem::remove(bookDir("书/第1章.txt"));
   std::ofstream(bookDir("书/第2章.txt"), std::ios::app) << "edited";
+  const std::string edited = readFile(bookDir("书/第2章.txt"));
   const DownloadSummary second = download();
-  EXPECT_EQ(second.chaptersWritten, 3u);
-  EXPECT_EQ(second.chaptersAlreadyThere, 1u);
+  EXPECT_EQ(second.chaptersWritten, 2u);
+  EXPECT_EQ(second.chaptersAlreadyThere, 2u);  // the intact file and the edited one
   EXPECT_EQ(second.chaptersFailed, 0u);
   EXPECT_EQ(site_.hits("/b/1"), 2u);
-  EXPECT_EQ(site_.hits("/b/2"), 2u);
+  EXPECT_EQ(site_.hits("/b/2"), 1u);  // edited by the reader: kept, not fetched
   EXPECT_EQ(site_.hits("/b/3"), 4u);
   EXPECT_EQ(site_.hits("/b/4"), 1u);  // intact: not fetched again
-  EXPECT_EQ(readFile(bookDir("书/第2章.txt")), gbk("\r\n\r\n正文2"));
-  EXPECT_EQ(status(0), "当前下载：4 / 4 章节总数（新下载 3 章，已有 1 章）");
+  EXPECT_EQ(readFile(bookDir("书/第2章.txt")), edited);
+  EXPECT_EQ(status(0), "当前下载：4 / 4 章节总数（新下载 2 章，已有 2 章）");
 
+  // Asked to, the site's text replaces the edit.
+  request_.refetchEditedFiles = true;
   const DownloadSummary third = download();
-  EXPECT_EQ(third.chaptersWritten, 0u);
-  EXPECT_EQ(third.chaptersAlreadyThere, 4u);
+  EXPECT_EQ(third.chaptersWritten, 1u);
+  EXPECT_EQ(third.chaptersAlreadyThere, 3u);
+  EXPECT_EQ(site_.hits("/b/2"), 2u);
+  EXPECT_EQ(readFile(bookDir("书/第2章.txt")), gbk("\r\n\r\n正文2"));
+
+  const DownloadSummary fourth = download();
+  EXPECT_EQ(fourth.chaptersWritten, 0u);
+  EXPECT_EQ(fourth.chaptersAlreadyThere, 4u);
   EXPECT_EQ(site_.hits("/b/4"), 1u);
   EXPECT_EQ(status(0), "当前下载：4 / 4 章节总数（新下载 0 章，已有 4 章）");
 }

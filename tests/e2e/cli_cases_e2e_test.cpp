@@ -117,7 +117,7 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
   const std::string dir = temp.path() + "/books";
   const auto entries = site->content().listing(kSortId, 1);
   const int blocked = entries[1].bookId;
-  const std::string blockedName = std::to_string(blocked);  // a URL list names a book after its URL
+  const std::string blockedName = entries[1].title;  // a URL list's book is named by its page
   // Chapters 2 and 5 of the second book cannot be written: a directory holds each one's name.
   for (int chapter : {2, 5}) {
     const std::string name = safeFileName(utf8ToText(site->content().chapterTitle(blocked, chapter)), "x");
@@ -177,7 +177,7 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
   EXPECT_EQ(lines.errors, "");  // --quiet: no failure lines
   const std::vector<std::string> output = linesOf(lines.output);
   ASSERT_EQ(output.size(), 4u) << lines.output;
-  EXPECT_EQ(output[0], std::to_string(entries[0].bookId) + "\t当前下载：6 / 6 章节总数（新下载 0 章，已有 6 章）");
+  EXPECT_EQ(output[0], entries[0].title + "\t当前下载：6 / 6 章节总数（新下载 0 章，已有 6 章）");
   EXPECT_EQ(output[1], blockedName + "\t当前下载：6 / 6 章节总数（新下载 0 章，已有 4 章）（2 章下载失败）");
   EXPECT_EQ(output[2], "999999\t此小说已被删除或无法下载");
   const testing::DownloadCounts counts = testing::summaryCounts(output[3]);

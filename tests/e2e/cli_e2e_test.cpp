@@ -56,7 +56,9 @@ TEST(CliE2eTest, FailuresShowInTheExitStatus) {
   site->stop();
   EXPECT_EQ(runCli(site->origin(), {"crawl", "0"}).exitCode, 3);
   EXPECT_EQ(runCli(site->origin(), {"crawl", "99"}).exitCode, 2);
-  EXPECT_EQ(runCli(site->origin(), {"download", "--dir", "x"}).exitCode, 2);
+  EXPECT_EQ(runCli(site->origin(), {"download", "--dir", "x", "--url", "notaurl"}).exitCode, 2);
+  EXPECT_EQ(runCli(site->origin(), {"download", "--dir", temp.path() + "/none"}).exitCode, 1);  // no library to update
+  EXPECT_FALSE(std::filesystem::exists(temp.path() + "/none"));
   EXPECT_EQ(runCli(site->origin(), {"status"}).exitCode, 2);
   EXPECT_EQ(runCli(site->origin(), {"status", "--dir", temp.path(), "--json"}).exitCode, 2);
 }

@@ -93,5 +93,27 @@ TEST(ExportE2eTest, ATitleCodePage936CannotHoldIsKeptAsSent) {
   EXPECT_NE(text.find(author), std::string::npos);
 }
 
+// A book downloaded by its URL alone takes its title and author from its page: its directory,
+// the library and the export are named as a list would have named it.
+TEST(ExportE2eTest, ABookDownloadedByUrlIsNamedByItsPage) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const demo::ListingEntry book = site->content().listing(kSortId, 1)[0];
+  const std::string dir = temp.path() + "/books";
+
+  const CliRun downloaded = runCli(site->origin(), {"download", "--url", site->origin() + book.urlList, "--dir", dir});
+  ASSERT_EQ(downloaded.exitCode, 0) << downloaded.errors;
+  EXPECT_EQ(downloaded.output.rfind(book.title + "\t", 0), 0u) << downloaded.output;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/" + book.title));
+
+  const CliRun exported = runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+  const std::string text = testing::readFile(dir + "/" + book.title + "/" + book.title + ".utf8.txt");
+  EXPECT_EQ(text.rfind(book.title, 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find(book.author), std::string::npos) << text.substr(0, 200);
+}
+
 }  // namespace
 }  // namespace nc

@@ -51,11 +51,28 @@ class RerunE2eTest : public ::testing::TestWithParam<RerunMode> {
     ASSERT_EQ(testing::filesBelow(dir_), expected());
   }
 
-  CliRun download() {
-    std::vector<std::string> arguments{"download", "--list", list_, "--dir", dir_, "--retry-pause", "1"};
+  CliRun download() { return run({"--list", list_}); }
+
+  // The download command over the directory with `books` (a list, or none for an update).
+  CliRun run(std::vector<std::string> books) {
+    std::vector<std::string> arguments{"download", "--dir", dir_, "--retry-pause", "1"};
+    arguments.insert(arguments.end(), books.begin(), books.end());
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
     return runCli(site_->origin(), arguments);
   }
+
+  // The site again on its port, every book with `added` more chapters.
+  void growSite(int added, std::map<int, int> grownBooks = {}) {
+    const int port = site_->port();
+    site_->stop();
+    demo::SiteOptions grown = siteOptions();
+    grown.content.addedChapters = added;
+    grown.content.grownBooks = std::move(grownBooks);
+    site_ = testing::restartDemoSite(grown, port);
+    ASSERT_TRUE(site_);
+  }
+
+  std::uint64_t indexRequests() const { return site_->stats().requests[static_cast<int>(demo::RequestKind::index)]; }
 
   std::map<std::string, std::string> expected() const {
     return testing::expectedFiles(*site_, kSortId, kBooks, GetParam().merged);
@@ -75,13 +92,8 @@ TEST_P(RerunE2eTest, AfterTheSiteGrewOnlyTheNewChaptersAreFetched) {
   constexpr int kAdded = 2;  // every book
   constexpr int kGrown = 3;  // the second book, more again
   const int grownBook = site_->content().listing(kSortId, 1)[1].bookId;
-  const int port = site_->port();
-  site_->stop();
-  demo::SiteOptions grown = siteOptions();
-  grown.content.addedChapters = kAdded;
-  grown.content.grownBooks = {{grownBook, kGrown}};
-  site_ = testing::restartDemoSite(grown, port);
-  ASSERT_TRUE(site_);
+  growSite(kAdded, {{grownBook, kGrown}});
+  if (HasFatalFailure()) return;
 
   const CliRun update = download();
   EXPECT_EQ(update.exitCode, 0) << update.errors;
@@ -102,13 +114,44 @@ TEST_P(RerunE2eTest, AfterTheSiteGrewOnlyTheNewChaptersAreFetched) {
   EXPECT_EQ(report.books[2].counts, "8/0/8");
 }
 
+// Without a list the library's books are updated: with --book only those, then all the rest.
+TEST_P(RerunE2eTest, AnUpdateWithoutAListFetchesTheNewChaptersOfTheLibrarysBooks) {
+  constexpr int kAdded = 2;
+  const demo::ListingEntry second = site_->content().listing(kSortId, 1)[1];
+  growSite(kAdded);
+  if (HasFatalFailure()) return;
+
+  const CliRun one = run({"--book", second.title});
+  EXPECT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(indexRequests(), 1u);
+  EXPECT_EQ(chapterRequests(), static_cast<std::uint64_t>(kAdded));
+  EXPECT_EQ(testing::summaryCounts(one.output).written, kAdded);
+  EXPECT_EQ(one.output.rfind(second.title + "\t", 0), 0u) << one.output;
+
+  const CliRun all = run({});
+  EXPECT_EQ(all.exitCode, 0) << all.errors;
+  EXPECT_EQ(indexRequests(), 1u + kBooks);
+  EXPECT_EQ(chapterRequests(), static_cast<std::uint64_t>(kAdded) * kBooks);
+  const testing::DownloadCounts counts = testing::summaryCounts(all.output);
+  EXPECT_EQ(counts.written, static_cast<long>(kAdded) * (kBooks - 1));
+  EXPECT_EQ(counts.alreadyThere, static_cast<long>(kChaptersPerBook) * kBooks + kAdded);
+  EXPECT_EQ(testing::filesBelow(dir_), expected());
+
+  const CliRun unknown = run({"--book", "no such book"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.errors.find("no book titled no such book in the library of " + dir_), std::string::npos)
+      << unknown.errors;
+}
+
 // What a user (or a bad disk) may do to a file between two runs.
 struct Damage {
   const char* what;
   std::function<void(const std::string& path)> apply;
 };
 
-TEST_P(RerunE2eTest, DeletedOrEditedFilesComeBackByteForByte) {
+// A deleted chapter file comes back byte for byte; one the reader edited is kept and reported,
+// until --refetch-edited asks for the site's text. A merged file is made again from the library.
+TEST_P(RerunE2eTest, DeletedFilesComeBackAndEditedOnesAreKeptUnlessAsked) {
   const Damage damages[] = {
       {"deleted", [](const std::string& path) { std::filesystem::remove(path); }},
       {"one byte changed, same size",
@@ -132,17 +175,36 @@ TEST_P(RerunE2eTest, DeletedOrEditedFilesComeBackByteForByte) {
     damages[damaged].apply(path);
     ASSERT_NE(testing::readFile(path), expected().at(targets[damaged]));
   }
+  std::map<std::string, std::string> afterDamage = testing::filesBelow(dir_);
 
   const std::uint64_t requestsBefore = chapterRequests();
   const CliRun rerun = download();
   EXPECT_EQ(rerun.exitCode, 0) << rerun.errors;
+  const long all = static_cast<long>(kBooks) * kChaptersPerBook;
+  if (GetParam().merged) {
+    EXPECT_EQ(testing::filesBelow(dir_), expected());
+    EXPECT_EQ(chapterRequests(), requestsBefore);
+    EXPECT_EQ(testing::summaryCounts(rerun.output).alreadyThere, all);
+    return;
+  }
+  // Only the deleted file was fetched; the edited ones are as the reader left them.
+  afterDamage[targets[0]] = expected().at(targets[0]);
+  EXPECT_EQ(testing::filesBelow(dir_), afterDamage);
+  EXPECT_EQ(chapterRequests() - requestsBefore, 1u);
+  for (std::size_t edited = 1; edited < damaged; ++edited) {
+    const std::string file = targets[edited].substr(targets[edited].find('/') + 1);
+    EXPECT_NE(rerun.errors.find(": " + file + ": edited since it was written (--refetch-edited"), std::string::npos)
+        << file << "\n"
+        << rerun.errors;
+  }
+  EXPECT_EQ(testing::summaryCounts(rerun.output).written, 1);
+
+  const CliRun refetched = run({"--list", list_, "--refetch-edited"});
+  EXPECT_EQ(refetched.exitCode, 0) << refetched.errors;
   EXPECT_EQ(testing::filesBelow(dir_), expected());
-  // A chapter file is fetched again; a merged file is made again from the library's texts.
-  const long fetched = GetParam().merged ? 0 : static_cast<long>(damaged);
-  EXPECT_EQ(chapterRequests() - requestsBefore, static_cast<std::uint64_t>(fetched));
-  const testing::DownloadCounts counts = testing::summaryCounts(rerun.output);
-  EXPECT_EQ(counts.written, fetched);
-  EXPECT_EQ(counts.alreadyThere, static_cast<long>(kBooks) * kChaptersPerBook - fetched);
+  EXPECT_EQ(chapterRequests() - requestsBefore, static_cast<std::uint64_t>(damaged));
+  EXPECT_EQ(testing::summaryCounts(refetched.output).written, static_cast<long>(damaged) - 1);
+  EXPECT_EQ(testing::summaryCounts(refetched.output).alreadyThere, all - static_cast<long>(damaged) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RerunE2eTest,
