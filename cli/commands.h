@@ -54,6 +54,7 @@ struct DownloadCommand {
 struct StatusCommand {
   std::string siteProfile;  // the site profile file; empty = the one each book was downloaded with
   std::string directory;
+  bool json = false;  // one JSON document instead of the lines
 };
 
 struct ExportCommand {
@@ -61,6 +62,7 @@ struct ExportCommand {
   std::string directory;
   ExportFormat format = ExportFormat::epub;
   std::optional<std::string> title;
+  bool json = false;  // one JSON document instead of the lines
 };
 
 // What the site command does with site profiles.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/book_list.h"
+#include "cli/chapter_urls.h"
 #include "cli/download_report.h"
 #include "cli/download_sources.h"
 #include "cli/download_watcher.h"
@@ -119,14 +120,16 @@ std::vector<FormatExport> exportBooks(const DownloadCommand& command, const std:
 }
 
 // The exports as the export command prints them.
-void describeAll(const std::vector<FormatExport>& runs, const std::string& dir, Console& console) {
+void describeAll(const std::vector<FormatExport>& runs, const std::string& dir, const std::string& origin,
+                 Console& console) {
+  ChapterUrls urls(origin);
   for (const FormatExport& run : runs) {
     ExportReport report;
     if (!run.status.isOk()) {
       console.report("cannot export from " + dir + ": " + run.status.reason());
       report.failed = 1;
     }
-    describeExports(run.books, report);
+    describeExports(run.books, urls, report);
     console.print(report.text);
   }
 }
@@ -168,7 +171,7 @@ void reportEnd(const DownloadCommand& command, const std::filesystem::path& dire
     console.print(downloadReportJson(end));
   } else {
     console.print(downloadReportText(end));
-    describeAll(end.exports, command.directory, console);
+    describeAll(end.exports, command.directory, end.origin, console);
   }
 }
 

@@ -7,8 +7,9 @@
 #include <map>
 #include <utility>
 
+#include "cli/chapter_urls.h"
+#include "cli/export_report.h"
 #include "cli/terminal_field.h"
-#include "site/site_url.h"
 #include "text/code_page.h"
 
 namespace nc::cli {
@@ -20,12 +21,6 @@ double chaptersPerSecond(const DownloadSummary& summary, double seconds) {
   return seconds > 0 ? static_cast<double>(finished) / seconds : 0.0;
 }
 
-std::string wholeUrl(const std::string& origin, const std::string& link) {
-  if (!link.starts_with("/") || link.starts_with("//") || origin.empty()) return link;
-  Result<std::string> joined = joinSiteUrl(origin, link);
-  return joined.isOk() ? std::move(joined).value() : link;
-}
-
 // The list's title of the book, or, when the list names none, the one its page gave.
 std::string reportedTitle(const DownloadEnd& end, std::size_t row) {
   std::string title = end.books->utf8Cell(row, kColumnTitle);
@@ -34,7 +29,7 @@ std::string reportedTitle(const DownloadEnd& end, std::size_t row) {
 }
 
 boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
-                               const std::map<std::string, const BookTally*>& tallies) {
+                               const std::map<std::string, const BookTally*>& tallies, ChapterUrls& urls) {
   const BookList& books = *end.books;
   boost::json::object book;
   const std::string url = textToUtf8(books.cell(row, kColumnUrl));
@@ -69,7 +64,7 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
     for (const LibraryChapter& chapter : tally.failedChapters) {
       boost::json::object failed;
       failed["position"] = chapter.position;
-      failed["url"] = wholeUrl(end.origin, chapter.url);
+      failed["url"] = urls.of(tally.book, chapter.url);
       failed["reason"] = chapter.lastFailure;
       failedChapters.push_back(failed);
     }
@@ -93,30 +88,15 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   return book;
 }
 
-boost::json::array exportsArray(const DownloadEnd& end) {
+boost::json::array exportsArray(const DownloadEnd& end, ChapterUrls& urls) {
   boost::json::array exports;
   for (const FormatExport& run : end.exports) {
-    boost::json::object format;
-    format["format"] = std::string(exportFormatName(run.format));
-    format["failure"] = run.status.isOk() ? boost::json::value(nullptr) : boost::json::value(run.status.reason());
-    boost::json::array books;
-    for (const LibraryBookExport& entry : run.books) {
-      boost::json::object book;
-      book["title"] = entry.book.title;
-      book["failure"] = entry.status.isOk() ? boost::json::value(nullptr) : boost::json::value(entry.status.reason());
-      book["file"] =
-          entry.status.isOk() ? boost::json::value(entry.exported.file.string()) : boost::json::value(nullptr);
-      book["chapters"] = entry.exported.chapters;
-      boost::json::array leftOut;
-      for (const LeftOutChapter& chapter : entry.exported.leftOut) {
-        leftOut.push_back(
-            {{"position", chapter.position}, {"url", wholeUrl(end.origin, chapter.url)}, {"reason", chapter.reason}});
-      }
-      book["leftOut"] = leftOut;
-      books.push_back(book);
-    }
-    format["books"] = books;
-    exports.push_back(format);
+    ExportReport report;
+    describeExports(run.books, urls, report);
+    exports.push_back(
+        {{"format", std::string(exportFormatName(run.format))},
+         {"failure", run.status.isOk() ? boost::json::value(nullptr) : boost::json::value(run.status.reason())},
+         {"books", std::move(report.books)}});
   }
   return exports;
 }
@@ -148,7 +128,8 @@ std::string downloadReportJson(const DownloadEnd& end) {
   std::map<std::string, const BookTally*> tallies;
   for (const BookTally& tally : end.tallies) tallies[tally.book.sourceUrl] = &tally;
   boost::json::array books;
-  for (std::size_t row = 0; row < end.books->rowCount(); ++row) books.push_back(bookObject(end, row, tallies));
+  ChapterUrls urls(end.origin);
+  for (std::size_t row = 0; row < end.books->rowCount(); ++row) books.push_back(bookObject(end, row, tallies, urls));
   const DownloadSummary& summary = end.summary;
   boost::json::object totals;
   totals["books"] = summary.books;
@@ -166,7 +147,7 @@ std::string downloadReportJson(const DownloadEnd& end) {
   totals["exitStatus"] = end.exitStatus;
   boost::json::object document;
   document["books"] = books;
-  document["exports"] = exportsArray(end);
+  document["exports"] = exportsArray(end, urls);
   document["summary"] = totals;
   return boost::json::serialize(document) + "\n";
 }

@@ -25,6 +25,7 @@ ExportCommandOptions::ExportCommandOptions(CLI::App* program, SingleValueOptions
   single.add(parser(), "--format", format_, exportFormatList())->type_name("FORMAT")->required();
   titleOption_ = single.add(parser(), "--book", title_, "Only the books of this title")->type_name("TITLE");
   addSiteProfileOption(parser(), single, siteProfile_, "Only the books read with this site profile");
+  parser()->add_flag("--json", json_, "One JSON document: per book its file, chapters and those left out");
   parser()->footer(kExportFooter);
 }
 
@@ -32,7 +33,7 @@ Result<Command> ExportCommandOptions::read() const {
   if (Status directory = checkDirectory(directory_); !directory.isOk()) return directory;
   const Result<ExportFormat> format = readExportFormat(format_);
   if (!format.isOk()) return optionFailure("--format", format.status());
-  ExportCommand command{siteProfile_, directory_, *format, std::nullopt};
+  ExportCommand command{siteProfile_, directory_, *format, std::nullopt, json_};
   if (titleOption_->count() > 0) command.title = title_;
   return Command(std::move(command));
 }

@@ -20,6 +20,7 @@ class ExportCommandOptions : public CommandOptions {
   std::string format_;
   std::string title_;
   std::string siteProfile_;
+  bool json_ = false;
   CLI::Option* titleOption_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "catalogue/category_table.h"
 #include "catalogue/profile_catalogue_crawl.h"
 #include "cli/category_names.h"
+#include "cli/chapter_urls.h"
 #include "cli/exit_status.h"
 #include "cli/export_report.h"
 #include "cli/library_status.h"
@@ -65,12 +66,13 @@ int runStatus(const StatusCommand& command, Console& console) {
   }
   const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(dir);
   LibraryReport report;
-  const Status failure = library.isOk() ? describeLibrary(**library, siteProfile, report) : library.status();
+  ChapterUrls urls(textToUtf8(novelSiteOrigin()));
+  const Status failure = library.isOk() ? describeLibrary(**library, siteProfile, urls, report) : library.status();
   if (!failure.isOk()) {
     console.report("cannot read the library of " + command.directory + ": " + failure.reason());
     return kExitFailures;
   }
-  console.print(report.text);
+  console.print(command.json ? boost::json::serialize(report.json) + "\n" : report.text);
   return report.anyFailure() ? kExitFailures : kExitOk;
 }
 
@@ -90,8 +92,10 @@ int runExport(const ExportCommand& command, Console& console) {
     return kExitFailures;
   }
   ExportReport report;
-  describeExports(exports, report);
-  console.print(report.text);
+  ChapterUrls urls(textToUtf8(novelSiteOrigin()));
+  describeExports(exports, urls, report);
+  console.print(command.json ? boost::json::serialize(boost::json::object{{"books", std::move(report.books)}}) + "\n"
+                             : report.text);
   return report.complete() ? kExitOk : kExitFailures;
 }
 

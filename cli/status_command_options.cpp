@@ -11,7 +11,7 @@ one line per book: TITLE<tab>WRITTEN/FAILED/TOTAL<tab>DIRECTORY, where WRITTEN c
 chapters with their text (own file, or kept for the merged file) and TOTAL less WRITTEN and
 FAILED the chapters not fetched yet; below it, each failed chapter as
 <tab>POSITION<tab>URL<tab>LAST FAILURE (POSITION "index" for a book whose index page failed);
-then one line with the totals. A backslash, tab, line break or other control character in a
+then one line with the totals. With --json, the same as one JSON document. A backslash, tab, line break or other control character in a
 field shows as \\, \t, \n, \r or \xHH. Exit status 0 when nothing failed, 1 when something did
 or DIR holds no library.)";
 
@@ -21,6 +21,7 @@ StatusCommandOptions::StatusCommandOptions(CLI::App* program, SingleValueOptions
     : CommandOptions(program->add_subcommand("status", "Show what the library of a download directory holds")) {
   addDirectory(single, given_.directory, "The download directory");
   addSiteProfileOption(parser(), single, given_.siteProfile, "Only the books read with this site profile");
+  parser()->add_flag("--json", given_.json, "One JSON document: per book its counts and failed chapters");
   parser()->footer(kStatusFooter);
 }
 

@@ -110,7 +110,6 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
       {{"download", "--dir", "d", "--url", "https://s/b/", "--quiet", "--verbose"}, {"--quiet and --verbose"}},
       {{"download", "--dir", "d", "--url", "https://s/b/", "--bogus"}, {"--bogus"}},
       {{"status"}, {"--dir is required"}},
-      {{"status", "--dir", "d", "--json"}, {"--json"}},
       {{"export", "--dir", "d"}, {"--format is required"}},
       {{"export", "--dir", "d", "--format", "pdf"}, {"--format", "\"pdf\""}},
       {{"export", "--dir", "d", "--format", "epub", "--book", "a", "--book", "b"}, {"--book was given 2 times"}},

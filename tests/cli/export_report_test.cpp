@@ -20,10 +20,11 @@ TEST(ExportReportTest, ListsFilesFailuresAndLeftOutChapters) {
   exports[1].status = Status::failure("no chapter has a text yet");
 
   ExportReport report;
-  describeExports(exports, report);
+  ChapterUrls urls("https://s.test");
+  describeExports(exports, urls, report);
   EXPECT_EQ(report.text,
             "书\\t一\t/d/书一/书一.epub\t2 chapters\n"
-            "\t3\t/b/3\tHTTP 503\n"
+            "\t3\thttps://s.test/b/3\tHTTP 503\n"
             "书二\tfailed: no chapter has a text yet\n");
   EXPECT_EQ(report.written, 1u);
   EXPECT_EQ(report.failed, 1u);

@@ -50,8 +50,8 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
               tried("/b/1/4.html", ChapterState::failed, "cannot write 甲/第4章.txt: No space left on device")}),
         book("乙", "乙", {tried("/b/2/1.html", ChapterState::fetched)})},
        "甲\t1/2/4\t甲\n"
-       "\t2\t/b/1/2.html\tHTTP 500\n"
-       "\t4\t/b/1/4.html\tcannot write 甲/第4章.txt: No space left on device\n"
+       "\t2\thttps://s.test/b/1/2.html\tHTTP 500\n"
+       "\t4\thttps://s.test/b/1/4.html\tcannot write 甲/第4章.txt: No space left on device\n"
        "乙\t1/0/1\t乙\n"
        "2 books, 5 chapters: 2 written, 2 failed, 1 not fetched yet\n"},
       {"a book whose index listed nothing",
@@ -71,7 +71,8 @@ TEST(LibraryStatusTest, BooksCountsFailuresAndTotal) {
     ASSERT_TRUE(library);
     for (const testing::BookSetup& setup : c.books) ASSERT_NE(testing::addBook(*library, setup).id, 0);
     LibraryReport report;
-    ASSERT_TRUE(describeLibrary(*library, std::nullopt, report).isOk());
+    ChapterUrls urls("https://s.test");
+    ASSERT_TRUE(describeLibrary(*library, std::nullopt, urls, report).isOk());
     EXPECT_EQ(report.text, c.expected);
     std::size_t failed = 0;
     for (const testing::BookSetup& setup : c.books) {

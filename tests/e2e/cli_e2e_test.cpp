@@ -2,6 +2,8 @@
 // directory's library back with status.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +62,7 @@ TEST(CliE2eTest, FailuresShowInTheExitStatus) {
   EXPECT_EQ(runCli(site->origin(), {"download", "--dir", temp.path() + "/none"}).exitCode, 1);  // no library to update
   EXPECT_FALSE(std::filesystem::exists(temp.path() + "/none"));
   EXPECT_EQ(runCli(site->origin(), {"status"}).exitCode, 2);
-  EXPECT_EQ(runCli(site->origin(), {"status", "--dir", temp.path(), "--json"}).exitCode, 2);
+  EXPECT_EQ(runCli(site->origin(), {"status", "--dir", temp.path(), "--bogus"}).exitCode, 2);
 }
 
 TEST(CliE2eTest, DiskFailuresExitNonZeroAndOddDirectoriesAreUsedExactly) {
@@ -166,14 +168,45 @@ TEST(CliE2eTest, StatusListsEveryBookAndEveryFailedChapterWithoutWriting) {
   ASSERT_EQ(afterFailures.books[0].failedChapters.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const int chapter = i == 0 ? 2 : 5;
-    const std::string prefix =
-        std::to_string(chapter) + "\t" + demo::NovelSiteContent::chapterPath(firstBook, chapter) + "\t";
+    const std::string prefix = std::to_string(chapter) + "\t" + site->origin() +
+                               demo::NovelSiteContent::chapterPath(firstBook, chapter) + "\t";
     const std::string& line = afterFailures.books[0].failedChapters[i];
     EXPECT_EQ(line.substr(0, prefix.size()), prefix);
     EXPECT_NE(line.find("Is a directory"), std::string::npos) << line;
   }
   for (std::size_t row = 1; row < 6; ++row) EXPECT_EQ(afterFailures.books[row].counts, "6/0/6");
   EXPECT_EQ(afterFailures.total, "6 books, 36 chapters: 34 written, 2 failed, 0 not fetched yet");
+
+  // The same as one JSON document.
+  const CliRun json = runCli(site->origin(), {"status", "--dir", dir, "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  boost::system::error_code error;
+  const boost::json::value document = boost::json::parse(json.output, error);
+  ASSERT_FALSE(error) << json.output;
+  const boost::json::array& jsonBooks = document.at("books").as_array();
+  ASSERT_EQ(jsonBooks.size(), 6u);
+  EXPECT_EQ(jsonBooks[0].at("title"), boost::json::value(entries[0].title));
+  EXPECT_EQ(jsonBooks[5].at("title"), "控制\x01字符\x1F书");  // as the site sent it
+  EXPECT_EQ(jsonBooks[0].at("written"), 4);
+  const boost::json::array& failedChapters = jsonBooks[0].at("failedChapters").as_array();
+  ASSERT_EQ(failedChapters.size(), 2u);
+  EXPECT_EQ(failedChapters[1].at("position"), 5);
+  EXPECT_EQ(failedChapters[1].at("url"),
+            boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(firstBook, 5)));
+  EXPECT_EQ(document.at("summary").at("failed"), 2);
+  EXPECT_EQ(document.at("summary").at("notFetched"), 0);
+
+  // Export names what it left out the same way.
+  const CliRun exported = runCli(site->origin(), {"export", "--dir", dir, "--format", "txt-utf8", "--json"});
+  EXPECT_EQ(exported.exitCode, 1);
+  const boost::json::value exports = boost::json::parse(exported.output, error);
+  ASSERT_FALSE(error) << exported.output;
+  const boost::json::array& exportedBooks = exports.at("books").as_array();
+  ASSERT_EQ(exportedBooks.size(), 6u);
+  EXPECT_EQ(exportedBooks[0].at("chapters"), 4);
+  ASSERT_EQ(exportedBooks[0].at("leftOut").as_array().size(), 2u);
+  EXPECT_EQ(exportedBooks[0].at("leftOut").as_array()[0].at("url"),
+            boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(firstBook, 2)));
 }
 
 }  // namespace
