@@ -75,6 +75,11 @@ NetworkOptions::NetworkOptions(CLI::App* command, SingleValueOptions& single) {
                      "Proxy for every request, e.g. http://host:3128 (\"\" = none; default: the environment's "
                      "http_proxy, https_proxy, all_proxy, no_proxy)",
                      "URL");
+  command
+      ->add_flag("--insecure", insecure_,
+                 "Take any TLS certificate of a site profile's hosts, as curl -k does (the bundled site's is never "
+                 "checked)")
+      ->group(kGroup);
 }
 
 Result<SiteSettings> NetworkOptions::read() const {
@@ -98,6 +103,7 @@ Result<SiteSettings> NetworkOptions::read() const {
   } else {
     site.proxy = ProxyConfig::fromEnvironment();
   }
+  site.checkCertificates = !insecure_;
   return site;
 }
 

@@ -1,5 +1,5 @@
 // The network options of a command (--timeout, --tries, --retry-pause, --least-rate, --deadline,
-// --delay, --max-rate, --proxy): declared on the command's parser, and read after the parse into
+// --delay, --max-rate, --proxy, --insecure): declared on the command's parser, and read after the parse into
 // the site settings the crawl and the download are handed. An option not given keeps the core's
 // default; without --proxy the environment's proxies apply, as they do for curl. Each whole-number
 // option is one row of a table that both declares and reads it. One thread; lives as long as the
@@ -32,6 +32,7 @@ class NetworkOptions {
   std::map<std::string, std::string> given_;  // by option name; stable, the parser writes into it
   std::string maxRate_, proxy_;
   CLI::Option* proxyOption_ = nullptr;
+  bool insecure_ = false;
 };
 
 }  // namespace nc::cli

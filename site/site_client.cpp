@@ -20,6 +20,11 @@ SiteReply SiteClient::fetch(const std::string& url, const std::atomic<bool>* can
   request.proxy = settings_.proxy;
   request.traffic = traffic_;
   request.cancel = cancel;
+  // The origin's pages have always been read without the check; a URL that names it another way
+  // (an explicit default port, say) is checked, which is the safe side.
+  const bool onOrigin = !settings_.origin.empty() && url.starts_with(settings_.origin) &&
+                        (url.size() == settings_.origin.size() || url[settings_.origin.size()] == '/');
+  request.checkCertificates = settings_.checkCertificates && !onOrigin;
   return requestSitePageWithRetries(request, settings_.retry);
 }
 

@@ -147,6 +147,7 @@ HttpExchangeRequest exchangeFor(const SiteRequest& request, int timeoutSeconds) 
   exchange.bodyLimit = request.bodyLimit;
   exchange.bounds = request.bounds;
   exchange.proxy = request.proxy.proxyFor(exchange.url);
+  exchange.verifyTls = request.checkCertificates;
   return exchange;
 }
 
@@ -157,6 +158,9 @@ Status outcomeOf(const HttpExchangeResult& result, int status, const SiteRequest
     case ExchangeOutcome::badUrl:
       return Status::failure("not an http(s) URL: " + request.url);
     case ExchangeOutcome::notSent:
+      if (result.certificateRejected) {
+        return Status::failure("no connection: the site's certificate was not accepted: " + result.transferFailure);
+      }
       return Status::failure("no connection: " + (result.transferFailure.empty()
                                                       ? std::string("refused, unreachable, TLS failure or send failure")
                                                       : result.transferFailure));

@@ -57,6 +57,7 @@ struct SiteRequest {
   ProxyConfig proxy;               // direct unless it names a proxy for the URL
   SiteTraffic* traffic = nullptr;  // spacing, holds and concurrency; null = none
   const std::atomic<bool>* cancel = nullptr;
+  bool checkCertificates = false;  // the server's certificate chain and name; off, any is taken
 };
 
 SiteReply requestSitePage(const SiteRequest& request);

@@ -22,6 +22,9 @@ struct SiteSettings {
   RetryPolicy retry;                               // tries of a page that fails, and the pauses between them
   ProxyConfig proxy;                               // direct unless it names a proxy for the URL
   TrafficOptions traffic;                          // spacing, rate and concurrency per host
+  // Certificates of every host but the origin's are checked (the origin's never were: URLs that
+  // start with it are taken as they are); false takes any certificate.
+  bool checkCertificates = true;
 };
 
 }  // namespace nc

@@ -122,17 +122,19 @@ bool cancelRequested(const HttpExchangeRequest& request) {
   return request.cancel != nullptr && request.cancel->load();
 }
 
-// The target, TLS without verification, the proxy (never the environment's), the codings asked
+// The target, TLS verification as asked, the proxy (never the environment's), the codings asked
 // for and the time limit of connecting.
 void setConnectionOptions(CURL* easy, const HttpExchangeRequest& request, const std::string& url, long timeoutMs) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, 0L);
+  const long verifyPeer = request.verifyTls ? 1L : 0L;
+  const long verifyHost = request.verifyTls ? 2L : 0L;
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verifyPeer);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verifyHost);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, verifyPeer);
+  curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYHOST, verifyHost);
   curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());  // "" = direct, never the environment's
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
@@ -247,6 +249,7 @@ void settleResult(HttpExchangeResult& result, CURL* easy, const TransferEnd& end
   result.limit = state.bodyTooLarge ? ExchangeLimit::size : end.limit;
   if (code != CURLE_OK && !end.cancelled && result.limit == ExchangeLimit::none) {
     result.transferFailure = transferFailureText(easy, code, errorText);
+    result.certificateRejected = code == CURLE_PEER_FAILED_VERIFICATION;
   }
   long requestSize = 0;
   curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);

@@ -57,6 +57,9 @@ struct HttpExchangeRequest {
   // Content codings to ask for ("gzip, br"); the body is handed out decoded. Empty = none: the
   // request names no coding and the body comes as sent.
   std::string acceptEncoding;
+  // Check the server's certificate chain and name (and an https proxy's); off, any certificate is
+  // taken.
+  bool verifyTls = false;
 };
 
 enum class ExchangeOutcome {
@@ -77,6 +80,7 @@ struct HttpExchangeResult {
   // one ("Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server
   // (Connection refused)"); empty when the transfer succeeded, was cancelled or hit a bound.
   std::string transferFailure;
+  bool certificateRejected = false;  // the server's certificate (or name) failed the check
 };
 
 class HttpClient {

@@ -127,6 +127,33 @@ TEST_P(FixtureSiteDownloadE2eTest, EveryChapterOfABookArrivesExactlyAndAnUpdateR
       << status.output;
 }
 
+// A profile's site is not the bundled one: its certificate is checked (the loopback fixture's is
+// self-signed, so it is refused), unless --insecure says to take any.
+TEST(SiteProfileCertificateE2eTest, AProfileSitesCertificateIsCheckedUnlessInsecure) {
+  demo::SiteOptions options;
+  options.shape = demo::SiteShape::classic;
+  options.content.pagesPerCategory = 1;
+  options.content.booksPerPage = 1;
+  options.content.chaptersPerBook = 3;
+  auto server = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string profile = temp.path() + "/site.toml";
+  writeText(profile, fixtures::fixtureProfileText(demo::SiteShape::classic, server->origin()));
+  const std::string dir = temp.path() + "/books";
+  const std::string bookUrl = server->origin() + server->htmlSite()->bookPath(1);
+  const std::string bundledElsewhere = "https://127.0.0.1:9";  // never asked: the bundled site is not used
+
+  const CliRun checked =
+      runCli(bundledElsewhere, {"download", "--url", bookUrl, "--dir", dir, "--site", profile, "--tries", "1"});
+  EXPECT_EQ(checked.exitCode, 3) << checked.errors;
+  EXPECT_NE(checked.errors.find("the site's certificate was not accepted"), std::string::npos) << checked.errors;
+
+  const CliRun insecure = runCli(
+      bundledElsewhere, {"download", "--url", bookUrl, "--dir", dir, "--site", profile, "--tries", "1", "--insecure"});
+  EXPECT_EQ(insecure.exitCode, 0) << insecure.errors;
+  EXPECT_EQ(testing::summaryCounts(insecure.output).written, 3) << insecure.output;
+}
+
 TEST_P(FixtureSiteDownloadE2eTest, AProfileLearnedFromTheBookUrlAloneDownloadsEveryChapterExactly) {
   demo::SiteOptions options;
   options.shape = GetParam();
