@@ -225,7 +225,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   }
   const bool interrupted = summary->stopped || console.interrupted();
   console.endProgress();
-  if (progress) console.report(downloadFinalLine(moment, interrupted ? "interrupted" : "done"));
+  if (progress) console.report(downloadFinalLine(moment, interrupted));
 
   DownloadEnd end;
   end.books = &books;
@@ -234,6 +234,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   end.summary = *summary;
   end.seconds = moment.seconds;
   end.peakRssKiB = peakRssKiB();
+  end.verbose = command.verbosity == Verbosity::verbose;
   if (!interrupted) end.exports = exportBooks(command, request.directory, books);
   end.exitStatus = exitStatusOf(*summary, interrupted, end.exports);
   reportEnd(command, request.directory, end, console);

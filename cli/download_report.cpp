@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/chapter_urls.h"
+#include "cli/counted.h"
 #include "cli/export_report.h"
 #include "cli/terminal_field.h"
 #include "text/code_page.h"
@@ -103,25 +104,38 @@ boost::json::array exportsArray(const DownloadEnd& end, ChapterUrls& urls) {
 
 }  // namespace
 
-std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB) {
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "%zu books, %zu chapters written, %zu already there, %zu failed, %zu without text, "
-                "%zu kept for a merged file, %zu index pages failed, "
-                "%zu books without a directory%s, %.2f s, %.1f chapters/s, peak RSS %ld KiB",
-                summary.books, summary.chaptersWritten, summary.chaptersAlreadyThere, summary.chaptersFailed,
-                summary.chaptersEmpty, summary.chaptersKept, summary.indexPagesFailed, summary.booksFailed,
-                summary.stopped ? ", stopped" : "", seconds, chaptersPerSecond(summary, seconds), peakRssKiB);
+std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB, bool verbose) {
+  std::string line = counted(summary.books, "book") + ", " + counted(summary.chaptersWritten, "chapter") +
+                     " written, " + std::to_string(summary.chaptersAlreadyThere) + " already there, " +
+                     std::to_string(summary.chaptersFailed) + " failed";
+  const struct {
+    std::size_t count;
+    const char* what;
+  } rarer[] = {{summary.chaptersEmpty, " without text"},
+               {summary.chaptersKept, " kept for a merged file"},
+               {summary.indexPagesFailed, " index pages failed"},
+               {summary.booksFailed, " books without a directory"}};
+  for (const auto& count : rarer) {
+    if (verbose || count.count > 0) line += ", " + std::to_string(count.count) + count.what;
+  }
+  if (summary.stopped) line += ", stopped";
+  char figures[96];
+  std::snprintf(figures, sizeof figures, ", %.2f s, %.1f chapters/s", seconds, chaptersPerSecond(summary, seconds));
+  line += figures;
+  if (verbose) line += ", peak RSS " + std::to_string(peakRssKiB) + " KiB";
   return line;
 }
 
 std::string downloadReportText(const DownloadEnd& end) {
   std::string text;
   for (std::size_t row = 0; row < end.books->rowCount(); ++row) {
-    text += escapeField(reportedTitle(end, row)) + "\t" + escapeField(textToUtf8(end.books->cell(row, kColumnStatus))) +
-            "\n";
+    const BookOutcome outcome = row < end.outcomes.size() ? end.outcomes[row] : BookOutcome();
+    std::string status = textToUtf8(end.books->cell(row, kColumnStatus));
+    if (!outcome.started) status = "not started";
+    if (outcome.stopped) status += " (stopped)";
+    text += escapeField(reportedTitle(end, row)) + "\t" + escapeField(status) + "\n";
   }
-  return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB) + "\n";
+  return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB, end.verbose) + "\n";
 }
 
 std::string downloadReportJson(const DownloadEnd& end) {

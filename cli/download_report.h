@@ -43,11 +43,17 @@ struct DownloadEnd {
   long peakRssKiB = 0;
   std::vector<FormatExport> exports;
   int exitStatus = 0;
+  bool verbose = false;  // the summary line with every count and the peak memory
 };
 
-std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB);
+// "3 books, 60 chapters written, 12 already there, 2 failed, 4.2 s, 14.3 chapters/s": the counts
+// of a run, with the rarer ones (without text, kept for a merged file, index pages failed, books
+// without a directory, stopped) only when there are any; `verbose` names every count and adds
+// the peak memory.
+std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB, bool verbose);
 
-// The book lines and the summary line, each ending in "\n" (the exports are not in them).
+// The book lines and the summary line, each ending in "\n" (the exports are not in them). A book
+// the run never started says "not started"; one a stop cut short has " (stopped)" after its status.
 std::string downloadReportText(const DownloadEnd& end);
 
 // The JSON document and a line break.

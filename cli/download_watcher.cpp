@@ -54,6 +54,7 @@ void DownloadWatcher::bookFinished(const BookFinishedEvent& event) {
       outcome.counts = event.counts;
       outcome.fileFailure = event.failure;
       outcome.unrecorded = event.unrecorded;
+      outcome.stopped = event.stopped;
     }
   }
   for (const UnrecordedChapter& chapter : event.unrecorded) {

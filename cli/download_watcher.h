@@ -28,6 +28,7 @@ struct BookOutcome {
   std::vector<UnrecordedChapter> unrecorded;  // written, then lost by the library: failed
   std::string title;                          // as the library keeps it, once started: the list's, else its page's
   std::vector<std::string> editedKept;        // chapter files kept as the reader edited them
+  bool stopped = false;                       // a stop ended it before its last chapter
 };
 
 class DownloadWatcher : public BookStatusWriter {

@@ -2,15 +2,11 @@
 
 #include <vector>
 
+#include "cli/counted.h"
 #include "cli/terminal_field.h"
 
 namespace nc::cli {
 namespace {
-
-// "1 book", "2 books".
-std::string counted(std::size_t count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 std::string counts(std::size_t written, std::size_t failed, std::size_t total) {
   return std::to_string(written) + "/" + std::to_string(failed) + "/" + std::to_string(total);

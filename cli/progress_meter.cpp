@@ -84,8 +84,11 @@ std::string downloadProgressLine(const DownloadMoment& moment, double perSecond,
   return "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]" + text;
 }
 
-std::string downloadFinalLine(const DownloadMoment& moment, const std::string& state) {
-  std::string text = state + ": " + fraction(moment.booksDone, moment.booksTotal, "books") + ", " +
+std::string downloadFinalLine(const DownloadMoment& moment, bool interrupted) {
+  const std::string books =
+      interrupted ? std::to_string(moment.booksStarted) + " of " + std::to_string(moment.booksTotal) + " books started"
+                  : fraction(moment.booksDone, moment.booksTotal, "books");
+  std::string text = std::string(interrupted ? "interrupted" : "done") + ": " + books + ", " +
                      fraction(moment.chaptersDone, moment.chaptersKnown, "chapters") + ", " +
                      std::to_string(moment.chaptersFailed) + " failed, ";
   const double rate = moment.seconds > 0 ? static_cast<double>(moment.chaptersFetched) / moment.seconds : 0;

@@ -50,9 +50,10 @@ std::optional<double> secondsLeft(const DownloadMoment& moment, double perSecond
 // longer than `columns` (the bar shrinks, then goes).
 std::string downloadProgressLine(const DownloadMoment& moment, double perSecond, std::size_t columns);
 
-// How a download ended: "done" (or "stopped", "interrupted"), books, chapters, failures, the
-// chapters fetched a second over the whole run and its time.
-std::string downloadFinalLine(const DownloadMoment& moment, const std::string& state);
+// How a download ended: "done" or "interrupted", books (an interrupted run names the books it
+// started: one a stop cut short is not done), chapters, failures, the chapters fetched a second
+// over the whole run and its time.
+std::string downloadFinalLine(const DownloadMoment& moment, bool interrupted);
 
 // "crawling 武侠 (wuxia): page 3, 60 books, 1.2 s".
 std::string crawlProgressLine(const std::string& category, int pages, std::size_t rows, double seconds);

@@ -272,15 +272,17 @@ class ChildRun {
   bool ended_ = false;
 };
 
-// The number after `label` in the command line's summary line ("... 12 chapters written, ..."); -1
-// when absent.
+// The number before `label` in the command line's summary line ("... 12 chapters written, ..."; a
+// label of "chapters" also matches one "chapter"); 0 when the line leaves the count out (it does
+// for rarer counts that are 0), -1 when there is no summary line.
 long long summaryCount(const std::string& log, const std::string& label) {
-  const std::size_t line = log.rfind("chapters written");
+  const std::size_t line = log.rfind(" already there");
   if (line == std::string::npos) return -1;
   const std::size_t start = log.rfind('\n', line) == std::string::npos ? 0 : log.rfind('\n', line) + 1;
   const std::string summary = log.substr(start, log.find('\n', line) - start);
-  const std::size_t at = summary.find(" " + label);
-  if (at == std::string::npos) return -1;
+  std::size_t at = summary.find(" " + label);
+  if (at == std::string::npos && label.starts_with("chapters ")) at = summary.find(" chapter " + label.substr(9));
+  if (at == std::string::npos) return 0;
   const std::size_t number = summary.rfind(' ', at - 1);
   return std::atoll(summary.substr(number == std::string::npos ? 0 : number + 1, at).c_str());
 }

@@ -25,8 +25,8 @@ class DownloadReportTest : public ::testing::Test {
     books_.setCell(1, kColumnStatus, utf8ToText("此小说已被删除或无法下载"));
     end_.books = &books_;
     end_.outcomes.resize(3);
-    end_.outcomes[0] = {true, true, counts, "", "", {}, "", {}};
-    end_.outcomes[1] = {true, true, {}, "HTTP 404", "", {}, "", {}};
+    end_.outcomes[0] = {true, true, counts, "", "", {}, "", {}, true};
+    end_.outcomes[1] = {true, true, {}, "HTTP 404", "", {}, "", {}, false};
     BookTally first;
     first.book.sourceUrl = "https://s/book/1/";
     first.book.title = "第一本";
@@ -57,13 +57,23 @@ class DownloadReportTest : public ::testing::Test {
   DownloadEnd end_;
 };
 
+// A book a stop cut short says so, one never started says that; the summary names only the counts
+// there are, unless verbose.
 TEST_F(DownloadReportTest, ALinePerBookWithItsStatusThenTheSummary) {
+  const std::string books =
+      "第一本\t当前下载：5 / 5 章节总数（2 章下载失败） (stopped)\n"
+      "坏\\t书\t此小说已被删除或无法下载\n"
+      "没开始\tnot started\n";
   EXPECT_EQ(downloadReportText(end_),
-            "第一本\t当前下载：5 / 5 章节总数（2 章下载失败）\n"
-            "坏\\t书\t此小说已被删除或无法下载\n"
-            "没开始\t\n"
-            "3 books, 3 chapters written, 0 already there, 2 failed, 0 without text, 0 kept for a merged file, "
-            "1 index pages failed, 0 books without a directory, stopped, 2.00 s, 2.5 chapters/s, peak RSS 1024 KiB\n");
+            books +
+                "3 books, 3 chapters written, 0 already there, 2 failed, 1 index pages failed, stopped, 2.00 s, "
+                "2.5 chapters/s\n");
+  end_.verbose = true;
+  EXPECT_EQ(downloadReportText(end_),
+            books +
+                "3 books, 3 chapters written, 0 already there, 2 failed, 0 without text, 0 kept for a merged file, "
+                "1 index pages failed, 0 books without a directory, stopped, 2.00 s, 2.5 chapters/s, peak RSS "
+                "1024 KiB\n");
 }
 
 TEST_F(DownloadReportTest, TheJsonDocumentHoldsCountsAndEveryFailedChapter) {

@@ -76,7 +76,12 @@ TEST(ProgressMeterTest, TheFinalLineRatesOnlyWhatThisRunFetched) {
   DownloadMoment m = moment(4, 4, 400, 400);
   m.chaptersFetched = 50;  // 350 were there from an earlier run
   m.chaptersFailed = 2;
-  EXPECT_EQ(downloadFinalLine(m, "done"), "done: 4/4 books, 400/400 chapters, 2 failed, 5.0 chapters/s over 0:10");
+  EXPECT_EQ(downloadFinalLine(m, false), "done: 4/4 books, 400/400 chapters, 2 failed, 5.0 chapters/s over 0:10");
+  // Stopped in the second book: it is started, not done.
+  DownloadMoment stopped = moment(2, 2, 600, 257);
+  stopped.chaptersFetched = 57;
+  EXPECT_EQ(downloadFinalLine(stopped, true),
+            "interrupted: 2 of 4 books started, 257/600 chapters, 0 failed, 5.7 chapters/s over 0:10");
   EXPECT_EQ(crawlProgressLine("wuxia (武侠)", 3, 60, 1.2), "crawling wuxia (武侠): page 3, 60 books, 0:01");
 }
 

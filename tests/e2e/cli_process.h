@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -152,9 +153,12 @@ inline DownloadCounts summaryCounts(const std::string& output) {
   DownloadCounts counts;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    long books = 0;
-    if (std::sscanf(line.c_str(), "%ld books, %ld chapters written, %ld already there, %ld failed", &books,
-                    &counts.written, &counts.alreadyThere, &counts.failed) == 4) {
+    static const std::regex summary(R"(^\d+ books?, (\d+) chapters? written, (\d+) already there, (\d+) failed)");
+    std::smatch match;
+    if (std::regex_search(line, match, summary)) {
+      counts.written = std::stol(match[1]);
+      counts.alreadyThere = std::stol(match[2]);
+      counts.failed = std::stol(match[3]);
       return counts;
     }
   }
