@@ -36,7 +36,8 @@ inline Printed runSiteCommand(const std::vector<std::string>& arguments) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> err(std::tmpfile(), &std::fclose);
   const std::atomic<bool> interrupted{false};
-  Console console(out.get(), err.get(), false, 80, interrupted);
+  Console console(
+      out.get(), err.get(), false, [] { return std::size_t{80}; }, interrupted);
   Printed printed;
   printed.exitStatus = runSiteProfile(std::get<SiteProfileCommand>(*parsed.command), console);
   printed.out = contentOf(out.get());
