@@ -13,6 +13,7 @@
 #include "cli/download_command_options.h"
 #include "cli/exit_status.h"
 #include "cli/export_command_options.h"
+#include "cli/option_defaults_use.h"
 #include "cli/single_value_options.h"
 #include "cli/site_profile_command_options.h"
 #include "cli/status_command_options.h"
@@ -42,6 +43,11 @@ Environment:
   NOVEL_SITE_ORIGIN     the site's origin (default: the build's, the bundled demo site)
   http_proxy, https_proxy, all_proxy, no_proxy
                         proxies, as curl reads them, unless --proxy is given
+
+Defaults:
+  $XDG_CONFIG_HOME/novel-crawler/cli.toml (~/.config/novel-crawler/cli.toml): any long option as
+  a key (dir = "~/novels", delay = 250), or in a command's table ([download] threads = "5:10");
+  options on the command line win. --config FILE reads another file, --no-config none.
 
 Examples:
   novel-crawler-cli crawl wuxia --pages 2 > list.tsv
@@ -204,7 +210,10 @@ std::string versionText() {
   return std::string(kProgram) + " " + NC_VERSION;
 }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+namespace {
+
+// The command line read, with the defaults of `defaults` (when given) where it gives none.
+ParsedCommandLine parseWithDefaults(std::vector<std::string> arguments, const OptionDefaults* defaults) {
   CLI::App app(kDescription, kProgram);
   describeProgram(app);
   // Not const: the parse writes into them.
@@ -227,6 +236,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const std::string option = unknownOption({arguments[0]}, optionNames(&app));
     if (!option.empty()) return unknownOptionError(app, option);
   }
+  if (defaults != nullptr) {
+    Result<std::vector<std::string>> withDefaults = withOptionDefaults(app, arguments, *defaults);
+    if (!withDefaults.isOk()) return refused(kProgram, withDefaults.reason());
+    arguments = std::move(withDefaults).value();
+  }
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them back to front
   try {
     app.parse(reversed);
@@ -243,6 +257,40 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (command->parser()->parsed()) return toRun(app, command->read());
   }
   return {};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  return parseWithDefaults(arguments, nullptr);
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& defaultsFile) {
+  std::vector<std::string> rest;
+  std::filesystem::path file = defaultsFile;
+  bool named = false;
+  bool none = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") {
+      rest.insert(rest.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+      break;
+    }
+    if (argument == "--no-config") {
+      none = true;
+    } else if (argument == "--config" || argument.starts_with("--config=")) {
+      if (argument == "--config" && i + 1 == arguments.size()) return refused(kProgram, "--config needs a FILE");
+      file = argument == "--config" ? arguments[++i] : argument.substr(std::string("--config=").size());
+      named = true;
+    } else {
+      rest.push_back(argument);
+    }
+  }
+  if (none) return parseWithDefaults(std::move(rest), nullptr);
+  Result<std::optional<OptionDefaults>> defaults = readOptionDefaults(file, named);
+  if (!defaults.isOk()) return refused(kProgram, defaults.reason());
+  return parseWithDefaults(std::move(rest), *defaults ? &**defaults : nullptr);
 }
 
 }  // namespace nc::cli

@@ -7,6 +7,7 @@
 // (command_options.h). Any thread; each call builds its own parser.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +28,11 @@ struct ParsedCommandLine {
 
 // `arguments` without the program's name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The same with the options of the defaults file (option_defaults.h) where the command line gives
+// none: `defaultsFile` when it exists, the file --config names (which must), none after
+// --no-config. A defaults file that cannot be read is a usage error.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& defaultsFile);
 
 }  // namespace nc::cli

@@ -16,6 +16,7 @@
 #include "cli/crawl_command.h"
 #include "cli/download_command.h"
 #include "cli/library_commands.h"
+#include "cli/option_defaults.h"
 #include "cli/site_profile_command.h"
 
 namespace {
@@ -42,7 +43,8 @@ void catchInterrupts() {
 int main(int argc, char** argv) {
   using namespace nc::cli;
   nc::keepFreedMemoryForReuse();
-  const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedCommandLine parsed =
+      parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), defaultOptionsFile());
   if (!parsed.command) {
     std::fputs(parsed.output.c_str(), stdout);
     std::fputs(parsed.errors.c_str(), stderr);

@@ -1,6 +1,10 @@
 #include "site/toml_bounds.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 namespace nc {
 namespace {
@@ -87,8 +91,26 @@ class TomlShapeScan {
 
 Status checkTomlBounds(std::string_view text) {
   if (text.size() > kMaxTomlBytes)
-    return Status::failure("the profile is larger than " + std::to_string(kMaxTomlBytes) + " bytes");
+    return Status::failure("the file is larger than " + std::to_string(kMaxTomlBytes) + " bytes");
   return TomlShapeScan(text).run();
+}
+
+Result<std::string> readBoundedTomlFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return Status::failure("cannot be read: " + error.message());
+  if (!std::filesystem::is_regular_file(status)) return Status::failure("is not a regular file");
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    const int why = errno;
+    return Status::failure(why != 0 ? std::string("cannot be read: ") + std::strerror(why) : "cannot be read");
+  }
+  std::string text(kMaxTomlBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) return Status::failure("cannot be read");
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
 }
 
 }  // namespace nc

@@ -202,7 +202,7 @@ TEST(ProfileTomlTest, DocumentsBeyondTheBoundsAreRefusedBeforeTheParse) {
     std::string document;
     std::string reason;
   } cases[] = {
-      {std::string(kMaxTomlBytes + 1, '#'), "the profile is larger than 131072 bytes"},
+      {std::string(kMaxTomlBytes + 1, '#'), "the file is larger than 131072 bytes"},
       {"x = " + std::string(deep, '[') + std::string(deep, ']'),
        "line 1: arrays or tables nested deeper than 16 levels"},
       {"x = " + repeated("{a=", deep / 2) + "1" + std::string(deep / 2, '}'),
