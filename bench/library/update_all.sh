@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Updating a whole library in one command: 200 books (10 chapters each) downloaded into one
+# directory, then the site restarted with 5 of them grown by 3 chapters, then
+# `download --dir DIR --threads 5:10` (no list: every book of the library) timed against the
+# ideal, the index pages it must ask for spread over the connections:
+# ideal = 200 index pages / 10 connections x latency. Goal: ideal / update at least 80%.
+#
+#   bash bench/library/update_all.sh [BUILD_DIR] [ROUNDS]   (default: build, 5 rounds)
+#
+# Builds nothing. LATENCY_MS (default 20), BOOKS (a multiple of 20, default 200), GROWN (default 5)
+# change the sizes. Each update must fetch exactly the grown books' new chapters.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+rounds=${2:-5}
+latency_ms=${LATENCY_MS:-20}
+books=${BOOKS:-200}
+grown=${GROWN:-5}
+added_each=3
+connections=10
+site_bin=$build/demo-site/novel-demo-site
+cli=$build/cli/novel-crawler-cli
+for tool in "$site_bin" "$cli"; do
+  [[ -x $tool ]] || { echo "missing $tool: build the project first" >&2; exit 1; }
+done
+# shellcheck source=bench/demo_site.sh
+source bench/demo_site.sh
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+port=0
+start_library_site() {  # extra site options
+  start_site "$port" --latency "$latency_ms" --pages $((books / 20)) --books 20 --chapters 10 "$@"
+  port=${origin##*:}
+}
+
+# Runs the command line; prints "wall-seconds written already-there failed".
+timed_download() {  # directory, arguments...
+  local dir=$1
+  shift
+  local started ended
+  started=$(date +%s%N)
+  NOVEL_SITE_ORIGIN=$origin "$cli" download --dir "$dir" --threads 5:$connections --no-config "$@" >"$work/run.log" 2>&1 || true
+  ended=$(date +%s%N)
+  local summary
+  summary=$(grep 'already there' "$work/run.log" | tail -n1)
+  [[ -n $summary ]] || { echo "no summary from the command line:" >&2; tail -n5 "$work/run.log" >&2; exit 1; }
+  local written there failed
+  written=$(sed -n 's/.*, \([0-9]*\) chapters\{0,1\} written.*/\1/p' <<<"$summary")
+  there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
+  failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
+  echo "$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }') $written $there $failed"
+}
+
+grow_args=()
+for id in $(seq "$grown"); do grow_args+=(--grow-book "$id:$added_each"); done
+ideal=$(awk -v b="$books" -v c="$connections" -v l="$latency_ms" 'BEGIN { printf "%.3f", b / c * l / 1000 }')
+declare -a update_walls ratios
+bad=0
+for round in $(seq "$rounds"); do
+  dir=$work/library-$round
+  start_library_site
+  NOVEL_SITE_ORIGIN=$origin "$cli" crawl 0 --pages $((books / 20)) --no-config >"$work/list.tsv" 2>/dev/null
+  read -r _ n _ f < <(timed_download "$dir" --list "$work/list.tsv")
+  ((n == books * 10 && f == 0)) || { echo "round $round: the first download wrote $n of $((books * 10))" >&2; bad=1; }
+  start_library_site "${grow_args[@]}"
+  read -r w n t f < <(timed_download "$dir")
+  ((n == grown * added_each && t == books * 10 && f == 0)) ||
+    { echo "round $round: the update wrote $n (want $((grown * added_each))), $t already there, $f failed" >&2; bad=1; }
+  update_walls+=("$w")
+  ratios+=("$(awk -v i="$ideal" -v w="$w" 'BEGIN { printf "%.2f", (w > 0 ? i / w : 0) }')")
+  rm -rf "$dir"
+done
+stop_site
+
+ratio=$(median "${ratios[@]}")
+echo "update of a library of $books books, $grown of them grown by $added_each chapters, $latency_ms ms latency, --threads 5:$connections; $rounds rounds, medians"
+printf '%-12s %-12s %-14s %s\n' "update s" "ideal s" "ideal/update" "goal >= 0.80"
+printf '%-12s %-12s %-14s %s\n' "$(median "${update_walls[@]}")" "$ideal" "$ratio" \
+  "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8 ? "met" : "NOT met") }')"
+echo "rounds (update s): ${update_walls[*]}"
+exit "$bad"
