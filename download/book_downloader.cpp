@@ -181,7 +181,10 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       started.push_back(std::move(book));
     }
     for (;;) {
-      const IndexLookAhead::Load load{pooled_->queued(), ahead.size(), started.size() + ahead.size()};
+      // An index page back waits for the books before it; only those still out hold a connection.
+      const auto out = static_cast<std::size_t>(std::count_if(
+          ahead.begin(), ahead.end(), [](const auto& fetch) { return !fetch->done.load(std::memory_order_acquire); }));
+      const IndexLookAhead::Load load{pooled_->queued(), out, started.size() + ahead.size()};
       if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
       ahead.push_back(fetchIndexAhead(nextRow++));
     }

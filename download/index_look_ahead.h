@@ -22,8 +22,8 @@ class IndexLookAhead {
   // What the download holds at the moment of asking.
   struct Load {
     std::size_t chaptersQueued = 0;  // posted to the pool and not finished
-    std::size_t indexFetches = 0;    // index pages asked for and not yet turned into books
-    std::size_t booksHeld = 0;       // books started and not finished, plus indexFetches
+    std::size_t indexFetches = 0;    // index pages asked for and not yet back
+    std::size_t booksHeld = 0;       // books started and not finished, and those asked for
   };
 
   // Whether the index page of one more book should be asked for now.

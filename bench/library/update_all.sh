@@ -40,7 +40,7 @@ timed_download() {  # directory, arguments...
   shift
   local started ended
   started=$(date +%s%N)
-  NOVEL_SITE_ORIGIN=$origin "$cli" download --dir "$dir" --threads 5:$connections --no-config "$@" >"$work/run.log" 2>&1 || true
+  NOVEL_SITE_ORIGIN=$origin "$cli" download --dir "$dir" --threads ${THREADS:-5:$connections} --no-config "$@" >"$work/run.log" 2>&1 || true
   ended=$(date +%s%N)
   local summary
   summary=$(grep 'already there' "$work/run.log" | tail -n1)
@@ -74,7 +74,7 @@ done
 stop_site
 
 ratio=$(median "${ratios[@]}")
-echo "update of a library of $books books, $grown of them grown by $added_each chapters, $latency_ms ms latency, --threads 5:$connections; $rounds rounds, medians"
+echo "update of a library of $books books, $grown of them grown by $added_each chapters, $latency_ms ms latency, --threads ${THREADS:-5:$connections}; $rounds rounds, medians"
 printf '%-12s %-12s %-14s %s\n' "update s" "ideal s" "ideal/update" "goal >= 0.80"
 printf '%-12s %-12s %-14s %s\n' "$(median "${update_walls[@]}")" "$ideal" "$ratio" \
   "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8 ? "met" : "NOT met") }')"
