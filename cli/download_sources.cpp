@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/book_list_io.h"
+#include "download/index_url_title.h"
 #include "library/book_library.h"
 
 namespace nc::cli {
@@ -21,13 +22,15 @@ bool holdsLibrary(const std::string& directory) {
   return std::filesystem::exists(std::filesystem::path(directory) / BookLibrary::kFileName, error);
 }
 
-// The title the download directory's library gives the book at `url`; empty when it holds none.
+// The title the download directory's library gives the book at `url`; empty when it holds none,
+// or only the one its URL gave it (its page may name it now).
 std::string libraryTitle(const std::string& directory, const std::string& url) {
   if (!holdsLibrary(directory)) return {};
   Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
   if (!library.isOk()) return {};
   Result<std::optional<LibraryBook>> book = (*library)->findBook(url);
-  return book.isOk() && *book ? (*book)->title : std::string();
+  if (!book.isOk() || !*book || (*book)->title == titleFromIndexUrl(url)) return {};
+  return (*book)->title;
 }
 
 Result<std::vector<SourceBook>> libraryBooks(const DownloadCommand& command) {
@@ -49,7 +52,9 @@ Result<std::vector<SourceBook>> libraryBooks(const DownloadCommand& command) {
   std::vector<SourceBook> sources;
   for (const LibraryBook& book : books) {
     if (titles.empty() || std::find(titles.begin(), titles.end(), book.title) != titles.end()) {
-      sources.push_back(SourceBook{book.sourceUrl, book.author, book.title, book.intro});
+      // A title its URL gave is no title: the page may name the book now.
+      const bool urlTitle = book.title == titleFromIndexUrl(book.sourceUrl);
+      sources.push_back(SourceBook{book.sourceUrl, book.author, urlTitle ? std::string() : book.title, book.intro});
     }
   }
   return sources;

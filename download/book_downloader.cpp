@@ -343,6 +343,7 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
   const Status recorded = library_ != nullptr ? library_->mergeBook(source, merged)
                                               : Status::failure("no library: " + ownLibraryFailure_.reason());
   if (recorded.isOk()) {
+    nameAfterTitle(source, merged.book);
     book.libraryId = merged.book.id;
     book.title = merged.book.title;
     book.name = merged.book.directoryName;
@@ -357,6 +358,25 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
     book.directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
     book.chapters.resize(book.urls.size());
   }
+}
+
+// Its list gave no title and its page none (or an older version of the program did not ask the
+// page): the directory was named after the URL. Once the book has a title, the directory takes
+// its name, when that name is free in the library and on disk; nothing is ever replaced, and a
+// directory that cannot be moved keeps its name.
+void BookDownloader::nameAfterTitle(const BookSource& source, LibraryBook& book) {
+  const std::string urlTitle = titleFromIndexUrl(source.sourceUrl);
+  const std::string urlName = safeFileNameFromUtf8(urlTitle, "");
+  const std::string wanted = safeFileNameFromUtf8(source.title, "");
+  if (source.title == urlTitle || book.directoryName != urlName || wanted.empty() || wanted == urlName) return;
+  if (!library_->renameBookDirectory(book.id, wanted).isOk()) return;  // another book has that name
+  const std::filesystem::path from = directory_ / urlName;
+  if (!fileSystem_.isSymbolicLink(from) && fileSystem_.isDirectory(from) &&
+      !fileSystem_.renameDirectory(from, directory_ / wanted).isOk()) {
+    (void)library_->renameBookDirectory(book.id, urlName);
+    return;
+  }
+  book.directoryName = wanted;
 }
 
 void BookDownloader::reportStarted(const Book& book, const BookIndex& index) {

@@ -66,6 +66,7 @@ class BookLibrary;
 class PooledChapters;
 class ThreadPool;
 struct BookSource;
+struct LibraryBook;
 
 struct DownloadJobOptions {
   SiteSettings site;                          // its origin prefixes the site-relative chapter links
@@ -115,6 +116,8 @@ class BookDownloader {
   // The library's part of the book as its list row and index show it; takes the index's chapters.
   BookSource describeBook(Book& book, const SiteReading& reading, BookIndex& index);
   void mergeIntoLibrary(Book& book, const BookSource& source);
+  // A book whose directory is named after its URL takes its title's name once it has a title.
+  void nameAfterTitle(const BookSource& source, LibraryBook& book);
   void reportStarted(const Book& book, const BookIndex& index);
   void finishBook(Book& book, DownloadSummary& summary);
   bool chaptersDone(Book& book);

@@ -73,6 +73,11 @@ class RealFileSystem final : public FileSystem {
     if (std::rename(from.c_str(), to.c_str()) == 0) return Status::ok();
     return Status::fromErrno("cannot rename " + from.string() + " to " + to.string(), errno);
   }
+
+  Status renameDirectory(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::ok();
+    return Status::fromErrno("cannot rename " + from.string() + " to " + to.string(), errno);
+  }
 };
 
 }  // namespace

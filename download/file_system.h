@@ -1,5 +1,5 @@
 // The file system as the download job sees it: make a directory, test for one, write or read a
-// whole file, read a file's stamp, rename a file.
+// whole file, read a file's stamp, rename a file or a directory.
 //
 // Every file operation of a download goes through this one small interface, so that tests can
 // put a disk that fills up, a read-only directory, a directory that vanishes or a rename that
@@ -47,6 +47,10 @@ class FileSystem {
 
   // Renames `from` to `to`, replacing `to` if it exists.
   virtual Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Renames the directory `from` to `to`, never replacing anything: an entry at `to` fails with
+  // EEXIST.
+  virtual Status renameDirectory(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 // The operating system's file system. Lives as long as the program.

@@ -38,7 +38,7 @@ struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
   SqliteStatement bookChapters, insertChapter, chapterTexts;
   SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows;
-  SqliteStatement setCover, cover;
+  SqliteStatement setCover, cover, setDirectory;
 };
 
 BookLibrary::BookLibrary() = default;
@@ -124,6 +124,7 @@ Status BookLibrary::prepareStatements() {
       {&s.loadRows, "SELECT url, title, author, intro, category FROM catalogue_rows ORDER BY position"},
       {&s.setCover, "UPDATE books SET cover = ?2, cover_type = ?3 WHERE id = ?1"},
       {&s.cover, "SELECT cover, cover_type FROM books WHERE id = ?1 AND cover IS NOT NULL"},
+      {&s.setDirectory, "UPDATE books SET directory_name = ?2 WHERE id = ?1"},
   };
   for (const auto& [statement, sql] : queries) {
     if (Status prepared = database_.prepare(sql, *statement); !prepared.isOk()) return prepared;
@@ -155,6 +156,15 @@ Status BookLibrary::recordCover(std::int64_t bookId, const CoverImage& cover) {
   return inTransaction([&]() REQUIRES(mutex()) {
     SqliteStatement& update = statements_->setCover;
     update.bind(1, bookId).bindBlob(2, cover.bytes).bind(3, cover.mediaType);
+    return update.run();
+  });
+}
+
+Status BookLibrary::renameBookDirectory(std::int64_t bookId, const std::string& directoryName) {
+  MutexLock lock(mutex());
+  return inTransaction([&]() REQUIRES(mutex()) {
+    SqliteStatement& update = statements_->setDirectory;
+    update.bind(1, bookId).bind(2, directoryName);
     return update.run();
   });
 }

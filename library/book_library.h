@@ -76,6 +76,9 @@ class BookLibrary {
   Status chapterTexts(std::int64_t bookId, std::vector<std::pair<std::int64_t, std::string>>& texts);
 
   Status books(std::vector<LibraryBook>& books);
+  // Gives the book the directory name `directoryName`; committed before it returns. Fails when
+  // another book of the library has that name.
+  Status renameBookDirectory(std::int64_t bookId, const std::string& directoryName);
   // Keeps `cover` as the book's cover picture, in place of any before; committed before it returns.
   Status recordCover(std::int64_t bookId, const CoverImage& cover);
   // The book's cover picture; nothing when the library keeps none.

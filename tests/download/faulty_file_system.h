@@ -59,6 +59,10 @@ class FaultyFileSystem : public FileSystem {
     return realFileSystem().stampOf(path, stamp);
   }
 
+  Status renameDirectory(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return realFileSystem().renameDirectory(from, to);
+  }
+
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return realFileSystem().renameFile(from, to);
   }

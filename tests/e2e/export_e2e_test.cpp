@@ -115,5 +115,47 @@ TEST(ExportE2eTest, ABookDownloadedByUrlIsNamedByItsPage) {
   EXPECT_NE(text.find(book.author), std::string::npos) << text.substr(0, 200);
 }
 
+// A book once named after its URL (here by --title, as the program named books by URL before)
+// moves to its page's name on the next run, files and all, with nothing fetched again; a name
+// already taken on disk is never overwritten: the book keeps its old directory.
+TEST(ExportE2eTest, ABookNamedAfterItsUrlTakesItsPagesNameOnceWithoutOverwriting) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const auto entries = site->content().listing(kSortId, 1);
+  const std::string dir = temp.path() + "/books";
+  std::vector<std::string> urls, urlNames;
+  for (std::size_t i = 0; i < 2; ++i) {
+    urls.push_back(site->origin() + entries[i].urlList);
+    urlNames.push_back(std::to_string(entries[i].bookId));
+    const CliRun first = runCli(site->origin(), {"download", "--url", urls[i], "--dir", dir, "--title", urlNames[i]});
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    ASSERT_TRUE(std::filesystem::is_directory(dir + "/" + urlNames[i]));
+  }
+  const auto chapterFiles = testing::filesBelow(dir + "/" + urlNames[0]);
+  std::filesystem::create_directory(dir + "/" + entries[1].title);  // the second book's name is taken
+  const auto chapterRequests = [&] { return site->stats().requests[static_cast<int>(demo::RequestKind::chapter)]; };
+  const std::uint64_t before = chapterRequests();
+
+  for (std::size_t i = 0; i < 2; ++i) {
+    const CliRun again = runCli(site->origin(), {"download", "--url", urls[i], "--dir", dir});
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
+  }
+  EXPECT_EQ(chapterRequests(), before);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/" + urlNames[0]));
+  EXPECT_EQ(testing::filesBelow(dir + "/" + entries[0].title), chapterFiles);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/" + urlNames[1]));
+  EXPECT_TRUE(testing::listDirectory(dir + "/" + entries[1].title).empty());
+
+  const CliRun status = runCli(site->origin(), {"status", "--dir", dir});
+  const testing::StatusReport report = testing::parseStatus(status.output);
+  ASSERT_EQ(report.books.size(), 2u) << status.output;
+  EXPECT_EQ(report.books[0].title, entries[0].title);
+  EXPECT_EQ(report.books[0].directory, entries[0].title);
+  EXPECT_EQ(report.books[1].title, entries[1].title);
+  EXPECT_EQ(report.books[1].directory, urlNames[1]);
+}
+
 }  // namespace
 }  // namespace nc
