@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "bench/site/child_process.h"
@@ -9,11 +10,13 @@
 namespace nc::bench {
 namespace {
 
+// The chapters the summary line ("1 book, 100 chapters written, ...") counts as written; -1 without one.
 long writtenChapters(const std::string& output) {
+  static const std::regex summary(R"(^\d+ books?, (\d+) chapters? written, )");
   std::istringstream lines(output);
+  std::smatch match;
   for (std::string line; std::getline(lines, line);) {
-    long books = 0, written = 0;
-    if (std::sscanf(line.c_str(), "%ld books, %ld chapters written", &books, &written) == 2) return written;
+    if (std::regex_search(line, match, summary)) return std::stol(match[1]);
   }
   return -1;
 }
