@@ -33,11 +33,17 @@ std::string hostKey(const std::string& url) {
   return lastKey;
 }
 
+// Longer than any run waits for one request; a smaller rate's 1 / rate would not fit the clock's
+// ticks, and the spacing must never wrap to nothing.
+constexpr std::chrono::hours kLongestSpacing{24 * 365};
+
 std::chrono::steady_clock::duration spacingOf(const TrafficOptions& options) {
   std::chrono::steady_clock::duration spacing = options.delay;
   if (options.maxRequestsPerSecond > 0) {
-    const auto perRequest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / options.maxRequestsPerSecond));
+    const double seconds =
+        std::min(1.0 / options.maxRequestsPerSecond, std::chrono::duration<double>(kLongestSpacing).count());
+    const auto perRequest =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     spacing = std::max(spacing, perRequest);
   }
   return spacing;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -109,6 +110,41 @@ TEST(SiteTrafficTest, DelayMaxRateAndHoldsSpaceTheStarts) {
     requests.join();
     EXPECT_EQ(starts, c.starts);
   }
+}
+
+// A rate so small that 1 / rate does not fit the clock's ticks still spaces the requests (it once
+// wrapped to no spacing at all): a day on, the second request still waits.
+TEST(SiteTrafficTest, ATinyMaxRateStillSpacesTheStarts) {
+  test::ManualClock clock;
+  SiteTraffic traffic(TrafficOptions{0ms, 1e-12, 0, false}, clock);
+  std::atomic<bool> cancel{false};
+  std::atomic<int> started{0};
+  std::atomic<bool> finished{false};
+  std::thread requests([&] {
+    for (int k = 0; k < 2 && traffic.begin(kSite, &cancel); ++k) {
+      ++started;
+      traffic.end(kSite, AnswerKind::healthy);
+    }
+    finished = true;
+  });
+  // Time moves only while the second request waits; a day in hours.
+  constexpr int kHours = 24;
+  for (int hour = 0; hour < kHours && !finished;) {
+    if (clock.sleepers() == 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    clock.advance(1h);
+    ++hour;
+  }
+  EXPECT_EQ(started.load(), 1);
+  cancel = true;  // the wait sees it at its next slice
+  while (!finished) {
+    if (clock.sleepers() > 0) clock.advance(1h);
+    std::this_thread::yield();
+  }
+  requests.join();
+  EXPECT_EQ(started.load(), 1);
 }
 
 }  // namespace
