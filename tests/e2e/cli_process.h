@@ -36,9 +36,15 @@ class CliProcess {
     // Everything the child needs is made before the fork: after it, only system calls.
     std::vector<std::string> argumentStrings{NC_CLI_PATH};
     argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environmentStrings{"NOVEL_SITE_ORIGIN=" + origin};
+    // The tester's own defaults file never reaches the program: its configuration directory is one
+    // that does not exist.
+    std::vector<std::string> environmentStrings{"NOVEL_SITE_ORIGIN=" + origin,
+                                                "XDG_CONFIG_HOME=/nonexistent/novel-crawler-tests"};
     for (char** variable = environ; *variable != nullptr; ++variable) {
-      if (std::string(*variable).rfind("NOVEL_SITE_ORIGIN=", 0) != 0) environmentStrings.emplace_back(*variable);
+      const std::string text(*variable);
+      if (!text.starts_with("NOVEL_SITE_ORIGIN=") && !text.starts_with("XDG_CONFIG_HOME=")) {
+        environmentStrings.push_back(text);
+      }
     }
     std::vector<char*> argv, envp;
     for (std::string& argument : argumentStrings) argv.push_back(argument.data());
