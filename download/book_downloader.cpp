@@ -273,7 +273,10 @@ BookIndex BookDownloader::readIndex(const SiteReading& reading, std::size_t row)
     index.outcome = reading.failure;
     return index;
   }
-  BookIndex index = reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel);
+  // The bundled site's page is parsed for the book's names only when its row lacks them.
+  const bool wantsNames = books_.cell(row, kColumnTitle).empty() || books_.cell(row, kColumnAuthor).empty();
+  BookIndex index =
+      reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel, wantsNames);
   if (reading.wantsCover && index.outcome.isOk() && !index.coverUrl.empty() && !cancelled()) {
     // A cover is no chapter: a book whose cover cannot be had is still whole.
     SiteReply reply = site_.fetch(index.coverUrl, options_.cancel);

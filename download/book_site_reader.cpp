@@ -24,13 +24,13 @@ void readBookNames(const std::string& url, std::string_view page, BookIndex& ind
 
 class BundledSiteReader final : public BookSiteReader {
  public:
-  BookIndex readIndex(const SiteClient& client, const std::string& url,
-                      const std::atomic<bool>* cancel) const override {
+  BookIndex readIndex(const SiteClient& client, const std::string& url, const std::atomic<bool>* cancel,
+                      bool wantsNames) const override {
     const SiteReply reply = client.fetch(url, cancel);
     const IndexPage page = readIndexPageUtf8(reply.body.view());
     BookIndex index;
     index.outcome = reply.outcome;
-    if (reply.ok()) readBookNames(url, reply.body.view(), index);
+    if (reply.ok() && wantsNames) readBookNames(url, reply.body.view(), index);
     index.chapterTotal = textToUtf8(page.chapterTotal);
     std::set<std::string_view> listed;
     for (const Text& link : page.chapterLinks) {
@@ -61,8 +61,8 @@ class ProfileSiteReader final : public BookSiteReader {
  public:
   explicit ProfileSiteReader(SiteProfile profile) : profile_(std::move(profile)) {}
 
-  BookIndex readIndex(const SiteClient& client, const std::string& url,
-                      const std::atomic<bool>* cancel) const override {
+  BookIndex readIndex(const SiteClient& client, const std::string& url, const std::atomic<bool>* cancel,
+                      bool /*wantsNames*/) const override {
     ProfileFetch<BookPage> fetched = fetchProfileBook(client, profile_, url, cancel);
     BookIndex index;
     index.outcome = fetched.read.status();

@@ -47,9 +47,10 @@ class BookSiteReader {
  public:
   virtual ~BookSiteReader() = default;
 
-  // The index of the book at `url` (absolute).
-  virtual BookIndex readIndex(const SiteClient& client, const std::string& url,
-                              const std::atomic<bool>* cancel) const = 0;
+  // The index of the book at `url` (absolute). The page's title, author and intro are read when
+  // `wantsNames` (the list does not name the book); a reader may read them anyway.
+  virtual BookIndex readIndex(const SiteClient& client, const std::string& url, const std::atomic<bool>* cancel,
+                              bool wantsNames) const = 0;
   // The chapter at `url`, one of an index's chapterUrls.
   virtual ChapterFetch readChapter(const SiteClient& client, const std::string& url,
                                    const std::atomic<bool>* cancel) const = 0;
