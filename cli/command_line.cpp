@@ -9,6 +9,7 @@
 
 #include "cli/categories_command_options.h"
 #include "cli/closest_name.h"
+#include "cli/command_tree.h"
 #include "cli/crawl_command_options.h"
 #include "cli/download_command_options.h"
 #include "cli/exit_status.h"
@@ -66,17 +67,6 @@ void describeProgram(CLI::App& app) {
   app.require_subcommand(1);
   app.footer(kMainFooter);
   app.get_formatter()->column_width(kHelpColumnWidth);
-}
-
-std::vector<std::string> commandNames(const CLI::App& app) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
-  return names;
-}
-
-bool isCommand(const CLI::App& app, const std::string& word) {
-  const std::vector<std::string> names = commandNames(app);
-  return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 // The option names ("--dir", "-h") of `level` and of the levels above it.
@@ -169,12 +159,11 @@ ParsedCommandLine unknownOptionError(const CLI::App& app, const std::string& opt
 // The word after `command` in `arguments` when `command` has actions and the word is none of
 // them; empty otherwise.
 std::string unknownAction(const CLI::App& command, const std::vector<std::string>& arguments) {
-  const std::vector<std::string> actions = commandNames(command);
-  if (actions.empty()) return {};
+  if (command.get_subcommands({}).empty()) return {};
   const auto named = std::find(arguments.begin(), arguments.end(), command.get_name());
   if (named == arguments.end() || named + 1 == arguments.end() || (named + 1)->starts_with("-")) return {};
   const std::string& word = *(named + 1);
-  return std::find(actions.begin(), actions.end(), word) == actions.end() ? word : std::string();
+  return commandNamed(command, word) == nullptr ? word : std::string();
 }
 
 // A parse that failed. An unknown option or action is named first, with the closest there is (it
@@ -229,7 +218,7 @@ ParsedCommandLine parseWithDefaults(std::vector<std::string> arguments, const Op
   std::string helpTopic;
   help->add_option("COMMAND", helpTopic, "A command");
 
-  if (!arguments.empty() && !arguments[0].starts_with("-") && !isCommand(app, arguments[0])) {
+  if (!arguments.empty() && !arguments[0].starts_with("-") && commandNamed(app, arguments[0]) == nullptr) {
     return notACommand(app, arguments[0]);
   }
   if (!arguments.empty()) {

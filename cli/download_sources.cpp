@@ -29,7 +29,7 @@ std::string libraryTitle(const std::string& directory, const std::string& url) {
   Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
   if (!library.isOk()) return {};
   Result<std::optional<LibraryBook>> book = (*library)->findBook(url);
-  if (!book.isOk() || !*book || (*book)->title == titleFromIndexUrl(url)) return {};
+  if (!book.isOk() || !*book || isTitleFromIndexUrl((*book)->title, url)) return {};
   return (*book)->title;
 }
 
@@ -53,8 +53,8 @@ Result<std::vector<SourceBook>> libraryBooks(const DownloadCommand& command) {
   for (const LibraryBook& book : books) {
     if (titles.empty() || std::find(titles.begin(), titles.end(), book.title) != titles.end()) {
       // A title its URL gave is no title: the page may name the book now.
-      const bool urlTitle = book.title == titleFromIndexUrl(book.sourceUrl);
-      sources.push_back(SourceBook{book.sourceUrl, book.author, urlTitle ? std::string() : book.title, book.intro});
+      const std::string title = isTitleFromIndexUrl(book.title, book.sourceUrl) ? std::string() : book.title;
+      sources.push_back(SourceBook{book.sourceUrl, book.author, title, book.intro});
     }
   }
   return sources;

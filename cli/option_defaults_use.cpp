@@ -4,22 +4,10 @@
 #include <set>
 
 #include "cli/closest_name.h"
+#include "cli/command_tree.h"
 
 namespace nc::cli {
 namespace {
-
-std::vector<std::string> commandNames(const CLI::App& level) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : level.get_subcommands({})) names.push_back(command->get_name());
-  return names;
-}
-
-const CLI::App* commandNamed(const CLI::App& level, const std::string& name) {
-  for (const CLI::App* command : level.get_subcommands({})) {
-    if (command->get_name() == name) return command;
-  }
-  return nullptr;
-}
 
 // The long option names ("dir") of `level`.
 std::vector<std::string> longNames(const CLI::App& level) {
@@ -87,9 +75,8 @@ Result<std::vector<std::string>> withOptionDefaults(const CLI::App& program, con
   }
   const CLI::App* command = arguments.empty() ? nullptr : commandNamed(program, arguments[0]);
   if (command == nullptr) return arguments;
-  const CLI::App* level = command;
-  if (arguments.size() > 1 && commandNamed(*command, arguments[1]) != nullptr)
-    level = commandNamed(*command, arguments[1]);
+  const CLI::App* action = arguments.size() > 1 ? commandNamed(*command, arguments[1]) : nullptr;
+  const CLI::App* level = action != nullptr ? action : command;
 
   // The command's own table first: its keys win over the top-level ones.
   std::vector<std::pair<const std::string*, const DefaultValue*>> keys;

@@ -368,10 +368,10 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
 // its name, when that name is free in the library and on disk; nothing is ever replaced, and a
 // directory that cannot be moved keeps its name.
 void BookDownloader::nameAfterTitle(const BookSource& source, LibraryBook& book) {
-  const std::string urlTitle = titleFromIndexUrl(source.sourceUrl);
-  const std::string urlName = safeFileNameFromUtf8(urlTitle, "");
+  if (isTitleFromIndexUrl(source.title, source.sourceUrl)) return;  // still no other title
+  const std::string urlName = safeFileNameFromUtf8(titleFromIndexUrl(source.sourceUrl), "");
   const std::string wanted = safeFileNameFromUtf8(source.title, "");
-  if (source.title == urlTitle || book.directoryName != urlName || wanted.empty() || wanted == urlName) return;
+  if (book.directoryName != urlName || wanted.empty() || wanted == urlName) return;
   if (!library_->renameBookDirectory(book.id, wanted).isOk()) return;  // another book has that name
   const std::filesystem::path from = directory_ / urlName;
   if (!fileSystem_.isSymbolicLink(from) && fileSystem_.isDirectory(from) &&

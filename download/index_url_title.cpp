@@ -8,4 +8,8 @@ std::string titleFromIndexUrl(std::string_view url) {
   return std::string(path.substr(path.rfind('/') + 1));
 }
 
+bool isTitleFromIndexUrl(std::string_view title, std::string_view url) {
+  return title == titleFromIndexUrl(url);
+}
+
 }  // namespace nc
