@@ -134,6 +134,10 @@ std::string formatBookRow(const BookList& books, std::size_t row, ListFormat for
   return formatBookFields(fields, format);
 }
 
+std::string formatBook(std::size_t index, const SourceBook& book, ListFormat format) {
+  return formatBookFields({std::to_string(index), book.url, book.author, book.title, book.intro}, format);
+}
+
 Result<std::vector<SourceBook>> readBookList(std::istream& in, const std::string& source) {
   std::vector<SourceBook> books;
   std::string line;

@@ -21,6 +21,8 @@ enum class ListFormat { tsv, jsonLines };
 std::string formatBookRow(const BookRow& row, ListFormat format);
 // Row `row` of `books` the same, with its cells as the site sent them.
 std::string formatBookRow(const BookList& books, std::size_t row, ListFormat format);
+// `book` the same, as the row of index `index`.
+std::string formatBook(std::size_t index, const SourceBook& book, ListFormat format);
 
 // The books of a list written by formatBookRow (either format, even mixed), or of a plain list
 // of index URLs, one a line (http:// or https://, without a title: the book's page names it);

@@ -15,6 +15,7 @@
 #include "cli/exit_status.h"
 #include "cli/export_command_options.h"
 #include "cli/option_defaults_use.h"
+#include "cli/search_command_options.h"
 #include "cli/single_value_options.h"
 #include "cli/site_profile_command_options.h"
 #include "cli/status_command_options.h"
@@ -27,7 +28,7 @@ namespace nc::cli {
 namespace {
 
 constexpr const char* kProgram = "novel-crawler-cli";
-constexpr const char* kCommands = "categories, crawl, download, status, export, site or help";
+constexpr const char* kCommands = "categories, crawl, download, search, status, export, site or help";
 constexpr const char* kDescription =
     "Crawls a web-novel site's catalogue into book lists and downloads the listed books chapter by "
     "chapter into a directory of your choice, with a library that makes every rerun resume.";
@@ -53,6 +54,8 @@ Defaults:
 Examples:
   novel-crawler-cli crawl wuxia --pages 2 > list.tsv
   novel-crawler-cli download --list list.tsv --dir ~/novels --threads 5:10
+  novel-crawler-cli crawl xuanhuan --dir ~/novels > /dev/null
+  novel-crawler-cli search 斗罗 --dir ~/novels | novel-crawler-cli download --list - --dir ~/novels
   novel-crawler-cli status --dir ~/novels
   novel-crawler-cli export --dir ~/novels --format epub
 
@@ -210,10 +213,11 @@ ParsedCommandLine parseWithDefaults(std::vector<std::string> arguments, const Op
   CategoriesCommandOptions categories(&app, single);
   CrawlCommandOptions crawl(&app, single);
   DownloadCommandOptions download(&app, single);
+  SearchCommandOptions search(&app, single);
   StatusCommandOptions status(&app, single);
   ExportCommandOptions exporter(&app, single);
   SiteProfileCommandOptions siteProfiles(&app);
-  const CommandList commands{&categories, &crawl, &download, &status, &exporter, &siteProfiles};
+  const CommandList commands{&categories, &crawl, &download, &search, &status, &exporter, &siteProfiles};
   CLI::App* help = app.add_subcommand("help", "Print this help, or a command's (help COMMAND)");
   std::string helpTopic;
   help->add_option("COMMAND", helpTopic, "A command");

@@ -25,6 +25,7 @@ struct CategoriesCommand {
 
 struct CrawlCommand {
   std::string siteProfile;  // the site profile file; empty = the built-in one
+  std::string directory;    // whose library also keeps the listing; empty = none
   int category = 0;
   int pages = 0;  // 0 = as many as the crawl allows
   ListFormat format = ListFormat::tsv;
@@ -49,6 +50,12 @@ struct DownloadCommand {
   bool json = false;
   SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
   Verbosity verbosity = Verbosity::normal;
+};
+
+struct SearchCommand {
+  std::string directory;           // whose library's crawled books are searched
+  std::vector<std::string> words;  // every one must be found in a book's title, author or intro
+  ListFormat format = ListFormat::tsv;
 };
 
 struct StatusCommand {
@@ -82,7 +89,7 @@ struct SiteProfileCommand {
   Verbosity verbosity = Verbosity::normal;
 };
 
-using Command =
-    std::variant<CategoriesCommand, CrawlCommand, DownloadCommand, StatusCommand, ExportCommand, SiteProfileCommand>;
+using Command = std::variant<CategoriesCommand, CrawlCommand, DownloadCommand, SearchCommand, StatusCommand,
+                             ExportCommand, SiteProfileCommand>;
 
 }  // namespace nc::cli

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "cli/progress_meter.h"
 #include "cli/site_profile_file.h"
 #include "cli/terminal_field.h"
+#include "library/crawled_catalogue.h"
 #include "site/origins.h"
 #include "text/code_page.h"
 
@@ -59,8 +62,10 @@ std::string notes(const CrawlResult& result) {
 // the progress line while it runs, the list and the closing line once it has ended.
 class CrawlShow {
  public:
-  CrawlShow(std::string name, const CrawlCommand& command, Console& console)
+  // `category` is the name the library keeps with each book when --dir is given.
+  CrawlShow(std::string name, std::string category, const CrawlCommand& command, Console& console)
       : name_(std::move(name)),
+        category_(std::move(category)),
         command_(command),
         console_(console),
         progress_(console.showsProgress() && command.verbosity != Verbosity::quiet) {}
@@ -94,8 +99,12 @@ class CrawlShow {
 
  private:
   double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(); }
+  // Keeps `books` in the library of --dir (made when missing), when it is given: the closing
+  // line's note, or the failure (reported here) as nothing.
+  std::optional<std::string> keepInLibrary(const BookList& books) const;
 
   const std::string name_;
+  const std::string category_;
   const CrawlCommand& command_;
   Console& console_;
   const bool progress_;
@@ -104,6 +113,17 @@ class CrawlShow {
   std::atomic<std::size_t> rows_{0};
 };
 
+std::optional<std::string> CrawlShow::keepInLibrary(const BookList& books) const {
+  if (command_.directory.empty() || books.rowCount() == 0) return std::string();
+  std::error_code error;
+  std::filesystem::create_directories(command_.directory, error);
+  const Status kept =
+      error ? Status::failure(error.message()) : keepCrawledCatalogue(books, command_.directory, category_);
+  if (kept.isOk()) return "; kept in the library of " + command_.directory;
+  console_.report("cannot keep the listing in the library of " + command_.directory + ": " + kept.reason());
+  return std::nullopt;
+}
+
 int CrawlShow::finish(CrawlResult result, const BookList& books, const std::string& firstPageUrl,
                       const std::string& failedPageUrl) const {
   if (progress_) console_.progress(crawlProgressLine(name_, result.pagesRead, result.rowsAppended, seconds()));
@@ -111,6 +131,7 @@ int CrawlShow::finish(CrawlResult result, const BookList& books, const std::stri
   std::string list;
   for (std::size_t row = 0; row < books.rowCount(); ++row) list += formatBookRow(books, row, command_.format) + "\n";
   console_.print(list);
+  const std::optional<std::string> kept = keepInLibrary(books);
 
   const std::string read = counted(result.rowsAppended, "book") + " from " + counted(result.pagesRead, "page");
   if (console_.interrupted()) result.end = CrawlEnd::stopped;
@@ -120,9 +141,9 @@ int CrawlShow::finish(CrawlResult result, const BookList& books, const std::stri
       if (command_.verbosity != Verbosity::quiet) {
         console_.report(name_ + ": " + read +
                         (result.end == CrawlEnd::listingEnded ? ", the whole listing" : ", the page limit") +
-                        notes(result));
+                        notes(result) + kept.value_or(""));
       }
-      return kExitOk;
+      return kept ? kExitOk : kExitFailures;
     case CrawlEnd::stopped:
       console_.report(name_ + ": interrupted after " + read);
       return kExitInterrupted;
@@ -142,8 +163,8 @@ int CrawlShow::finish(CrawlResult result, const BookList& books, const std::stri
 int runBuiltinCrawl(const CrawlCommand& command, Console& console) {
   const CategoryTable table(novelSiteOrigin());
   const CategoryRow& chosen = table.row(command.category);
-  CrawlShow show(std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")", command,
-                 console);
+  CrawlShow show(std::string(kCategoryPinyin[command.category]) + " (" + textToUtf8(chosen.entryText) + ")",
+                 textToUtf8(chosen.entryText), command, console);
   CrawlerOptions options;
   options.site = command.site;
   options.site.origin = textToUtf8(novelSiteOrigin());
@@ -188,7 +209,7 @@ int runProfileCrawl(const CrawlCommand& command, Console& console) {
     return kExitUsage;
   }
   options.category = static_cast<std::size_t>(command.category);
-  CrawlShow show(categoryLabel(categories[options.category]), command, console);
+  CrawlShow show(categoryLabel(categories[options.category]), categories[options.category].name, command, console);
   options.site = command.site;
   options.maxPages = command.pages;
   std::atomic<bool> cancel{false};

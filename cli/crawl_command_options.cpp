@@ -20,11 +20,13 @@ namespace {
 const char* const kCrawlFooter = R"(Each listed book is one line on standard output: TSV (index, URL, author, title,
 introduction; "\", tab and line breaks inside a field written as \\, \t, \n, \r) or, with --json,
 one JSON object per line (index, url, author, title, intro). Either is a list for
-"download --list". Progress goes to standard error when it is a terminal.
+"download --list". Progress goes to standard error when it is a terminal. With --dir DIR, the
+listing is also kept in DIR's library: "search WORDS --dir DIR" finds its books.
 With --site FILE, the catalogue of the site that profile describes is crawled as it says (see
 "site --help"); CATEGORY is then one of its categories, and --pages may go up to its page limit.
-Exit status 0 when the listing was read, 3 when its first page could not be loaded or a later
-one failed, 130 when interrupted (the books read so far are printed).)";
+Exit status 0 when the listing was read, 1 when it could not be kept in DIR's library, 3 when
+its first page could not be loaded or a later one failed, 130 when interrupted (the books read
+so far are printed, and kept).)";
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -77,6 +79,11 @@ CrawlCommandOptions::CrawlCommandOptions(CLI::App* program, SingleValueOptions& 
                std::to_string(CrawlerOptions::kMaxPages) + "; with --site, up to the profile's page limit)")
       ->type_name("N");
   json_ = parser()->add_flag("--json")->description("JSON lines instead of TSV");
+  single
+      .add(parser(), "--dir", directory_,
+           "Also keep the listing in the library of this download directory (made when missing), where "
+           "\"search\" finds its books")
+      ->type_name("DIR");
   addSiteProfileOption(parser(), single, siteProfile_,
                        "Crawl the catalogue of the site this site profile describes (default: the bundled site)");
   siteOptions_.emplace(parser(), single);
@@ -86,6 +93,7 @@ CrawlCommandOptions::CrawlCommandOptions(CLI::App* program, SingleValueOptions& 
 Result<Command> CrawlCommandOptions::read() const {
   CrawlCommand command;
   command.siteProfile = siteProfile_;
+  command.directory = directory_;
   long mostPages = CrawlerOptions::kMaxPages;
   if (siteProfile_.empty()) {
     const std::optional<int> index = categoryIndexNamed(category_);

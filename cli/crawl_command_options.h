@@ -23,6 +23,7 @@ class CrawlCommandOptions : public CommandOptions {
   std::string pages_;
   CLI::Option* json_ = nullptr;
   std::string siteProfile_;
+  std::string directory_;
   // Declared after the command's own options, for the order of the help.
   std::optional<SiteCommandOptions> siteOptions_;
 };

@@ -7,6 +7,7 @@
 
 #include "catalogue/category_table.h"
 #include "catalogue/profile_catalogue_crawl.h"
+#include "cli/book_list_io.h"
 #include "cli/category_names.h"
 #include "cli/chapter_urls.h"
 #include "cli/exit_status.h"
@@ -44,6 +45,34 @@ int runCategories(const CategoriesCommand& command, Console& console) {
             "\t" + textToUtf8(row.listingTemplate) + "\t" + textToUtf8(row.refererUrl) + "\n";
   }
   console.print(text);
+  return kExitOk;
+}
+
+int runSearch(const SearchCommand& command, Console& console) {
+  const std::filesystem::path dir(command.directory);
+  std::error_code error;
+  if (!std::filesystem::exists(dir / BookLibrary::kFileName, error)) {
+    console.report("no library in " + command.directory + ": crawl with --dir " + command.directory + " first");
+    return kExitFailures;
+  }
+  // Opened for writing only to bring an older library up to date; a current one is only read.
+  const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(dir);
+  std::vector<CatalogueRecord> found;
+  const Status failure = library.isOk() ? (*library)->searchCrawled(command.words, found) : library.status();
+  if (!failure.isOk()) {
+    console.report("cannot search the library of " + command.directory + ": " + failure.reason());
+    return kExitFailures;
+  }
+  std::string list;
+  for (std::size_t index = 0; index < found.size(); ++index) {
+    const CatalogueRecord& book = found[index];
+    list += formatBook(index, {book.url, book.author, book.title, book.intro}, command.format) + "\n";
+  }
+  console.print(list);
+  if (found.empty()) {
+    console.report("no book crawled into " + command.directory + " holds every word searched");
+    return kExitFailures;
+  }
   return kExitOk;
 }
 

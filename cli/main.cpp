@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
           return runCrawl(command, *console);
         } else if constexpr (std::is_same_v<Type, DownloadCommand>) {
           return runDownload(command, *console);
+        } else if constexpr (std::is_same_v<Type, SearchCommand>) {
+          return runSearch(command, *console);
         } else if constexpr (std::is_same_v<Type, StatusCommand>) {
           return runStatus(command, *console);
         } else if constexpr (std::is_same_v<Type, ExportCommand>) {

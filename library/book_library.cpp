@@ -10,6 +10,7 @@
 
 #include "library/library_rows.h"
 #include "library/library_schema.h"
+#include "library/search_words.h"
 
 namespace nc {
 namespace {
@@ -37,7 +38,7 @@ std::uint32_t libraryChecksum(std::string_view bytes) {
 struct BookLibrary::Statements {
   SqliteStatement findBook, nameTaken, insertBook, updateBook;
   SqliteStatement bookChapters, insertChapter, chapterTexts;
-  SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows;
+  SqliteStatement allBooks, tallies, failedChapters, saveRow, loadRows, recordCrawled, searchCrawled;
   SqliteStatement setCover, cover, setDirectory;
 };
 
@@ -122,6 +123,14 @@ Status BookLibrary::prepareStatements() {
        "INSERT INTO catalogue_rows(position, url, title, author, intro, category, crawled_at) "
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
       {&s.loadRows, "SELECT url, title, author, intro, category FROM catalogue_rows ORDER BY position"},
+      {&s.recordCrawled,
+       "INSERT INTO crawled_books(url, title, author, intro, category, crawled_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+       "ON CONFLICT(url) DO UPDATE SET title = excluded.title, author = excluded.author, intro = excluded.intro, "
+       "category = CASE WHEN excluded.category = '' THEN category ELSE excluded.category END, "
+       "crawled_at = excluded.crawled_at"},
+      {&s.searchCrawled,
+       "SELECT b.url, b.title, b.author, b.intro, b.category FROM crawled_book_words w JOIN crawled_books b ON b.id = "
+       "w.rowid WHERE crawled_book_words MATCH ?1 ORDER BY b.id"},
       {&s.setCover, "UPDATE books SET cover = ?2, cover_type = ?3 WHERE id = ?1"},
       {&s.cover, "SELECT cover, cover_type FROM books WHERE id = ?1 AND cover IS NOT NULL"},
       {&s.setDirectory, "UPDATE books SET directory_name = ?2 WHERE id = ?1"},
@@ -407,6 +416,13 @@ Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
           .bind(6, row.category)
           .bind(7, time);
       if (Status saved = statements_->saveRow.run(); !saved.isOk()) return saved;
+      statements_->recordCrawled.bind(1, row.url)
+          .bind(2, row.title)
+          .bind(3, row.author)
+          .bind(4, row.intro)
+          .bind(5, row.category)
+          .bind(6, time);
+      if (Status recorded = statements_->recordCrawled.run(); !recorded.isOk()) return recorded;
     }
     return Status::ok();
   });
@@ -418,6 +434,16 @@ Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
   rows.clear();
   return statements_->loadRows.forEachRow([&rows](const SqliteStatement& row) {
     rows.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});
+  });
+}
+
+Status BookLibrary::searchCrawled(const std::vector<std::string>& words, std::vector<CatalogueRecord>& found) {
+  MutexLock lock(mutex());
+  batch_.writeWaiting();
+  found.clear();
+  statements_->searchCrawled.bind(1, searchQuery(words));
+  return statements_->searchCrawled.forEachRow([&found](const SqliteStatement& row) {
+    found.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});
   });
 }
 

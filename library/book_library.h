@@ -90,9 +90,14 @@ class BookLibrary {
   // Every book with its counts and failed chapters, read in one snapshot.
   Status tallies(std::vector<BookTally>& tallies);
 
-  // Replaces the last crawled catalogue, or reads it back.
+  // Replaces the last crawled catalogue, or reads it back. Saving also records every row among
+  // the crawled books (a book listed again takes the new listing's words; an empty category
+  // keeps the one it had).
   Status saveCatalogue(const std::vector<CatalogueRecord>& rows);
   Status loadCatalogue(std::vector<CatalogueRecord>& rows);
+  // The crawled books whose title, author or introduction hold every one of `words`
+  // (search_words.h), in the order they were first crawled.
+  Status searchCrawled(const std::vector<std::string>& words, std::vector<CatalogueRecord>& found);
 
   ~BookLibrary();
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/search_words.h"
+
 namespace nc {
 namespace {
 
@@ -72,6 +74,36 @@ ALTER TABLE books ADD COLUMN site_profile TEXT NOT NULL DEFAULT '';
 ALTER TABLE books ADD COLUMN cover BLOB;
 ALTER TABLE books ADD COLUMN cover_type TEXT NOT NULL DEFAULT '';
 )SQL",
+    // 4: every book any crawl listed (the last listing stays in catalogue_rows), found by words
+    // through a full-text index of their searchable text (search_words.h) kept by triggers.
+    R"SQL(
+CREATE TABLE crawled_books(
+  id INTEGER PRIMARY KEY,
+  url TEXT NOT NULL UNIQUE,
+  title TEXT NOT NULL DEFAULT '',
+  author TEXT NOT NULL DEFAULT '',
+  intro TEXT NOT NULL DEFAULT '',
+  category TEXT NOT NULL DEFAULT '',
+  crawled_at INTEGER NOT NULL DEFAULT 0);
+CREATE VIRTUAL TABLE crawled_book_words USING fts5(title, author, intro, content='');
+CREATE TRIGGER crawled_book_added AFTER INSERT ON crawled_books BEGIN
+  INSERT INTO crawled_book_words(rowid, title, author, intro)
+    VALUES(new.id, search_words(new.title), search_words(new.author), search_words(new.intro));
+END;
+CREATE TRIGGER crawled_book_changed AFTER UPDATE OF title, author, intro ON crawled_books
+  WHEN old.title IS NOT new.title OR old.author IS NOT new.author OR old.intro IS NOT new.intro BEGIN
+  INSERT INTO crawled_book_words(crawled_book_words, rowid, title, author, intro)
+    VALUES('delete', old.id, search_words(old.title), search_words(old.author), search_words(old.intro));
+  INSERT INTO crawled_book_words(rowid, title, author, intro)
+    VALUES(new.id, search_words(new.title), search_words(new.author), search_words(new.intro));
+END;
+CREATE TRIGGER crawled_book_removed AFTER DELETE ON crawled_books BEGIN
+  INSERT INTO crawled_book_words(crawled_book_words, rowid, title, author, intro)
+    VALUES('delete', old.id, search_words(old.title), search_words(old.author), search_words(old.intro));
+END;
+INSERT OR IGNORE INTO crawled_books(url, title, author, intro, category, crawled_at)
+  SELECT url, title, author, intro, category, crawled_at FROM catalogue_rows ORDER BY position;
+)SQL",
 };
 
 Status readVersion(SqliteDatabase& database, int& version) {
@@ -82,9 +114,18 @@ Status readVersion(SqliteDatabase& database, int& version) {
   return row.status();
 }
 
+// The SQL functions the schema's triggers call: every statement that writes a table with a
+// trigger needs them, even to be prepared.
+Status defineSchemaFunctions(SqliteDatabase& database) {
+  return database.defineTextFunction("search_words", searchableText);
+}
+
 }  // namespace
 
 Status migrateLibrary(SqliteDatabase& database) {
+  if (Status defined = defineSchemaFunctions(database); !defined.isOk()) return defined;
+  // A library already current needs no write lock: a search beside a running download goes on.
+  if (int version = 0; readVersion(database, version).isOk() && version == kLibrarySchemaVersion) return Status::ok();
   // The version is read again inside each write transaction, so that two processes opening a
   // new library at once apply every migration exactly once between them.
   for (;;) {
@@ -113,6 +154,7 @@ Status migrateLibrary(SqliteDatabase& database) {
 }
 
 Status checkLibraryVersion(SqliteDatabase& database) {
+  if (Status defined = defineSchemaFunctions(database); !defined.isOk()) return defined;
   int version = 0;
   if (Status read = readVersion(database, version); !read.isOk()) return read;
   if (version == kLibrarySchemaVersion) return Status::ok();

@@ -11,7 +11,10 @@
 
 namespace nc {
 
-inline constexpr int kLibrarySchemaVersion = 3;
+inline constexpr int kLibrarySchemaVersion = 4;
+
+// Both first define, on the connection, the SQL function the schema's triggers call
+// (search_words, searchableText).
 
 // Brings `database` to kLibrarySchemaVersion. Fails, touching nothing, for a library of a newer
 // version than this program knows, or for a file that is not a SQLite database.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -159,6 +160,27 @@ Status SqliteDatabase::prepare(std::string_view sql, SqliteStatement& statement)
   }
   statement.statement_.reset(prepared);
   statement.database_ = database_.get();
+  return Status::ok();
+}
+
+Status SqliteDatabase::defineTextFunction(const char* name, TextFunction function) {
+  const auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    if (text == nullptr) return sqlite3_result_error_nomem(context);
+    const auto function = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
+    try {
+      const std::string result =
+          function(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+      sqlite3_result_text64(context, result.data(), result.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } catch (const std::bad_alloc&) {
+      sqlite3_result_error_nomem(context);
+    }
+  };
+  if (sqlite3_create_function_v2(database_.get(), name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                 reinterpret_cast<void*>(function), call, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return failure("cannot define the library function " + std::string(name));
+  }
   return Status::ok();
 }
 

@@ -87,6 +87,11 @@ class SqliteDatabase {
   Status executeWhenFree(std::string_view sql);
   Status prepare(std::string_view sql, SqliteStatement& statement);
 
+  // A text function of one argument that SQL on this connection (triggers included) may call as
+  // `name`: NULL gives NULL, any other value is read as text. Deterministic, with no side effect.
+  using TextFunction = std::string (*)(std::string_view);
+  Status defineTextFunction(const char* name, TextFunction function);
+
   // True while a transaction is open. SQLite rolls a transaction back by itself after some
   // failures (disk full, I/O error), after which this is false.
   bool inTransaction() const;

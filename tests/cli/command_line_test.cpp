@@ -133,7 +133,7 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
 // value is read, a command's own options before its network options (in the order of the help),
 // and those before the verbosity.
 TEST(CommandLineTest, AUsageErrorIsOneMessageNamingTheFirstWrongValue) {
-  const std::string commands = "use categories, crawl, download, status, export, site or help";
+  const std::string commands = "use categories, crawl, download, search, status, export, site or help";
   const struct {
     Arguments arguments;
     std::string message;

@@ -209,5 +209,38 @@ TEST(CliE2eTest, StatusListsEveryBookAndEveryFailedChapterWithoutWriting) {
             boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(firstBook, 2)));
 }
 
+TEST(CliE2eTest, ACrawlKeptInTheLibraryIsSearchedIntoAListToDownload) {
+  demo::SiteOptions options = testing::smallSite();
+  options.content.hostileTitles = false;
+  auto site = testing::startDemoSite(options);
+  testing::TempDir temp;
+  const std::string dir = temp.path() + "/novels";
+
+  const CliRun crawl = runCli(site->origin(), {"crawl", "0", "--pages", "1", "--dir", dir});
+  ASSERT_EQ(crawl.exitCode, 0) << crawl.errors;
+  EXPECT_NE(crawl.errors.find("kept in the library of " + dir), std::string::npos) << crawl.errors;
+  const demo::ListingEntry wanted = site->content().listing(1, 1).at(1);
+  const std::string word = wanted.title.substr(3, 6);  // two characters from inside the title
+
+  // Found from the directory itself too, where --dir defaults to it.
+  const CliRun search = runCli(site->origin(), {"search", word}, dir);
+  ASSERT_EQ(search.exitCode, 0) << search.errors;
+  EXPECT_NE(search.output.find("\t" + site->origin() + wanted.urlList + "\t" + wanted.author + "\t" + wanted.title),
+            std::string::npos)
+      << search.output;
+  const std::string list = temp.path() + "/found.tsv";
+  { std::ofstream(list) << search.output; }
+  const CliRun download = runCli(site->origin(), {"download", "--list", list, "--dir", dir});
+  EXPECT_EQ(download.exitCode, 0) << download.errors;
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/" + wanted.title));
+
+  const CliRun none = runCli(site->origin(), {"search", word, "不在任何书里的词", "--dir", dir});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.output, "");
+  const CliRun noLibrary = runCli(site->origin(), {"search", word, "--dir", temp.path()});
+  EXPECT_EQ(noLibrary.exitCode, 1);
+  EXPECT_NE(noLibrary.errors.find("no library in"), std::string::npos) << noLibrary.errors;
+}
+
 }  // namespace
 }  // namespace nc
