@@ -7,7 +7,7 @@ namespace nc {
 
 Result<BookExport> exportLibraryBook(const ExportRequest& request) {
   std::vector<LibraryBookExport> exports;
-  if (Status done = exportBooks(request.directory, request.format, {request.sourceUrl}, exports); !done.isOk()) {
+  if (Status done = exportBooks(request.directory, request.format, {request.sourceUrl}, {}, exports); !done.isOk()) {
     return done;
   }
   if (exports.empty()) return Status::failure("the book is not in the library of " + request.directory.string());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/book_list_io.h"
+#include "download/chapter_range.h"
 #include "formats/export_format.h"
 #include "site/site_settings.h"
 
@@ -46,6 +47,7 @@ struct DownloadCommand {
   bool merge = false;
   bool numbered = false;
   bool refetchEdited = false;  // chapter files edited since they were written are fetched again
+  ChapterRange chapters;       // of each book, the chapters downloaded (and exported)
   std::vector<ExportFormat> exports;
   bool json = false;
   SiteSettings site;  // how the site is spoken to; its origin is filled in by the command
@@ -69,7 +71,8 @@ struct ExportCommand {
   std::string directory;
   ExportFormat format = ExportFormat::epub;
   std::optional<std::string> title;
-  bool json = false;  // one JSON document instead of the lines
+  ChapterRange chapters;  // of each book, the chapters exported
+  bool json = false;      // one JSON document instead of the lines
 };
 
 // What the site command does with site profiles.

@@ -42,6 +42,7 @@ DownloadRequest requestFor(const DownloadCommand& command) {
   request.mergeChapters = command.merge;
   request.numberChapterFiles = command.numbered;
   request.refetchEditedFiles = command.refetchEdited;
+  request.chapters = command.chapters;
   return request;
 }
 
@@ -113,7 +114,7 @@ std::vector<FormatExport> exportBooks(const DownloadCommand& command, const std:
   for (const ExportFormat format : command.exports) {
     FormatExport run;
     run.format = format;
-    run.status = nc::exportBooks(directory, format, sourceUrls, run.books);
+    run.status = nc::exportBooks(directory, format, sourceUrls, command.chapters, run.books);
     runs.push_back(std::move(run));
   }
   return runs;

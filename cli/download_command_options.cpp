@@ -17,7 +17,8 @@ ones, files deleted since), or with --book only the books of those titles.
 
 Run the same download again to resume, update or retry: the directory's library knows what is
 there. A chapter file edited since it was written is kept as it is and reported ("kept: ..."),
-unless --refetch-edited. --numbered puts each chapter's position in front of its file name
+unless --refetch-edited. --first and --last take only those chapters of each book (positions in
+reading order, as "status" shows them; the others stay as they are). --numbered puts each chapter's position in front of its file name
 ("0001 第一章 开始.txt"); a chapter keeps the name it was first given. With --site, the books are
 read as the site profile says (see "site --help"), and the library remembers it: a later run
 without --site reads each book as it was read before. With --site and --url, the book's page
@@ -60,6 +61,7 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
   download->add_flag("--numbered", given_.numbered, "Chapter positions in front of new chapter file names");
   download->add_flag("--refetch-edited", given_.refetchEdited,
                      "Chapter files edited since they were written are fetched again (default: kept)");
+  range_.emplace(download, single, "Download");
   download
       ->add_option("--format", formats_,
                    "Also export the downloaded books when the download ends: " + exportFormatList() + " (repeatable)")
@@ -110,6 +112,9 @@ Result<Command> DownloadCommandOptions::read() const {
     if (!format.isOk()) return optionFailure("--format", format.status());
     command.exports.push_back(*format);
   }
+  const Result<ChapterRange> range = range_->read();
+  if (!range.isOk()) return range.status();
+  command.chapters = *range;
   if (Status site = siteOptions_->readInto(command); !site.isOk()) return site;
   return Command(std::move(command));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/chapter_range_options.h"
 #include "cli/command_options.h"
 #include "cli/site_command_options.h"
 
@@ -34,6 +35,7 @@ class DownloadCommandOptions : public CommandOptions {
   CLI::Option* threadPool_ = nullptr;
   // Declared after the command's own options, for the order of the help.
   std::optional<SiteCommandOptions> siteOptions_;
+  std::optional<ChapterRangeOptions> range_;
 };
 
 }  // namespace nc::cli

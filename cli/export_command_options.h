@@ -1,9 +1,11 @@
-// The export command's options (--dir, --format, --book): declared on its parser and read into
+// The export command's options (--dir, --format, --book, --first, --last): declared on its parser and read into
 // an ExportCommand. One thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "cli/chapter_range_options.h"
 #include "cli/command_options.h"
 
 namespace nc::cli {
@@ -22,6 +24,7 @@ class ExportCommandOptions : public CommandOptions {
   std::string siteProfile_;
   bool json_ = false;
   CLI::Option* titleOption_ = nullptr;
+  std::optional<ChapterRangeOptions> range_;
 };
 
 }  // namespace nc::cli

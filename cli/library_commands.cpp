@@ -106,7 +106,7 @@ int runStatus(const StatusCommand& command, Console& console) {
 }
 
 int runExport(const ExportCommand& command, Console& console) {
-  LibrarySelection selection{command.title, std::nullopt};
+  LibrarySelection selection{command.title, std::nullopt, command.chapters};
   if (!command.siteProfile.empty()) {
     Result<ProfileFile> loaded = loadProfileFile(command.siteProfile);
     if (!loaded.isOk()) {

@@ -61,6 +61,7 @@ struct BookDownloader::Book {
   // book has started.
   std::vector<std::string> urls;
   std::vector<LibraryChapter> chapters;
+  std::size_t chaptersInRange = 0;   // of chapters, those the request's range takes
   std::vector<std::size_t> toFetch;  // indexes into chapters, in order
   std::size_t alreadyThere = 0;
   std::vector<std::string> editedKept;            // file names of chapters kept as edited since written
@@ -94,6 +95,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       mergeChapters_(request.mergeChapters),
       numberChapterFiles_(request.numberChapterFiles),
       refetchEditedFiles_(request.refetchEditedFiles),
+      range_(request.chapters),
       options_(std::move(options)),
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
@@ -300,6 +302,8 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   book->chapterTotal = utf8ToText(index.chapterTotal);
   book->indexFailed = !index.outcome.isOk();
   mergeIntoLibrary(*book, describeBook(*book, reading, index));
+  book->chaptersInRange = static_cast<std::size_t>(std::count_if(
+      book->chapters.begin(), book->chapters.end(), [this](const LibraryChapter& c) { return inRange(c.position); }));
   if (index.cover && book->libraryId != 0) (void)library_->recordCover(book->libraryId, *index.cover);
   if (book->directoryStatus.isOk()) planChapters(*book);
   reportStarted(*book, index);
@@ -308,6 +312,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
     // Nothing can be written: every chapter fails with the directory's reason, none is fetched.
     MutexLock lock(book->mutex);
     for (std::size_t index = 0; index < book->chapters.size(); ++index) {
+      if (!inRange(book->chapters[index].position)) continue;
       book->finishChapter(index, ChapterOutcome::failed, false, book->directoryStatus.reason(), observer_,
                           options_.progress);
     }
@@ -360,6 +365,9 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
     // The book cannot be recorded: every link fails with that reason.
     book.directoryStatus = Status::failure("cannot record the book in the library: " + recorded.reason());
     book.chapters.resize(book.urls.size());
+    for (std::size_t index = 0; index < book.chapters.size(); ++index) {
+      book.chapters[index].position = static_cast<std::int64_t>(index) + 1;
+    }
   }
 }
 
@@ -387,7 +395,7 @@ void BookDownloader::reportStarted(const Book& book, const BookIndex& index) {
   started.row = book.row;
   started.title = book.title;
   started.chapterTotal = book.chapterTotal;
-  started.chapters = book.chapters.size();
+  started.chapters = book.chaptersInRange;
   started.newChapters = book.newChapters;
   started.alreadyThere = book.alreadyThere;
   started.editedKept = book.editedKept;
@@ -398,7 +406,7 @@ void BookDownloader::reportStarted(const Book& book, const BookIndex& index) {
   if (!book.directoryStatus.isOk()) started.failure = book.directoryStatus.reason();
   observer_.bookStarted(started);
   if (options_.progress != nullptr) {
-    options_.progress->chaptersListed += book.chapters.size();
+    options_.progress->chaptersListed += book.chaptersInRange;
     options_.progress->chaptersDone += book.alreadyThere;
   }
 }
@@ -408,6 +416,7 @@ void BookDownloader::planChapters(Book& book) {
   FileStamp stamp;
   for (std::size_t index = 0; index < book.chapters.size(); ++index) {
     const LibraryChapter& chapter = book.chapters[index];
+    if (!inRange(chapter.position)) continue;
     bool there = false;
     if (mergeChapters_) {
       there = chapter.hasText();
@@ -460,7 +469,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   finished.chapterTotal = book.chapterTotal;
   finished.directoryFailed = !book.directoryStatus.isOk();
   if (finished.directoryFailed) finished.failure = book.directoryStatus.reason();
-  finished.stopped = cancelled() && book.finished < book.chapters.size();
+  finished.stopped = cancelled() && book.finished < book.chaptersInRange;
   if (mergeChapters_ && book.directoryStatus.isOk()) {
     book.writeMergedFile(*library_, fileSystem_, options_.progress, finished);
   }

@@ -139,12 +139,15 @@ class BookDownloader {
   // Sorts the book's chapters into those already there and those to fetch.
   void planChapters(Book& book);
   bool cancelled() const;
+  // Whether the request's chapter range takes the chapter at reading-order `position`.
+  bool inRange(std::int64_t position) const { return range_.takes(position); }
 
   const BookList& books_;
   const std::filesystem::path directory_;
   const bool mergeChapters_;
   const bool numberChapterFiles_;
   const bool refetchEditedFiles_;
+  const ChapterRange range_;
   const DownloadJobOptions options_;
   FileSystem& fileSystem_;
   DownloadObserver noObserver_;

@@ -1,5 +1,6 @@
 #include "download/book_export.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -27,13 +28,18 @@ Status render(const ExportBook& book, ExportFormat format, std::string& bytes) {
 
 }  // namespace
 
-std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format) {
+std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format,
+                           const ChapterRange& range) {
   std::set<std::string, std::less<>> taken;
   taken.insert(book.directoryName + std::string(kChapterFileExtension));  // the merged file
   for (const LibraryChapter& chapter : chapters) {
     if (!chapter.fileName.empty()) taken.insert(chapter.fileName + std::string(kChapterFileExtension));
   }
-  const std::string extension(exportFormatInfo(format).extension);
+  // A range open at its end is named by the book's last chapter.
+  ChapterRange named = range;
+  if (named.last == 0 && !chapters.empty()) named.last = std::max(named.first, chapters.back().position);
+  const std::string extension =
+      (range.whole() ? "" : "." + named.label()) + std::string(exportFormatInfo(format).extension);
   std::string name = book.directoryName + extension;
   for (int copy = 2; taken.contains(name); ++copy) {
     name = book.directoryName + " (" + std::to_string(copy) + ")" + extension;
@@ -41,13 +47,16 @@ std::string exportFileName(const LibraryBook& book, const std::vector<LibraryCha
   return name;
 }
 
-Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format,
+Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format, const ChapterRange& range,
                   const std::filesystem::path& downloadDirectory, BookExport& exported, FileSystem& fileSystem) {
   exported = BookExport{};
   ExportBook contents;
   if (Status read = readExportBook(library, book, contents); !read.isOk()) return read;
+  std::erase_if(contents.chapters, [&range](const ExportChapter& chapter) { return !range.takes(chapter.position); });
+  std::erase_if(contents.leftOut, [&range](const LeftOutChapter& chapter) { return !range.takes(chapter.position); });
   if (contents.chapters.empty()) {
-    return Status::failure("nothing to export of " + book.title + ": no chapter of it was fetched");
+    return Status::failure("nothing to export of " + book.title + ": no chapter of it" +
+                           (range.whole() ? "" : " from " + range.label()) + " was fetched");
   }
   std::vector<LibraryChapter> chapters;
   if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;
@@ -57,7 +66,7 @@ Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat fo
 
   std::string bytes;
   if (Status rendered = render(contents, format, bytes); !rendered.isOk()) return rendered;
-  const std::filesystem::path file = directory / exportFileName(book, chapters, format);
+  const std::filesystem::path file = directory / exportFileName(book, chapters, format, range);
   if (Status written = fileSystem.writeWholeFile(file, bytes); !written.isOk()) return written;
   exported.file = file;
   exported.chapters = contents.chapters.size();
@@ -71,7 +80,7 @@ namespace {
 // directory's writer lock.
 template <typename Wanted>
 Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat format, Wanted wanted,
-                    std::vector<LibraryBookExport>& exports, FileSystem& fileSystem) {
+                    const ChapterRange& range, std::vector<LibraryBookExport>& exports, FileSystem& fileSystem) {
   exports.clear();
   const Result<DirectoryLock> lock = DirectoryLock::tryTake(downloadDirectory);
   if (!lock.isOk()) {
@@ -87,7 +96,7 @@ Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat
     if (!wanted(book)) continue;
     LibraryBookExport& entry = exports.emplace_back();
     entry.book = std::move(book);
-    entry.status = exportBook(**library, entry.book, format, downloadDirectory, entry.exported, fileSystem);
+    entry.status = exportBook(**library, entry.book, format, range, downloadDirectory, entry.exported, fileSystem);
   }
   return Status::ok();
 }
@@ -98,8 +107,8 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
                      const LibrarySelection& selection, std::vector<LibraryBookExport>& exports,
                      FileSystem& fileSystem) {
   const Status done = exportWanted(
-      downloadDirectory, format, [&selection](const LibraryBook& book) { return selection.takes(book); }, exports,
-      fileSystem);
+      downloadDirectory, format, [&selection](const LibraryBook& book) { return selection.takes(book); },
+      selection.chapters, exports, fileSystem);
   if (done.isOk() && selection.title && exports.empty()) {
     return Status::failure("no book titled " + *selection.title + " in the library of " + downloadDirectory.string());
   }
@@ -110,11 +119,11 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
 }
 
 Status exportBooks(const std::filesystem::path& downloadDirectory, ExportFormat format,
-                   const std::vector<std::string>& sourceUrls, std::vector<LibraryBookExport>& exports,
-                   FileSystem& fileSystem) {
+                   const std::vector<std::string>& sourceUrls, const ChapterRange& range,
+                   std::vector<LibraryBookExport>& exports, FileSystem& fileSystem) {
   const std::set<std::string, std::less<>> wanted(sourceUrls.begin(), sourceUrls.end());
   return exportWanted(
-      downloadDirectory, format, [&wanted](const LibraryBook& book) { return wanted.contains(book.sourceUrl); },
+      downloadDirectory, format, [&wanted](const LibraryBook& book) { return wanted.contains(book.sourceUrl); }, range,
       exports, fileSystem);
 }
 

@@ -1,5 +1,6 @@
 // Exports a book of a download directory's library to a reader format (formats/), as a file in
-// the book's own directory: "<directory name>.utf8.txt" or "<directory name>.epub".
+// the book's own directory: "<directory name>.utf8.txt" or "<directory name>.epub"; a part of
+// the book (a chapter range) as "<directory name>.10-20.epub", beside the whole.
 //
 // Made from the library alone, without a request. The export never takes the name of one of the
 // book's chapter files or of its merged file: when one of them holds it, the export is named
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "download/chapter_range.h"
 #include "download/file_system.h"
 #include "formats/export_book.h"
 #include "formats/export_format.h"
@@ -29,14 +31,17 @@ struct BookExport {
   std::vector<LeftOutChapter> leftOut;  // chapters without a fetched text, in reading order
 };
 
-// The export's file name: the book's directory name and the format's extension, numbered when
-// a chapter file or the merged file of the book holds that name (`chapters`: all of the book's).
-std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format);
+// The export's file name: the book's directory name (and the range, when it is not the whole
+// book: "10-20", or "10-57" up to the last chapter) and the format's extension, numbered when a chapter file or the
+// merged file of the book holds that name (`chapters`: all of the book's).
+std::string exportFileName(const LibraryBook& book, const std::vector<LibraryChapter>& chapters, ExportFormat format,
+                           const ChapterRange& range = {});
 
-// Writes `book` of `library` in `format` into its directory below `downloadDirectory` (made
-// when missing). Fails, writing nothing, when the book has no chapter with a fetched text, when
-// its directory is a symbolic link or cannot be made, or when the library cannot be read.
-Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format,
+// Writes the chapters `range` takes of `book` of `library` in `format` into the book's directory
+// below `downloadDirectory` (made when missing). Fails, writing nothing, when none of them has a
+// fetched text, when the directory is a symbolic link or cannot be made, or when the library
+// cannot be read.
+Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat format, const ChapterRange& range,
                   const std::filesystem::path& downloadDirectory, BookExport& exported,
                   FileSystem& fileSystem = realFileSystem());
 
@@ -48,10 +53,11 @@ struct LibraryBookExport {
 };
 
 // The books of a library an export takes: every one, or only those with the title and read with
-// the site profile (its TOML text) that are given.
+// the site profile (its TOML text) that are given; and of each, the chapters in `chapters`.
 struct LibrarySelection {
   std::optional<std::string> title;
   std::optional<std::string> siteProfile;
+  ChapterRange chapters;
 
   bool takes(const LibraryBook& book) const {
     return (!title || book.title == *title) && (!siteProfile || book.siteProfile == *siteProfile);
@@ -67,9 +73,9 @@ Status exportLibrary(const std::filesystem::path& downloadDirectory, ExportForma
                      FileSystem& fileSystem = realFileSystem());
 
 // The same for the books whose index URL is one of `sourceUrls` (those the library does not know
-// are left out).
+// are left out), each with the chapters `range` takes.
 Status exportBooks(const std::filesystem::path& downloadDirectory, ExportFormat format,
-                   const std::vector<std::string>& sourceUrls, std::vector<LibraryBookExport>& exports,
-                   FileSystem& fileSystem = realFileSystem());
+                   const std::vector<std::string>& sourceUrls, const ChapterRange& range,
+                   std::vector<LibraryBookExport>& exports, FileSystem& fileSystem = realFileSystem());
 
 }  // namespace nc

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "download/chapter_range.h"
 #include "text/text.h"
 
 namespace nc {
@@ -36,6 +37,8 @@ struct DownloadRequest {
   // A chapter file changed since it was written (the reader edited it) is kept as it is, and
   // reported; with this set it is fetched and written again instead.
   bool refetchEditedFiles = false;
+  // Of each book, the chapters fetched; the others are recorded in the library and left alone.
+  ChapterRange chapters;
 };
 
 // An edit box's text as a thread count: leading blanks, an optional sign and decimal digits;

@@ -191,6 +191,13 @@ TEST(CommandLineTest, AUsageErrorIsOneMessageNamingTheFirstWrongValue) {
       {{"download", "--dir", "d", "--list", "l", "--book", "t"},
        "--book picks books of the library to update; --list and --url name their own",
        " download"},
+      {{"download", "--dir", "d", "--first", "0"},
+       "--first: \"0\" is not a chapter position: a whole number from 1 to 10000000",
+       " download"},
+      {{"export", "--dir", "d", "--format", "epub", "--first", "5", "--last", "2"},
+       "--last: 2 comes before --first 5: no chapter is left",
+       " export"},
+      {{"search"}, "WORDS is required", " search"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.arguments));

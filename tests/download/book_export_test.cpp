@@ -67,7 +67,7 @@ TEST_F(BookExportTest, EachFormatGoesIntoTheBookDirectoryAndAnotherExportReplace
   for (const Case& c : cases) {
     for (int time = 0; time < 2; ++time) {
       BookExport exported;
-      const Status status = exportBook(*library_, book, c.format, dir_.path(), exported);
+      const Status status = exportBook(*library_, book, c.format, {}, dir_.path(), exported);
       ASSERT_TRUE(status.isOk()) << status.reason();
       EXPECT_EQ(exported.file, bookDirectory(book) / c.fileName);
       EXPECT_EQ(exported.chapters, 1u);
@@ -81,15 +81,48 @@ TEST_F(BookExportTest, EachFormatGoesIntoTheBookDirectoryAndAnotherExportReplace
             (std::vector<std::string>{"一.txt", "书.epub", "书.utf8.txt"}));
 }
 
+TEST_F(BookExportTest, AChapterRangeIsExportedBesideTheWholeBook) {
+  const LibraryBook book =
+      addBook(bookOf("书", {testing::written("一", chapterText({"甲"})), testing::written("二", chapterText({"乙"})),
+                            testing::failed("HTTP 500"), testing::written("四", chapterText({"丁"}))}));
+  const struct {
+    ChapterRange range;
+    std::string fileName;
+    std::size_t chapters;
+    std::vector<std::int64_t> leftOut;
+  } cases[] = {
+      {{2, 3}, "书.2-3.utf8.txt", 1, {3}},
+      {{3, 0}, "书.3-4.utf8.txt", 1, {3}},
+      {{1, 2}, "书.1-2.utf8.txt", 2, {}},
+      {{1, 0}, "书.utf8.txt", 3, {3}},
+  };
+  for (const auto& c : cases) {
+    BookExport exported;
+    const Status status = exportBook(*library_, book, ExportFormat::txtUtf8, c.range, dir_.path(), exported);
+    ASSERT_TRUE(status.isOk()) << status.reason();
+    EXPECT_EQ(exported.file.filename(), c.fileName);
+    EXPECT_EQ(exported.chapters, c.chapters) << c.fileName;
+    std::vector<std::int64_t> leftOut;
+    for (const LeftOutChapter& chapter : exported.leftOut) leftOut.push_back(chapter.position);
+    EXPECT_EQ(leftOut, c.leftOut) << c.fileName;
+  }
+  EXPECT_EQ(readFile((bookDirectory(book) / "书.1-2.utf8.txt").string()).find("丁"), std::string::npos);
+
+  BookExport exported;
+  const Status nothing = exportBook(*library_, book, ExportFormat::epub, {3, 3}, dir_.path(), exported);
+  ASSERT_FALSE(nothing.isOk());
+  EXPECT_EQ(nothing.reason(), "nothing to export of 书: no chapter of it from 3-3 was fetched");
+}
+
 TEST_F(BookExportTest, NeverTakesTheNameOfAChapterFile) {
   const LibraryBook book = addBook(bookOf("书", {testing::written("一", chapterText({"甲"}), "书.utf8"),
                                                  testing::written("二", chapterText({"乙"}), "书 (2).utf8")}));
   BookExport exported;
-  ASSERT_TRUE(exportBook(*library_, book, ExportFormat::txtUtf8, dir_.path(), exported).isOk());
+  ASSERT_TRUE(exportBook(*library_, book, ExportFormat::txtUtf8, {}, dir_.path(), exported).isOk());
   EXPECT_EQ(exported.file.filename(), "书 (3).utf8.txt");
   EXPECT_EQ(readFile((bookDirectory(book) / "书.utf8.txt").string()), "chapter file 1");
   EXPECT_EQ(readFile((bookDirectory(book) / "书 (2).utf8.txt").string()), "chapter file 2");
-  ASSERT_TRUE(exportBook(*library_, book, ExportFormat::epub, dir_.path(), exported).isOk());
+  ASSERT_TRUE(exportBook(*library_, book, ExportFormat::epub, {}, dir_.path(), exported).isOk());
   EXPECT_EQ(exported.file.filename(), "书.epub");
 }
 
@@ -100,13 +133,13 @@ TEST_F(BookExportTest, RefusedExportsWriteNothing) {
   std::filesystem::remove_all(bookDirectory(linked));
   std::filesystem::create_directory_symlink(elsewhere.path(), bookDirectory(linked));
   BookExport exported;
-  Status status = exportBook(*library_, linked, ExportFormat::epub, dir_.path(), exported);
+  Status status = exportBook(*library_, linked, ExportFormat::epub, {}, dir_.path(), exported);
   EXPECT_NE(status.reason().find("symbolic link"), std::string::npos) << status.reason();
   EXPECT_TRUE(listDirectory(elsewhere.path()).empty());
 
   // A book of which nothing was fetched.
   const LibraryBook empty = addBook(bookOf("空", {testing::pending(), testing::failed("HTTP 404")}));
-  status = exportBook(*library_, empty, ExportFormat::txtUtf8, dir_.path(), exported);
+  status = exportBook(*library_, empty, ExportFormat::txtUtf8, {}, dir_.path(), exported);
   EXPECT_FALSE(status.isOk());
   EXPECT_TRUE(listDirectory(bookDirectory(empty).string()).empty());
   EXPECT_TRUE(exported.file.empty());
@@ -117,12 +150,12 @@ TEST_F(BookExportTest, LibraryExportPicksBooksByTitleAndWaitsForTheWriter) {
   addBook(bookOf("乙", {testing::fetched("一", chapterText({"丑"}))}));
   std::vector<LibraryBookExport> exports;
   ASSERT_TRUE(
-      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("乙"), {}}, exports).isOk());
+      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("乙"), {}, {}}, exports).isOk());
   ASSERT_EQ(exports.size(), 1u);
   EXPECT_TRUE(exports[0].status.isOk()) << exports[0].status.reason();
   EXPECT_EQ(exports[0].exported.file, std::filesystem::path(dir_.path()) / "乙" / "乙.utf8.txt");
   EXPECT_FALSE(
-      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("丙"), {}}, exports).isOk());
+      exportLibrary(dir_.path(), ExportFormat::txtUtf8, LibrarySelection{std::string("丙"), {}, {}}, exports).isOk());
 
   {
     const Result<DirectoryLock> download = DirectoryLock::tryTake(dir_.path());

@@ -153,6 +153,40 @@ TEST_P(LibraryResumeTest, AnUpdateFetchesOnlyTheChaptersTheSiteAdded) {
   EXPECT_EQ(listDirectory(bookDir("连载")).size(), 5u);
 }
 
+TEST_P(LibraryResumeTest, AChapterRangeFetchesOnlyItsChaptersAndTheRestLater) {
+  site_.setPage("/r/", indexPage("6", links("/r/", 6)));
+  setChapters("/r/", 6);
+  addBook("部分", "/r/");
+  const struct {
+    ChapterRange range;
+    std::size_t written;
+    std::size_t alreadyThere;
+    std::size_t files;
+    std::vector<int> hits;  // of chapters 1-6, after the run
+  } runs[] = {
+      {{3, 4}, 2, 0, 2, {0, 0, 1, 1, 0, 0}},
+      {{4, 0}, 2, 1, 4, {0, 0, 1, 1, 1, 1}},
+      {{1, 0}, 2, 4, 6, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& run : runs) {
+    request_.chapters = run.range;
+    const DownloadSummary summary = download();
+    EXPECT_EQ(summary.chaptersWritten, run.written) << run.range.label();
+    EXPECT_EQ(summary.chaptersAlreadyThere, run.alreadyThere) << run.range.label();
+    EXPECT_EQ(summary.chaptersFailed, 0u);
+    EXPECT_EQ(listDirectory(bookDir("部分")).size(), run.files) << run.range.label();
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_EQ(site_.hits("/r/" + std::to_string(n)), static_cast<std::size_t>(run.hits[n - 1])) << n;
+    }
+  }
+  // The library knew every chapter from the first run on; the range only chose what was fetched.
+  std::vector<LibraryBook> books;
+  ASSERT_TRUE(library_->books(books).isOk());
+  std::vector<LibraryChapter> chapters;
+  ASSERT_TRUE(library_->chapters(books.at(0).id, chapters).isOk());
+  EXPECT_EQ(chapters.size(), 6u);
+}
+
 TEST_P(LibraryResumeTest, NumberedNamesAreReservedAndNamesOutliveTitleChanges) {
   site_.setPage("/n/", indexPage("3", links("/n/", 3)));
   site_.setPage("/n/1", chapterPage("A", {"one"}));

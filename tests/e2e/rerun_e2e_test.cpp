@@ -143,6 +143,32 @@ TEST_P(RerunE2eTest, AnUpdateWithoutAListFetchesTheNewChaptersOfTheLibrarysBooks
       << unknown.errors;
 }
 
+// --first and --last take part of each book: an update of the newest chapters only, then an
+// export of them beside the whole book.
+TEST_P(RerunE2eTest, AChapterRangeUpdatesAndExportsOnlyItsChapters) {
+  constexpr int kAdded = 3;  // chapters 7-9 of every book
+  growSite(kAdded);
+  if (HasFatalFailure()) return;
+
+  const CliRun update = run({"--first", "8"});
+  EXPECT_EQ(update.exitCode, 0) << update.errors;
+  EXPECT_EQ(chapterRequests(), 2u * kBooks);
+  EXPECT_EQ(testing::summaryCounts(update.output).written, 2L * kBooks);
+
+  const CliRun exported = runCli(site_->origin(), {"export", "--dir", dir_, "--format", "txt-utf8", "--first", "8"});
+  EXPECT_EQ(exported.exitCode, 0) << exported.errors;
+  const demo::ListingEntry first = site_->content().listing(kSortId, 1)[0];
+  const std::string part = testing::readFile(dir_ + "/" + first.title + "/" + first.title + ".8-9.utf8.txt");
+  EXPECT_FALSE(part.empty());
+  EXPECT_EQ(exported.output.find("\t7\t"), std::string::npos) << exported.output;  // chapter 7 is not in it, not missed
+
+  const CliRun rest = run({});
+  EXPECT_EQ(rest.exitCode, 0) << rest.errors;
+  EXPECT_EQ(chapterRequests(), 3u * kBooks);
+  EXPECT_EQ(testing::filesBelow(dir_).size(),
+            testing::expectedFiles(*site_, kSortId, kBooks, GetParam().merged).size() + kBooks);
+}
+
 // What a user (or a bad disk) may do to a file between two runs.
 struct Damage {
   const char* what;
