@@ -19,6 +19,11 @@ namespace {
 enum TallyColumn : int { kTallyBookId, kTallyWithText, kTallyFailed, kTallyTotal };
 enum TextColumn : int { kTextPosition, kTextBytes, kTextFormat };
 
+// A row of url, title, author, intro, category.
+CatalogueRecord catalogueRecordOf(const SqliteStatement& row) {
+  return {row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)};
+}
+
 std::string numbered(const std::string& name, int copy) {
   return name + " (" + std::to_string(copy) + ")";
 }
@@ -124,7 +129,7 @@ Status BookLibrary::prepareStatements() {
        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
       {&s.loadRows, "SELECT url, title, author, intro, category FROM catalogue_rows ORDER BY position"},
       {&s.recordCrawled,
-       "INSERT INTO crawled_books(url, title, author, intro, category, crawled_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+       "INSERT INTO crawled_books(url, title, author, intro, category, crawled_at) VALUES(?2, ?3, ?4, ?5, ?6, ?7) "
        "ON CONFLICT(url) DO UPDATE SET title = excluded.title, author = excluded.author, intro = excluded.intro, "
        "category = CASE WHEN excluded.category = '' THEN category ELSE excluded.category END, "
        "crawled_at = excluded.crawled_at"},
@@ -408,21 +413,18 @@ Status BookLibrary::saveCatalogue(const std::vector<CatalogueRecord>& rows) {
     const std::int64_t time = recordTime();
     std::int64_t position = 0;
     for (const CatalogueRecord& row : rows) {
-      statements_->saveRow.bind(1, ++position)
-          .bind(2, row.url)
-          .bind(3, row.title)
-          .bind(4, row.author)
-          .bind(5, row.intro)
-          .bind(6, row.category)
-          .bind(7, time);
-      if (Status saved = statements_->saveRow.run(); !saved.isOk()) return saved;
-      statements_->recordCrawled.bind(1, row.url)
-          .bind(2, row.title)
-          .bind(3, row.author)
-          .bind(4, row.intro)
-          .bind(5, row.category)
-          .bind(6, time);
-      if (Status recorded = statements_->recordCrawled.run(); !recorded.isOk()) return recorded;
+      ++position;
+      // The last listing's row, and the book among every one crawled (the same parameters).
+      for (SqliteStatement* statement : {&statements_->saveRow, &statements_->recordCrawled}) {
+        statement->bind(1, position)
+            .bind(2, row.url)
+            .bind(3, row.title)
+            .bind(4, row.author)
+            .bind(5, row.intro)
+            .bind(6, row.category)
+            .bind(7, time);
+        if (Status saved = statement->run(); !saved.isOk()) return saved;
+      }
     }
     return Status::ok();
   });
@@ -432,9 +434,8 @@ Status BookLibrary::loadCatalogue(std::vector<CatalogueRecord>& rows) {
   MutexLock lock(mutex());
   batch_.writeWaiting();
   rows.clear();
-  return statements_->loadRows.forEachRow([&rows](const SqliteStatement& row) {
-    rows.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});
-  });
+  return statements_->loadRows.forEachRow(
+      [&rows](const SqliteStatement& row) { rows.push_back(catalogueRecordOf(row)); });
 }
 
 Status BookLibrary::searchCrawled(const std::vector<std::string>& words, std::vector<CatalogueRecord>& found) {
@@ -442,9 +443,8 @@ Status BookLibrary::searchCrawled(const std::vector<std::string>& words, std::ve
   batch_.writeWaiting();
   found.clear();
   statements_->searchCrawled.bind(1, searchQuery(words));
-  return statements_->searchCrawled.forEachRow([&found](const SqliteStatement& row) {
-    found.push_back({row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3), row.columnText(4)});
-  });
+  return statements_->searchCrawled.forEachRow(
+      [&found](const SqliteStatement& row) { found.push_back(catalogueRecordOf(row)); });
 }
 
 }  // namespace nc
