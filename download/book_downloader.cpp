@@ -167,27 +167,13 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     return std::any_of(started.begin(), started.end(), [&url](const auto& book) { return book->sourceUrl == url; });
   };
   std::size_t nextRow = 0;
-  // Asks for as many index pages ahead as the look-ahead wants. Called between any two books
-  // started or finished, so that the connections stay busy while this thread records books.
-  auto askAhead = [&] {
-    for (;;) {
-      // An index page back waits for the books before it; only those still out hold a connection.
-      const auto out = static_cast<std::size_t>(std::count_if(
-          ahead.begin(), ahead.end(), [](const auto& fetch) { return !fetch->done.load(std::memory_order_acquire); }));
-      const IndexLookAhead::Load load{pooled_->queued(), out, started.size() + ahead.size()};
-      if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) return;
-      ahead.push_back(fetchIndexAhead(nextRow++));
-    }
-  };
   for (;;) {
     const std::uint64_t seen = pooled_->progressSeen();
     while (!started.empty() && chaptersDone(*started.front())) {
       finishBook(*started.front(), summary);
       started.pop_front();
-      if (!cancelled()) askAhead();
     }
     if (cancelled()) break;  // the books asked for ahead never begin
-    askAhead();
     while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) &&
            !listedEarlier(ahead.front()->url)) {
       const std::shared_ptr<IndexFetch> fetched = std::move(ahead.front());
@@ -195,7 +181,14 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       std::unique_ptr<Book> book = startBook(fetched->row, fetched->reading, std::move(fetched->index));
       lookAhead.bookStarted(book->toFetch.size());
       started.push_back(std::move(book));
-      askAhead();
+    }
+    for (;;) {
+      // An index page back waits for the books before it; only those still out hold a connection.
+      const auto out = static_cast<std::size_t>(std::count_if(
+          ahead.begin(), ahead.end(), [](const auto& fetch) { return !fetch->done.load(std::memory_order_acquire); }));
+      const IndexLookAhead::Load load{pooled_->queued(), out, started.size() + ahead.size()};
+      if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
+      ahead.push_back(fetchIndexAhead(nextRow++));
     }
     if (nextRow >= rows) pooled_->wakeBelow(0);  // no index page left to ask for
     if (nextRow >= rows && ahead.empty() && started.empty()) break;
