@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "cli/book_list_io.h"
 #include "download/index_url_title.h"
@@ -17,15 +16,10 @@
 namespace nc::cli {
 namespace {
 
-bool holdsLibrary(const std::string& directory) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(directory) / BookLibrary::kFileName, error);
-}
-
 // The title the download directory's library gives the book at `url`; empty when it holds none,
 // or only the one its URL gave it (its page may name it now).
 std::string libraryTitle(const std::string& directory, const std::string& url) {
-  if (!holdsLibrary(directory)) return {};
+  if (!BookLibrary::existsIn(directory)) return {};
   Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(directory);
   if (!library.isOk()) return {};
   Result<std::optional<LibraryBook>> book = (*library)->findBook(url);
@@ -35,7 +29,7 @@ std::string libraryTitle(const std::string& directory, const std::string& url) {
 
 Result<std::vector<SourceBook>> libraryBooks(const DownloadCommand& command) {
   const std::string& directory = command.directory;
-  if (!holdsLibrary(directory)) {
+  if (!BookLibrary::existsIn(directory)) {
     return Status::failure("no library in " + directory +
                            " to update: give --list FILE or --url URL to download books into it");
   }

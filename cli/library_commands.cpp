@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/category_table.h"
@@ -50,8 +49,7 @@ int runCategories(const CategoriesCommand& command, Console& console) {
 
 int runSearch(const SearchCommand& command, Console& console) {
   const std::filesystem::path dir(command.directory);
-  std::error_code error;
-  if (!std::filesystem::exists(dir / BookLibrary::kFileName, error)) {
+  if (!BookLibrary::existsIn(dir)) {
     console.report("no library in " + command.directory + ": crawl with --dir " + command.directory + " first");
     return kExitFailures;
   }
@@ -79,8 +77,7 @@ int runSearch(const SearchCommand& command, Console& console) {
 int runStatus(const StatusCommand& command, Console& console) {
   const std::filesystem::path dir(command.directory);
   // Status only ever reads: it neither creates a library nor writes to one.
-  std::error_code error;
-  if (!std::filesystem::exists(dir / BookLibrary::kFileName, error)) {
+  if (!BookLibrary::existsIn(dir)) {
     console.report("no library in " + command.directory + ": nothing was downloaded there");
     return kExitFailures;
   }

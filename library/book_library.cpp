@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -55,6 +56,11 @@ BookLibrary::~BookLibrary() = default;
 bool BookLibrary::isLibraryFileName(const std::string& name) {
   const std::string file = kFileName;
   return name == file || name == file + "-wal" || name == file + "-shm" || name == file + "-journal";
+}
+
+bool BookLibrary::existsIn(const std::filesystem::path& downloadDirectory) {
+  std::error_code error;
+  return std::filesystem::exists(downloadDirectory / kFileName, error);
 }
 
 Result<std::unique_ptr<BookLibrary>> BookLibrary::open(const std::filesystem::path& downloadDirectory) {

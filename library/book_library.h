@@ -48,6 +48,8 @@ class BookLibrary {
 
   // True when `name` is one of the library's own files in a download directory.
   static bool isLibraryFileName(const std::string& name);
+  // True when `downloadDirectory` holds a library file (false when it cannot be told).
+  static bool existsIn(const std::filesystem::path& downloadDirectory);
 
   // Adds the book (giving it a directory name no other book of the library has) or updates its
   // title, author, intro and chapter total (an empty total keeps the known one); appends the links it did not know,

@@ -31,9 +31,7 @@ Status keepCrawledCatalogue(const BookList& books, const std::filesystem::path& 
 }
 
 Status restoreCrawledCatalogue(const std::filesystem::path& downloadDirectory, BookList& books) {
-  std::error_code error;
-  if (!hasLibraryPlace(downloadDirectory) ||
-      !std::filesystem::exists(downloadDirectory / BookLibrary::kFileName, error)) {
+  if (!hasLibraryPlace(downloadDirectory) || !BookLibrary::existsIn(downloadDirectory)) {
     return Status::ok();
   }
   const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(downloadDirectory);
