@@ -13,6 +13,7 @@
 #include "base/mutex.h"
 #include "download/chapter_file_names.h"
 #include "download/directory_creation.h"
+#include "download/directory_lock.h"
 #include "download/index_look_ahead.h"
 #include "download/index_url_title.h"
 #include "download/pooled_chapters.h"
@@ -359,6 +360,7 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
     book.newChapters = merged.newChapters;
     book.directory = directory_ / book.name;
     book.directoryStatus = prepareBookDirectory(book.directory, fileSystem_);
+    if (options_.sweepsLeftovers && book.directoryStatus.isOk()) removeLeftoverTemporaries(book.directory);
     MutexLock lock(book.mutex);
     book.fileNames = ChapterFileNames(book.name, merged.fileNames);
   } else {

@@ -77,6 +77,9 @@ struct DownloadJobOptions {
   DownloadObserver* observer = nullptr;       // told of every book and chapter; may be null
   FileSystem* fileSystem = nullptr;           // null = the real one
   BookLibrary* library = nullptr;             // the directory's library; null = one in memory for this run
+  // The download directory's lock is held: each book's directory is cleared of an interrupted
+  // writer's temporary files when the book starts (never while this run may write there).
+  bool sweepsLeftovers = false;
   // The TOML text of the site profile every book is read with; empty = each book with the one the
   // library recorded for it, or the bundled site's readers for a book it recorded none for.
   std::string siteProfile;

@@ -54,19 +54,10 @@ DirectoryLock::~DirectoryLock() {
 
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& directory) {
   std::size_t removed = 0;
-  std::error_code error;
-  auto removeIn = [&removed](const std::filesystem::path& where) {
-    std::error_code listError;
-    for (const auto& entry : std::filesystem::directory_iterator(where, listError)) {
-      std::error_code removeError;
-      if (isLeftoverTemporary(entry) && std::filesystem::remove(entry.path(), removeError)) ++removed;
-    }
-  };
-  removeIn(directory);
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    std::error_code typeError;
-    // A book directory that is a symbolic link is never entered.
-    if (entry.is_directory(typeError) && !entry.is_symlink(typeError)) removeIn(entry.path());
+  std::error_code listError;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, listError)) {
+    std::error_code removeError;
+    if (isLeftoverTemporary(entry) && std::filesystem::remove(entry.path(), removeError)) ++removed;
   }
   return removed;
 }

@@ -33,9 +33,10 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
-// Removes the temporary files that an interrupted writer left in `directory` and in the book
-// directories directly below it (names starting with ".nc-part-"); call it only while holding
-// the directory's lock. Returns how many were removed.
+// Removes the temporary files that an interrupted writer left in `directory` itself (names
+// starting with ".nc-part-"), not below it: a download clears its download directory when it
+// begins and each book's directory when that book starts. Call it only while holding the
+// download directory's lock. Returns how many were removed.
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& directory);
 
 }  // namespace nc

@@ -78,6 +78,7 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
   job.observer = options_.observer;
   job.fileSystem = options_.fileSystem;
   job.library = hold->library.get();
+  job.sweepsLeftovers = hold->lock.has_value();
   if (request.mode == ThreadMode::pooled) {
     // Both counts follow the request: a pool made by an earlier download with another minimum
     // is made again (between downloads it runs nothing); otherwise only its maximum changes.

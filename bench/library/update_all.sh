@@ -39,9 +39,10 @@ timed_download() {  # directory, arguments...
   local dir=$1
   shift
   local started ended
-  started=$(date +%s%N)
+  # The shell's own clock: reading it starts no process, so the time is the command line's alone.
+  started=$EPOCHREALTIME
   NOVEL_SITE_ORIGIN=$origin "$cli" download --dir "$dir" --threads ${THREADS:-5:$connections} --no-config "$@" >"$work/run.log" 2>&1 || true
-  ended=$(date +%s%N)
+  ended=$EPOCHREALTIME
   local summary
   summary=$(grep 'already there' "$work/run.log" | tail -n1)
   [[ -n $summary ]] || { echo "no summary from the command line:" >&2; tail -n5 "$work/run.log" >&2; exit 1; }
@@ -49,7 +50,7 @@ timed_download() {  # directory, arguments...
   written=$(sed -n 's/.*, \([0-9]*\) chapters\{0,1\} written.*/\1/p' <<<"$summary")
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
   failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
-  echo "$(awk -v ns=$((ended - started)) 'BEGIN { printf "%.3f", ns / 1e9 }') $written $there $failed"
+  echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%.3f", e - s }') $written $there $failed"
 }
 
 grow_args=()

@@ -43,6 +43,7 @@ TEST(DirectoryLockTest, OneWriterAtATimeInThisProcessAndOthers) {
   EXPECT_FALSE(DirectoryLock::isHeldByAnother(missing.status())) << missing.reason();
 }
 
+// Only the directory itself: a book's directory is cleared when that book starts.
 TEST(DirectoryLockTest, LeftoverTemporariesAreRemovedAndNothingElse) {
   testing::TempDir dir;
   const std::string book = dir.path() + "/书";
@@ -51,8 +52,10 @@ TEST(DirectoryLockTest, LeftoverTemporariesAreRemovedAndNothingElse) {
                                   dir.path() + "/.novel-library.sqlite"}) {
     std::ofstream(path) << "x";
   }
-  EXPECT_EQ(removeLeftoverTemporaries(dir.path()), 2u);
+  EXPECT_EQ(removeLeftoverTemporaries(dir.path()), 1u);
   EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{".novel-library.sqlite", "书"}));
+  EXPECT_EQ(testing::listDirectory(book), (std::vector<std::string>{".nc-part-99-7", "一.txt"}));
+  EXPECT_EQ(removeLeftoverTemporaries(book), 1u);
   EXPECT_EQ(testing::listDirectory(book), std::vector<std::string>{"一.txt"});
 }
 
