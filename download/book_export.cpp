@@ -6,8 +6,10 @@
 #include <set>
 #include <string_view>
 
+#include "download/anchored_file_system.h"
 #include "download/directory_creation.h"
 #include "download/directory_lock.h"
+#include "download/safe_file_name.h"
 #include "formats/epub_writer.h"
 #include "formats/utf8_text.h"
 
@@ -60,6 +62,10 @@ Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat fo
   }
   std::vector<LibraryChapter> chapters;
   if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;
+  if (!isSafeFileName(book.directoryName)) {
+    return Status::failure("refused the directory name \"" + book.directoryName + "\" that the library gives " +
+                           book.title + ": it is not one plain name (a damaged or altered library?)");
+  }
 
   const std::filesystem::path directory = downloadDirectory / book.directoryName;
   if (Status made = prepareBookDirectory(directory, fileSystem); !made.isOk()) return made;
@@ -90,13 +96,21 @@ Status exportWanted(const std::filesystem::path& downloadDirectory, ExportFormat
   }
   const Result<std::unique_ptr<BookLibrary>> library = BookLibrary::openForReading(downloadDirectory);
   if (!library.isOk()) return library.status();
+  // The operating system's files are written below the directory only, never through a link.
+  std::unique_ptr<AnchoredFileSystem> anchored;
+  if (&fileSystem == &realFileSystem()) {
+    Result<std::unique_ptr<AnchoredFileSystem>> opened = AnchoredFileSystem::open(downloadDirectory);
+    if (!opened.isOk()) return opened.status();
+    anchored = std::move(opened).value();
+  }
+  FileSystem& files = anchored != nullptr ? *anchored : fileSystem;
   std::vector<LibraryBook> books;
   if (Status read = (*library)->books(books); !read.isOk()) return read;
   for (LibraryBook& book : books) {
     if (!wanted(book)) continue;
     LibraryBookExport& entry = exports.emplace_back();
     entry.book = std::move(book);
-    entry.status = exportBook(**library, entry.book, format, range, downloadDirectory, entry.exported, fileSystem);
+    entry.status = exportBook(**library, entry.book, format, range, downloadDirectory, entry.exported, files);
   }
   return Status::ok();
 }

@@ -1,25 +1,19 @@
 #include "download/directory_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <utility>
 
 #include "download/file_writer.h"
 
 namespace nc {
-namespace {
-
-bool isLeftoverTemporary(const std::filesystem::directory_entry& entry) {
-  std::error_code error;
-  return entry.is_regular_file(error) && entry.path().filename().string().starts_with(kTemporaryFilePrefix);
-}
-
-}  // namespace
 
 Result<DirectoryLock> DirectoryLock::tryTake(const std::filesystem::path& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,12 +47,24 @@ DirectoryLock::~DirectoryLock() {
 }
 
 std::size_t removeLeftoverTemporaries(const std::filesystem::path& directory) {
-  std::size_t removed = 0;
-  std::error_code listError;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, listError)) {
-    std::error_code removeError;
-    if (isLeftoverTemporary(entry) && std::filesystem::remove(entry.path(), removeError)) ++removed;
+  // A directory that is a symbolic link is never entered.
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return 0;
   }
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    struct stat info {};
+    if (name.starts_with(kTemporaryFilePrefix) && ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && ::unlinkat(fd, entry->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(listing);  // closes fd
   return removed;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "download/anchored_file_system.h"
 #include "download/book_downloader.h"
 #include "download/directory_creation.h"
 #include "download/directory_lock.h"
@@ -49,6 +50,7 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
   // while the library may still write.
   struct DirectoryHold {
     std::optional<DirectoryLock> lock;
+    std::unique_ptr<AnchoredFileSystem> files;  // every write below the directory, never through a link
     std::unique_ptr<BookLibrary> library;
   };
   auto hold = std::make_shared<DirectoryHold>();
@@ -64,6 +66,11 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
       return refused(DownloadStart::libraryUnavailable, lock.reason());
     }
     hold->lock = std::move(lock).value();
+    if (options_.fileSystem == nullptr) {
+      Result<std::unique_ptr<AnchoredFileSystem>> files = AnchoredFileSystem::open(directory);
+      if (!files.isOk()) return refused(DownloadStart::libraryUnavailable, files.reason());
+      hold->files = std::move(files).value();
+    }
     removeLeftoverTemporaries(directory);
     Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(directory);
     if (!library.isOk()) return refused(DownloadStart::libraryUnavailable, library.reason());
@@ -76,7 +83,7 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
   job.cancel = &cancel_;
   job.progress = &progress_;
   job.observer = options_.observer;
-  job.fileSystem = options_.fileSystem;
+  job.fileSystem = options_.fileSystem != nullptr ? options_.fileSystem : hold->files.get();
   job.library = hold->library.get();
   job.sweepsLeftovers = hold->lock.has_value();
   if (request.mode == ThreadMode::pooled) {

@@ -56,4 +56,11 @@ class FileSystem {
 // The operating system's file system. Lives as long as the program.
 FileSystem& realFileSystem();
 
+// The operations on one name of an open directory (AT_FDCWD: the working directory) that the
+// operating system's file systems share; `shown` names the entry in a failure's reason. None
+// follows a symbolic link at the name itself.
+Status readWholeFileAt(int directoryFd, const std::string& name, std::string& bytes,
+                       const std::filesystem::path& shown);
+Status stampAt(int directoryFd, const std::string& name, FileStamp& stamp, const std::filesystem::path& shown);
+
 }  // namespace nc

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 namespace nc {
@@ -32,26 +31,35 @@ int writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path directory = path.parent_path();
-  std::filesystem::path temporary;
+  const std::filesystem::path parent = path.parent_path();
+  const int directoryFd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd < 0) return Status::fromErrno("cannot create " + path.string(), errno);
+  Status written = writeWholeFileIn(directoryFd, path.filename().string(), bytes, path);
+  ::close(directoryFd);
+  return written;
+}
+
+Status writeWholeFileIn(int directoryFd, const std::string& name, std::string_view bytes,
+                        const std::filesystem::path& shownPath) {
+  std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = directory / (std::string(kTemporaryFilePrefix) + std::to_string(::getpid()) + "-" +
-                             std::to_string(temporaryCounter.fetch_add(1)));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (fd < 0 && errno != EEXIST) return Status::fromErrno("cannot create " + path.string(), errno);
+    temporary = std::string(kTemporaryFilePrefix) + std::to_string(::getpid()) + "-" +
+                std::to_string(temporaryCounter.fetch_add(1));
+    fd = ::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd < 0 && errno != EEXIST) return Status::fromErrno("cannot create " + shownPath.string(), errno);
   }
-  if (fd < 0) return Status::failure("cannot create " + path.string() + ": no free temporary name");
+  if (fd < 0) return Status::failure("cannot create " + shownPath.string() + ": no free temporary name");
   int error = writeAll(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
-    return Status::fromErrno("cannot write " + path.string(), error);
+    ::unlinkat(directoryFd, temporary.c_str(), 0);
+    return Status::fromErrno("cannot write " + shownPath.string(), error);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::renameat(directoryFd, temporary.c_str(), directoryFd, name.c_str()) != 0) {
     error = errno;
-    ::unlink(temporary.c_str());
-    return Status::fromErrno("cannot rename into " + path.string(), error);
+    ::unlinkat(directoryFd, temporary.c_str(), 0);
+    return Status::fromErrno("cannot rename into " + shownPath.string(), error);
   }
   return Status::ok();
 }

@@ -18,4 +18,10 @@ inline constexpr std::string_view kTemporaryFilePrefix = ".nc-part-";
 // Ok when the file at `path` now holds exactly `bytes`; otherwise the step that failed and why.
 Status writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// The same for the file `name` of the open directory `directoryFd`: the temporary file and the
+// rename stay in that directory whatever becomes of its path meanwhile. `shownPath` names the
+// file in a failure's reason.
+Status writeWholeFileIn(int directoryFd, const std::string& name, std::string_view bytes,
+                        const std::filesystem::path& shownPath);
+
 }  // namespace nc

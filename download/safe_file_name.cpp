@@ -87,4 +87,9 @@ std::string safeFileNameFromUtf8(std::string_view title, const std::string& fall
   return finishName(cutUtf8(std::move(name), maxBytes), fallback);
 }
 
+bool isSafeFileName(std::string_view name) {
+  constexpr std::size_t kNameLimit = 255;  // bytes in one name, as the file systems allow
+  return !name.empty() && name.size() <= kNameLimit && safeFileNameFromUtf8(name, {}, kNameLimit) == name;
+}
+
 }  // namespace nc

@@ -26,4 +26,9 @@ std::string safeFileName(const Text& title, const std::string& fallback, std::si
 std::string safeFileNameFromUtf8(std::string_view title, const std::string& fallback,
                                  std::size_t maxBytes = kMaxFileNameBytes);
 
+// True when `name` (UTF-8, read back from the library or given by a caller) is already what the
+// rules above make of a title: one name below its directory, never a path, never one of the
+// download's own files, at most 255 bytes.
+bool isSafeFileName(std::string_view name);
+
 }  // namespace nc
