@@ -1,9 +1,11 @@
 #include "app/ini_file.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nc {
@@ -86,12 +88,32 @@ ByteSet imageBytes(const Text& text) {
 
 }  // namespace
 
-ByteSet readIniFile(const std::string& path) {
+Result<ByteSet> loadIniFile(const std::string& path) {
+  const auto failed = [&path](const std::string& why) { return Status::failure(path + ": " + why); };
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return ByteSet();
+  if (error) return failed("cannot be read: " + error.message());
+  if (!std::filesystem::is_regular_file(status)) return failed("is not a regular file");
+  const std::string tooLarge = "larger than " + std::to_string(kMaxIniFileBytes) + " bytes, not read as config.ini";
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > kMaxIniFileBytes) return failed(tooLarge);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return ByteSet(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) return failed("cannot be read");
+  // One byte past the bound tells a file that grew since its size was asked.
+  std::string bytes(kMaxIniFileBytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return failed("cannot be read");
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > kMaxIniFileBytes) return failed(tooLarge);
+  return ByteSet(std::move(bytes));
+}
+
+ByteSet readIniFile(const std::string& path) {
+  Result<ByteSet> loaded = loadIniFile(path);
+  if (loaded.isOk()) return std::move(loaded).value();
+  std::fprintf(stderr, "novel-crawler: %s\n", loaded.reason().c_str());
+  return {};
 }
 
 Text readIniValue(const ByteSet& file, const Text& section, const Text& key) {

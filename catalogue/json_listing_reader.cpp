@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "catalogue/listed_string.h"
 #include "script/json_repair.h"
-#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {
@@ -17,7 +17,6 @@ using boost::system::error_code;
 
 // Deeper nesting than any listing has; a page nested deeper is not a listing.
 constexpr std::size_t kMaxDepth = 64;
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 std::vector<std::string> pathSegments(const std::string& path) {
   std::vector<std::string> segments;
@@ -28,18 +27,6 @@ std::vector<std::string> pathSegments(const std::string& path) {
     if (dot == std::string::npos) return segments;
     start = dot + 1;
   }
-}
-
-// `text` with each run of bytes that are not UTF-8 read as "?", counting the string as mended.
-std::string withValidUtf8(std::string text, std::size_t& mended) {
-  if (isValidUtf8(text)) return text;
-  ++mended;
-  std::string repaired = replaceInvalidUtf8(text);
-  for (std::size_t at = repaired.find(kReplacementCharacter); at != std::string::npos;
-       at = repaired.find(kReplacementCharacter, at + 1)) {
-    repaired.replace(at, kReplacementCharacter.size(), "?");
-  }
-  return repaired;
 }
 
 // The events of a streamed parse, keeping the members of the rows array's first elements. It
@@ -155,7 +142,7 @@ class RowsHandler {
     std::string text = std::exchange(pending_, {});
     if (!valueBegins(ec)) return false;
     if (std::string* piece = memberPiece())
-      *piece = isString ? withValidUtf8(std::move(text), out_.stringsMended) : text;
+      *piece = isString ? listedString(std::move(text), out_.stringsMended) : text;
     return true;
   }
 

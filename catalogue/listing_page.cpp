@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "catalogue/listed_string.h"
 #include "script/json_object.h"
 #include "script/json_repair.h"
 #include "text/code_page.h"
@@ -54,9 +55,12 @@ ListingPage readListingPage(std::string_view utf8Json, std::size_t maxRows) {
   const std::string bounded = repairJsonStrings(firstElements(utf8Json, maxRows, page.cut), &page.stringsMended);
   JsonObject listing;
   listing.parse(utf8ToText(bounded));
-  // The same page read again as UTF-8, for the strings as they were sent.
+  // The same page read again as UTF-8, for the strings as they were sent. Bad bytes in one string
+  // cost that string alone (listedString), never the page's other strings.
+  boost::json::parse_options options;
+  options.allow_invalid_utf8 = true;
   boost::system::error_code error;
-  const boost::json::value sent = boost::json::parse(bounded, error);
+  const boost::json::value sent = boost::json::parse(bounded, error, {}, options);
   const boost::json::array* elements = !error && sent.is_array() ? &sent.get_array() : nullptr;
   const std::int32_t count = listing.getCount();  // 0 unless the page is an array
   page.items.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
@@ -68,7 +72,8 @@ ListingPage readListingPage(std::string_view utf8Json, std::size_t maxRows) {
     auto member = [&](const char* name, const Text& path) {
       if (sentElement != nullptr && sentElement->is_object()) {
         const boost::json::value* value = sentElement->get_object().if_contains(name);
-        if (value != nullptr && value->is_string()) return std::string(value->get_string());
+        if (value != nullptr && value->is_string())
+          return listedString(std::string(value->get_string()), page.stringsMended);
       }
       return textToUtf8(listing.getText(path));
     };

@@ -1,5 +1,6 @@
 #include "cli/network_options.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ constexpr long kLongestSeconds = 86400;         // a day: any longer bound is no
 constexpr long kLongestPauseMs = 600000;        // ten minutes between two requests
 constexpr long kMostBytesPerSecond = 1L << 30;  // a least rate no link could keep
 constexpr double kMostRequestsPerSecond = 1000;
+// One request in about 32 years. The pacing adds the spacing, 1 / rate seconds, to the steady
+// clock's time points: at this rate it takes about a ninth of the clock's ticks, while a tenth of
+// the rate would not fit them at all (and once wrapped to no spacing).
+constexpr double kLeastRequestsPerSecond = 1e-9;
+static_assert(1 / kLeastRequestsPerSecond * std::chrono::steady_clock::period::den /
+                      std::chrono::steady_clock::period::num <
+                  static_cast<double>(std::chrono::steady_clock::duration::max().count()) / 8,
+              "the spacing of the least rate fits the clock's ticks, with room for the time it is added to");
 constexpr long kMillisecondsPerSecond = 1000;
 constexpr long kMostTries = 20;
 constexpr const char* kGroup = "Network";
@@ -70,7 +79,10 @@ NetworkOptions::NetworkOptions(CLI::App* command, SingleValueOptions& single) {
   for (const WholeNumberOption& option : wholeNumberOptions()) {
     add(option.name, given_[option.name], option.description, option.type);
   }
-  add("--max-rate", maxRate_, "Most requests a second, \"N\" or \"N/s\" (default: no limit)", "N/s");
+  add("--max-rate", maxRate_,
+      "Most requests a second, \"N\" or \"N/s\", from " + shortDecimal(kLeastRequestsPerSecond) + " to " +
+          shortDecimal(kMostRequestsPerSecond) + " (default: no limit)",
+      "N/s");
   proxyOption_ = add("--proxy", proxy_,
                      "Proxy for every request, e.g. http://host:3128 (\"\" = none; default: the environment's "
                      "http_proxy, https_proxy, all_proxy, no_proxy)",
@@ -92,7 +104,7 @@ Result<SiteSettings> NetworkOptions::read() const {
     option.store(site, *value);
   }
   if (!maxRate_.empty()) {
-    const Result<double> rate = readRequestRate(maxRate_, kMostRequestsPerSecond);
+    const Result<double> rate = readRequestRate(maxRate_, kLeastRequestsPerSecond, kMostRequestsPerSecond);
     if (!rate.isOk()) return optionFailure("--max-rate", rate.status());
     site.traffic.maxRequestsPerSecond = *rate;
   }

@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <system_error>
 
@@ -22,10 +23,11 @@ std::optional<std::string> scalarText(const toml::node& node) {
   if (const auto* text = node.as_string()) return withHome(text->get());
   if (const auto* number = node.as_integer()) return std::to_string(number->get());
   if (const auto* number = node.as_floating_point()) {
-    std::string text = std::to_string(number->get());
-    while (text.ends_with('0')) text.pop_back();
-    if (text.ends_with('.')) text.pop_back();
-    return text;
+    // The shortest text that reads back as the same number ("1e-07", "250"): fixed decimals would
+    // round a small rate to "0" and spell a huge one out in hundreds of digits.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, number->get());
+    return std::string(text, written.ptr);
   }
   if (const auto* flag = node.as_boolean()) return flag->get() ? "true" : "false";
   return std::nullopt;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -28,14 +27,13 @@ std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-// "2.5" rather than "2.500000".
+}  // namespace
+
 std::string shortDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
-
-}  // namespace
 
 Result<ThreadRange> readThreadRange(const std::string& text, int most) {
   const std::string accepted = "MIN:MAX with whole numbers 1 <= MIN <= MAX <= " + std::to_string(most);
@@ -62,14 +60,16 @@ Result<long> readWholeNumber(const std::string& text, long least, long most, con
   return *value;
 }
 
-Result<double> readRequestRate(const std::string& text, double most) {
+Result<double> readRequestRate(const std::string& text, double least, double most) {
   std::string number = text;
   if (number.size() > 2 && number.ends_with("/s")) number.resize(number.size() - 2);
   double value = 0;
   const char* end = number.data() + number.size();
   const auto [stop, failure] = std::from_chars(number.data(), end, value);
-  if (number.empty() || failure != std::errc() || stop != end || !std::isfinite(value) || value <= 0 || value > most) {
-    return Status::failure(quoted(text) + " is not a rate of requests a second above 0 and at most " +
+  // The comparisons are false for NaN, so NaN is refused with the rest.
+  const bool inRange = value >= least && value <= most;
+  if (number.empty() || failure != std::errc() || stop != end || !inRange) {
+    return Status::failure(quoted(text) + " is not a rate of requests a second from " + shortDecimal(least) + " to " +
                            shortDecimal(most) + " (\"N\" or \"N/s\")");
   }
   return value;

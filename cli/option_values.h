@@ -21,8 +21,8 @@ Result<ThreadRange> readThreadRange(const std::string& text, int most);
 // A whole decimal number from `least` to `most`; `unit` ("seconds") names what it counts.
 Result<long> readWholeNumber(const std::string& text, long least, long most, const std::string& unit);
 
-// Requests a second: "N" or "N/s", a decimal number above 0 and at most `most`.
-Result<double> readRequestRate(const std::string& text, double most);
+// Requests a second: "N" or "N/s", a decimal number from `least` (above 0) to `most`.
+Result<double> readRequestRate(const std::string& text, double least, double most);
 
 // An absolute http:// or https:// URL with a host, as given.
 Result<std::string> readHttpUrl(const std::string& text);
@@ -37,6 +37,9 @@ Result<ExportFormat> readExportFormat(const std::string& text);
 
 // Every export format's name, "txt-utf8|epub".
 std::string exportFormatList();
+
+// A number as the messages show it: "2.5" rather than "2.500000", "1e-09".
+std::string shortDecimal(double value);
 
 // `failure` as the usage error of `option`: "--threads: <its reason>".
 Status optionFailure(const std::string& option, const Status& failure);

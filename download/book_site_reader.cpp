@@ -22,6 +22,20 @@ void readBookNames(const std::string& url, std::string_view page, BookIndex& ind
   (void)readOptionalPieces({{title, "title", index.title}, {author, "author", index.author}}, *parsed, parsed->root());
 }
 
+// A read index page that leaves no chapter to fetch fails its book, saying why: nothing is
+// listed, or every link leads off the site.
+void failWithoutChapters(BookIndex& index) {
+  if (!index.outcome.isOk() || !index.chapterUrls.empty()) return;
+  if (index.linksRefused == 0) {
+    index.outcome = Status::failure("the index page lists no chapters");
+    return;
+  }
+  const std::string links =
+      index.linksRefused == 1 ? "1 link leads" : std::to_string(index.linksRefused) + " links lead";
+  index.outcome =
+      Status::failure("the index page lists no chapters on the site: " + links + " off it (" + index.refusal + ")");
+}
+
 class BundledSiteReader final : public BookSiteReader {
  public:
   BookIndex readIndex(const SiteClient& client, const std::string& url, const std::atomic<bool>* cancel,
@@ -44,6 +58,7 @@ class BundledSiteReader final : public BookSiteReader {
       index.chapterKeys.push_back(std::move(linkUtf8));
       index.chapterUrls.push_back(std::move(joined).value());
     }
+    failWithoutChapters(index);
     return index;
   }
 
@@ -87,6 +102,7 @@ class ProfileSiteReader final : public BookSiteReader {
       index.chapterKeys.push_back(onOrigin ? chapterUrl.substr(origin.size()) : chapterUrl);
       index.chapterUrls.push_back(std::move(chapterUrl));
     }
+    failWithoutChapters(index);
     return index;
   }
 

@@ -22,7 +22,7 @@ namespace nc {
 
 // What a book's index gave.
 struct BookIndex {
-  Status outcome;            // ok when the index was fetched and read; else why not
+  Status outcome;            // ok when the index was fetched and read and lists a chapter to fetch; else why not
   std::string chapterTotal;  // the latest chapter's number as the page names it; may be empty
   // Each chapter once, in reading order: how the library knows it (its path on the site's first
   // origin, or its whole URL when elsewhere) and the URL it is fetched from.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "web/curl_handles.h"
@@ -13,6 +14,8 @@
 
 namespace nc {
 namespace {
+
+static_assert(kHeaderLineLimitBytes == CURL_MAX_HTTP_HEADER, "the line bound is the transfer library's");
 
 // How often a running exchange looks at its cancel token and its bounds.
 constexpr std::chrono::milliseconds kPollSlice{50};
@@ -240,6 +243,25 @@ std::string transferFailureText(CURL* easy, CURLcode code, const char* errorText
   return failure;
 }
 
+// Why the answer's headers ended the transfer, or empty when they did not: a block past
+// kHeaderBlockLimitBytes (refused by onHeader), or a line past kHeaderLineLimitBytes, which the
+// transfer library reports as running out of memory (its buffer for one line is full) while the
+// header block is still arriving.
+std::string headerBoundFailure(CURLcode code, const TransferState& state) {
+  if (state.headersTooLarge) {
+    return "the server sent a header block longer than " + std::to_string(kHeaderBlockLimitBytes) + " bytes";
+  }
+#if LIBCURL_VERSION_NUM >= 0x080600
+  const bool lineTooLong = code == CURLE_OUT_OF_MEMORY || code == CURLE_TOO_LARGE;
+#else
+  const bool lineTooLong = code == CURLE_OUT_OF_MEMORY;
+#endif
+  if (lineTooLong && !state.headersComplete) {
+    return "the server sent a header line longer than " + std::to_string(kHeaderLineLimitBytes) + " bytes";
+  }
+  return {};
+}
+
 // Fills the outcome, the bound, the failure text and the status code of a finished hop.
 void settleResult(HttpExchangeResult& result, CURL* easy, const TransferEnd& end, const TransferState& state,
                   const char* errorText) {
@@ -248,7 +270,8 @@ void settleResult(HttpExchangeResult& result, CURL* easy, const TransferEnd& end
   if (end.limit != ExchangeLimit::none) code = CURLE_OPERATION_TIMEDOUT;
   result.limit = state.bodyTooLarge ? ExchangeLimit::size : end.limit;
   if (code != CURLE_OK && !end.cancelled && result.limit == ExchangeLimit::none) {
-    result.transferFailure = transferFailureText(easy, code, errorText);
+    const std::string headerBound = headerBoundFailure(code, state);
+    result.transferFailure = headerBound.empty() ? transferFailureText(easy, code, errorText) : headerBound;
     result.certificateRejected = code == CURLE_PEER_FAILED_VERIFICATION;
   }
   long requestSize = 0;

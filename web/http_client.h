@@ -28,8 +28,13 @@
 namespace nc {
 
 inline constexpr std::size_t kDefaultBodyLimitBytes = 64u * 1024u * 1024u;
-// A response header block longer than this is no answer at all (the exchange fails).
-inline constexpr std::size_t kHeaderBlockLimitBytes = 1024u * 1024u;
+// A response header block longer than this is no answer at all (the exchange fails). It lies
+// below the transfer library's own bound on the headers of an answer (300 KiB), so that this
+// bound, with its reason, is the one an endless stream of header lines meets.
+inline constexpr std::size_t kHeaderBlockLimitBytes = 256u * 1024u;
+// The longest header line the transfer library holds (its CURL_MAX_HTTP_HEADER); a longer one
+// fails the exchange.
+inline constexpr std::size_t kHeaderLineLimitBytes = 100u * 1024u;
 inline constexpr int kMaxRedirectHops = 10;
 // The phase time limit of a client whose caller gives none.
 inline constexpr long kClientDefaultTimeoutMs = 30000;
@@ -78,7 +83,9 @@ struct HttpExchangeResult {
   ExchangeLimit limit = ExchangeLimit::none;
   // What the transfer library said of a failed transfer, with the system's reason when it gave
   // one ("Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server
-  // (Connection refused)"); empty when the transfer succeeded, was cancelled or hit a bound.
+  // (Connection refused)"), or which bound of the headers the answer broke ("the server sent a
+  // header line longer than 102400 bytes"); empty when the transfer succeeded, was cancelled or
+  // hit a transfer bound (`limit`).
   std::string transferFailure;
   bool certificateRejected = false;  // the server's certificate (or name) failed the check
 };

@@ -1,5 +1,9 @@
 // The INI reader and writer on code page 936 bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/ini_file.h"
 #include "text/code_page.h"
@@ -68,6 +72,42 @@ TEST(IniFileTest, WhatIsWrittenReadsBack) {
     EXPECT_EQ(readIniValue(file, kSection, kKey), text);
   }
   EXPECT_EQ(file, image("[Config]\r\n" + kKey + "=" + utf8ToText("/末尾") + "\r\n"));
+}
+
+// config.ini holds a path or two: a file past the bound is refused by its size, without being read
+// (a sparse gigabyte once took seconds and gigabytes of memory), and reads as no file at all.
+TEST(IniFileTest, AFileLargerThanTheBoundIsNotRead) {
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / ("ini-file-bound-" + std::to_string(::getpid()) + ".ini");
+  const ByteSet head = image("[Config]\r\n" + kKey + "=/a\r\n");
+  const struct {
+    const char* name;
+    std::uintmax_t size;  // the file's size: `head`, then zero bytes
+    bool read;
+  } cases[] = {
+      {"at the bound", kMaxIniFileBytes, true},
+      {"one byte past it", kMaxIniFileBytes + 1, false},
+      {"a sparse gigabyte", std::uintmax_t{1} << 30, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << head.str();
+    std::filesystem::resize_file(path, c.size);
+    const Result<ByteSet> loaded = loadIniFile(path.string());
+    ASSERT_EQ(loaded.isOk(), c.read) << loaded.reason();
+    if (c.read) {
+      EXPECT_EQ(loaded->size(), c.size);
+      EXPECT_EQ(readIniValue(readIniFile(path.string()), kSection, kKey), Text("/a"));
+    } else {
+      EXPECT_EQ(loaded.reason(),
+                path.string() + ": larger than " + std::to_string(kMaxIniFileBytes) + " bytes, not read as config.ini");
+      EXPECT_TRUE(readIniFile(path.string()).empty());
+    }
+  }
+  std::filesystem::remove(path);
+  // No file is no failure of its own: nothing is stored yet.
+  EXPECT_TRUE(loadIniFile(path.string()).isOk());
+  EXPECT_TRUE(loadIniFile(path.string())->empty());
 }
 
 }  // namespace

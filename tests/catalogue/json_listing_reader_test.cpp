@@ -45,6 +45,14 @@ TEST(JsonListingReaderTest, ReadsTheRowsAtThePathByMemberName) {
        {"/b/1|a?b|c?d|"},
        false,
        2},
+      // Characters past the Basic Multilingual Plane, raw (four UTF-8 bytes) or as an escaped
+      // surrogate pair in either case, are sound text: no string is bad.
+      {"{\"data\":{\"list\":[{\"href\":\"/b/1\",\"name\":\"笑\xF0\x9F\x98\x80\",\"writer\":\"\\ud83d\\ude00\"},"
+       "{\"href\":\"/b/"
+       "2\",\"name\":\"\\uD83D\\uDE00\\ud840\\udc00\",\"writer\":\"\xF0\xA0\x80\x80\xF4\x8F\xBF\xBF\"}]}}",
+       {"/b/1|笑😀|😀|", "/b/2|😀𠀀|𠀀\xF4\x8F\xBF\xBF|"},
+       false,
+       0},
       // No array at the path, or no JSON at all: no rows.
       {R"({"data":{"list":{"href":"/b/1"}}})", {}, false, 0},
       {R"([{"href":"/b/1"}])", {}, false, 0},

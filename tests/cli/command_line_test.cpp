@@ -101,7 +101,7 @@ TEST(CommandLineTest, UsageErrorsNameTheOptionAndWhatItAccepts) {
       {{"download", "--dir", "d", "--url", "https://s/b/", "--tries", "0"}, {"--tries", "tries from 1 to 20"}},
       {{"download", "--dir", "d", "--url", "https://s/b/", "--delay", "x"}, {"--delay", "milliseconds"}},
       {{"download", "--dir", "d", "--url", "https://s/b/", "--least-rate", "-3"}, {"--least-rate", "bytes a second"}},
-      {{"download", "--dir", "d", "--url", "https://s/b/", "--max-rate", "0"}, {"--max-rate", "above 0"}},
+      {{"download", "--dir", "d", "--url", "https://s/b/", "--max-rate", "0"}, {"--max-rate", "from 1e-09 to 1000"}},
       {{"download", "--dir", "d", "--url", "https://s/b/", "--max-rate", "5/min"}, {"--max-rate", "\"N/s\""}},
       {{"download", "--dir", "d", "--url", "https://s/b/", "--proxy", "p", "--proxy", "q"},
        {"--proxy was given 2 times"}},
@@ -225,6 +225,34 @@ TEST(CommandLineTest, CategoriesGoByIndexNameOrPinyin) {
   for (const auto& name : names) EXPECT_EQ(categoryIndexNamed(name.name), name.index) << name.name;
   for (const char* unknown : {"", "-1", "10", "wu xia", "玄", "mm"})
     EXPECT_FALSE(categoryIndexNamed(unknown)) << unknown;
+}
+
+// A rate is used as the spacing of request starts, 1 / rate seconds in the clock's ticks: a rate
+// so small that its spacing does not fit them is refused with the range, as any value out of it.
+TEST(CommandLineTest, AMaxRateIsCheckedAsTheSpacingItMakes) {
+  const struct {
+    std::string text;
+    double rate;  // 0: refused
+  } cases[] = {
+      {"1e-9", 1e-9}, {"1000/s", 1000}, {"2.5", 2.5}, {"1e-10", 0}, {"1.1e-10/s", 0}, {"5e-324", 0}, {"1e-400", 0},
+      {"1e400", 0},   {"1000.5", 0},    {"-1", 0},    {"nan", 0},   {"inf", 0},       {"/s", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedCommandLine parsed =
+        parseCommandLine({"download", "--dir", "d", "--url", "https://s/b/", "--max-rate", c.text});
+    if (c.rate > 0) {
+      ASSERT_TRUE(parsed.command.has_value()) << parsed.errors;
+      EXPECT_EQ(std::get<DownloadCommand>(*parsed.command).site.traffic.maxRequestsPerSecond, c.rate);
+      continue;
+    }
+    EXPECT_FALSE(parsed.command.has_value());
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_NE(parsed.errors.find("--max-rate: \"" + c.text +
+                                 "\" is not a rate of requests a second from 1e-09 to 1000 (\"N\" or \"N/s\")"),
+              std::string::npos)
+        << parsed.errors;
+  }
 }
 
 TEST(CommandLineTest, CommandsCarryTheirCheckedValues) {

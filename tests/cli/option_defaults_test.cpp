@@ -69,6 +69,36 @@ TEST(OptionDefaultsTest, FillWhatTheCommandLineLeavesOut) {
   EXPECT_TRUE(parseCommandLine({"status", "--dir", "d"}, "/no/such/file").command.has_value());
 }
 
+// A number with a fraction reaches the option as it was written, never rounded to six decimals
+// (1e-7 once became "0"), so the option's own check judges the value the file holds.
+TEST(OptionDefaultsTest, ANumberWithAFractionReachesTheOptionWhole) {
+  const struct {
+    std::string text;
+    double rate;        // the rate the command gets; 0 when refused
+    std::string error;  // when refused
+  } cases[] = {
+      {"max-rate = 1e-7\n", 1e-7, ""},
+      {"max-rate = 2.5\n", 2.5, ""},
+      {"max-rate = 1e-9\n", 1e-9, ""},
+      {"max-rate = 1e-10\n", 0, "--max-rate: \"1e-10\" is not a rate of requests a second from 1e-09 to 1000"},
+      {"max-rate = 1e300\n", 0, "--max-rate: \"1e+300\" is not a rate"},
+      {"delay = 250.0\nmax-rate = 3\n", 3, ""},
+      {"delay = 0.5\n", 0, "--delay: \"0.5\" is not a whole number of milliseconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const DefaultsFile file(c.text);
+    const ParsedCommandLine parsed = parseCommandLine({"download", "--dir", "d"}, file.path());
+    if (c.rate > 0) {
+      ASSERT_TRUE(parsed.command.has_value()) << parsed.errors;
+      EXPECT_EQ(std::get<DownloadCommand>(*parsed.command).site.traffic.maxRequestsPerSecond, c.rate);
+      continue;
+    }
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_NE(parsed.errors.find(c.error), std::string::npos) << parsed.errors;
+  }
+}
+
 TEST(OptionDefaultsTest, AFileThatDoesNotFitIsAUsageErrorNamingIt) {
   const struct {
     std::string text;

@@ -134,5 +134,50 @@ TEST(ExchangeBoundsTest, CompressedAnswersAreDecodedAndTheLimitCountsDecodedByte
   }
 }
 
+// Sends a status line, then `header` in pieces of `piece` bytes up to `most` bytes in all; ends as
+// soon as the client has gone.
+RawServer::ConnectionHandler endlessHeader(std::string header, std::size_t piece, std::size_t most) {
+  return [header = std::move(header), piece, most](int socket) {
+    RawServer::readRequestHead(socket);
+    RawServer::writeAll(socket, "HTTP/1.1 200 OK\r\n");
+    for (std::size_t sent = 0; sent < most; sent += piece) {
+      std::string next;
+      while (next.size() < piece) next += header;
+      next.resize(piece);
+      if (::send(socket, next.data(), next.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(next.size())) return;
+    }
+  };
+}
+
+// A header that never ends is a failure that says so, never "Out of memory" (what the transfer
+// library says when its buffer for one line is full); a long but finished header line is read.
+TEST(ExchangeBoundsTest, AnEndlessHeaderIsRefusedWithItsReason) {
+  constexpr std::size_t kPiece = 16 * 1024;
+  const struct {
+    const char* name;
+    std::string header;  // repeated to fill the headers
+    std::size_t bytes;   // sent in all before the peer gives up
+    std::string failure;
+  } cases[] = {
+      {"one endless line", "X-Endless: " + std::string(kPiece, 'a'), 64 * kPiece,
+       "the server sent a header line longer than " + std::to_string(kHeaderLineLimitBytes) + " bytes"},
+      {"endless short lines", "X-Many: " + std::string(90, 'b') + "\r\n", 256 * kPiece,
+       "the server sent a header block longer than " + std::to_string(kHeaderBlockLimitBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server(endlessHeader(c.header, kPiece, c.bytes));
+    const HttpExchangeResult result = get(server.origin() + "/", TransferBounds{});
+    EXPECT_EQ(result.outcome, ExchangeOutcome::noResponse);
+    EXPECT_EQ(result.transferFailure, c.failure);
+  }
+  const std::string longLine = "X-Long: " + std::string(kHeaderLineLimitBytes / 2, 'c') + "\r\n";
+  testing::RecordingRawServer server(okHead(2, longLine) + "ok");
+  const HttpExchangeResult result = get(server.origin() + "/", TransferBounds{});
+  EXPECT_EQ(result.outcome, ExchangeOutcome::complete);
+  EXPECT_NE(result.headerBlock.find(longLine), std::string::npos);
+  EXPECT_EQ(result.body, "ok");
+}
+
 }  // namespace
 }  // namespace nc
