@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "html/declared_charset.h"
+#include "text/valid_utf8.h"
 
 namespace nc {
 namespace {
@@ -17,13 +18,26 @@ struct FreeDetector {
   void operator()(uchardet_t detector) const { uchardet_delete(detector); }
 };
 
-// uchardet's guess at the start of `bytes`; UTF-8 when it has none, or calls the bytes ASCII
-// (which UTF-8 reads the same), or names a set iconv does not know.
+// `sample` without a character that the sample's end may have cut (the last one is dropped when
+// it is multibyte, whole or not).
+std::string_view withoutCutCharacter(std::string_view sample) {
+  constexpr unsigned char kContinuationMask = 0xC0;
+  constexpr unsigned char kContinuation = 0x80;
+  std::size_t end = sample.size();
+  while (end > 0 && (static_cast<unsigned char>(sample[end - 1]) & kContinuationMask) == kContinuation) --end;
+  if (end > 0 && static_cast<unsigned char>(sample[end - 1]) >= kContinuationMask) --end;
+  return sample.substr(0, end);
+}
+
+// UTF-8 when the start of `bytes` reads as UTF-8 (a legacy encoding of Chinese text seldom
+// does, while uchardet misjudges short samples); else uchardet's guess; UTF-8 when it has none,
+// or calls the bytes ASCII (which UTF-8 reads the same), or names a set iconv does not know.
 KnownCharset detectedCharset(std::string_view bytes) {
   KnownCharset utf8 = utf8Charset();
+  std::string_view sample = bytes.substr(0, kDetectionSampleBytes);
+  if (isValidUtf8(sample.size() < bytes.size() ? withoutCutCharacter(sample) : sample)) return utf8;
   std::unique_ptr<std::remove_pointer_t<uchardet_t>, FreeDetector> detector(uchardet_new());
   if (!detector) return utf8;
-  std::string_view sample = bytes.substr(0, kDetectionSampleBytes);
   if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return utf8;
   uchardet_data_end(detector.get());
   std::string_view guess = uchardet_get_charset(detector.get());

@@ -62,6 +62,7 @@ TEST(PageCharsetTest, DecodesChinesePagesDeclaredOrNot) {
       {"Big5, <meta charset>", kTraditional, "BIG5", "<meta charset=big5>", "", "BIG5", CharsetSource::metaTag},
       {"Big5, undeclared", kTraditional, "BIG5", "", "", "BIG5", CharsetSource::detected},
       {"UTF-8, undeclared", kSimplified, "UTF-8", "", "", "UTF-8", CharsetSource::detected},
+      {"a few UTF-8 characters and an emoji, undeclared", "笑😀", "UTF-8", "", "", "UTF-8", CharsetSource::detected},
       {"UTF-8, Content-Type wins over the meta", kSimplified, "UTF-8", "<meta charset=gbk>",
        "text/html;charset=\"utf-8\"", "UTF-8", CharsetSource::contentType},
       {"a meta inside a comment is no declaration", kSimplified, "UTF-8", "<!-- <meta charset=big5> -->", "", "UTF-8",
