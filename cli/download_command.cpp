@@ -147,6 +147,7 @@ bool exportsComplete(const std::vector<FormatExport>& runs) {
 
 int exitStatusOf(const DownloadSummary& summary, bool interrupted, const std::vector<FormatExport>& exports) {
   if (interrupted) return kExitInterrupted;
+  if (summary.siteHalt.kind == SiteHalt::Kind::notAnswering) return kExitUnreachable;
   if (summary.books > 0 && summary.indexPagesFailed == summary.books) return kExitUnreachable;
   if (summary.anyFailure() || !exportsComplete(exports)) return kExitFailures;
   return kExitOk;
@@ -227,6 +228,7 @@ int runDownload(const DownloadCommand& command, Console& console) {
   const bool interrupted = summary->stopped || console.interrupted();
   console.endProgress();
   if (progress) console.report(downloadFinalLine(moment, interrupted));
+  if (summary->siteHalt) console.report(siteHaltLine(summary->siteHalt));
 
   DownloadEnd end;
   end.books = &books;

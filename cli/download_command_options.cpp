@@ -1,5 +1,7 @@
 #include "cli/download_command_options.h"
 
+#include <chrono>
+#include <string>
 #include <utility>
 
 #include "cli/option_values.h"
@@ -8,6 +10,8 @@
 
 namespace nc::cli {
 namespace {
+
+constexpr long kMostMaxWaitSeconds = 7L * 24 * 3600;  // a week: any longer is no bound
 
 const char* const kDownloadFooter =
     R"(A list holds one book a line: the crawl's TSV or JSON lines, or just an index URL (the book's
@@ -28,8 +32,11 @@ When it ends, each book is one line on standard output: TITLE<tab>STATUS, the st
 window's book list shows it; then one summary line. With --json, the same as one JSON document:
 per book its counts and every failed chapter with its URL and reason. While it runs, a progress
 bar (books, chapters, rate, time left) goes to standard error when that is a terminal, and each
-failure as it happens. Exit status 0 when every chapter was written, 1 when some failed, 3 when
-no book's index page could be loaded, 130 when interrupted.)";
+failure as it happens. A site that stops answering, or that asks for a longer wait than one wait
+may last or than --max-wait allows in all, ends the download with one line saying so; run it
+again to resume. Exit status 0 when every chapter was written, 1 when some failed or the site
+asked for too long a wait, 3 when no book's index page could be loaded or the site stopped
+answering, 130 when interrupted.)";
 
 }  // namespace
 
@@ -71,6 +78,13 @@ DownloadCommandOptions::DownloadCommandOptions(CLI::App* program, SingleValueOpt
                        "Read the books' site as this site profile says (default: the profile each book was "
                        "downloaded with, else the bundled site's)");
   siteOptions_.emplace(download, single);
+  single
+      .add(download, "--max-wait", maxWait_,
+           "The most the site may make the download wait with Retry-After, in all, in seconds (0-" +
+               std::to_string(kMostMaxWaitSeconds) + "; default " +
+               std::to_string(DownloadRequest::kDefaultMaxWaitPerBook.count()) + " a book)")
+      ->type_name("S")
+      ->group("Network");
   download->footer(kDownloadFooter);
 }
 
@@ -116,6 +130,11 @@ Result<Command> DownloadCommandOptions::read() const {
   if (!range.isOk()) return range.status();
   command.chapters = *range;
   if (Status site = siteOptions_->readInto(command); !site.isOk()) return site;
+  if (!maxWait_.empty()) {
+    const Result<long> seconds = readWholeNumber(maxWait_, 0, kMostMaxWaitSeconds, "seconds");
+    if (!seconds.isOk()) return optionFailure("--max-wait", seconds.status());
+    command.site.traffic.maxTotalHold = std::chrono::seconds(*seconds);
+  }
   return Command(std::move(command));
 }
 

@@ -1,6 +1,6 @@
 // The download command's options (--dir, --list or --url and --title, --single or --threads, the
-// file and export choices, --json, the verbosity and the network options): declared on its
-// parser and read into a DownloadCommand. One thread.
+// file and export choices, --json, the verbosity, the network options and --max-wait): declared
+// on its parser and read into a DownloadCommand. One thread.
 #pragma once
 
 #include <optional>
@@ -27,6 +27,7 @@ class DownloadCommandOptions : public CommandOptions {
 
   DownloadCommand given_;  // the options CLI11 reads straight into the command
   std::string threads_;
+  std::string maxWait_;
   std::vector<std::string> formats_;
   CLI::Option* list_ = nullptr;
   CLI::Option* url_ = nullptr;

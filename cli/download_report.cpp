@@ -11,21 +11,26 @@
 #include "cli/counted.h"
 #include "cli/export_report.h"
 #include "cli/terminal_field.h"
+#include "download/index_url_title.h"
 #include "text/code_page.h"
 
 namespace nc::cli {
 namespace {
 
-// The chapters a second of the whole run: those written or failed by a request of this run.
+// The chapters a second of the whole run: those a request of this run finished, whether written,
+// failed, or fetched for a merged file that a stop kept from being written (a stopped run of
+// merged books writes none, and fetched all of those).
 double chaptersPerSecond(const DownloadSummary& summary, double seconds) {
-  const std::size_t finished = summary.chaptersWritten + summary.chaptersFailed;
+  const std::size_t finished = summary.chaptersWritten + summary.chaptersFailed + summary.chaptersKept;
   return seconds > 0 ? static_cast<double>(finished) / seconds : 0.0;
 }
 
-// The list's title of the book, or, when the list names none, the one its page gave.
+// The list's title of the book, or, when the list names none, the one its page gave, or, for a
+// book never begun (the site ended the download first), the one its URL gives.
 std::string reportedTitle(const DownloadEnd& end, std::size_t row) {
   std::string title = end.books->utf8Cell(row, kColumnTitle);
   if (title.empty() && row < end.outcomes.size()) title = end.outcomes[row].title;
+  if (title.empty()) title = titleFromIndexUrl(textToUtf8(end.books->cell(row, kColumnUrl)));
   return title;
 }
 
@@ -89,6 +94,17 @@ boost::json::object bookObject(const DownloadEnd& end, std::size_t row,
   return book;
 }
 
+// The summary line's item for the site's ending the download.
+std::string siteHaltItem(SiteHalt::Kind kind) {
+  return kind == SiteHalt::Kind::notAnswering ? "site not answering" : "site asks too long a wait";
+}
+
+boost::json::value siteHaltValue(const SiteHalt& halt) {
+  if (!halt) return nullptr;
+  return {{"kind", halt.kind == SiteHalt::Kind::notAnswering ? "notAnswering" : "waitTooLong"},
+          {"reason", halt.reason}};
+}
+
 boost::json::array exportsArray(const DownloadEnd& end, ChapterUrls& urls) {
   boost::json::array exports;
   for (const FormatExport& run : end.exports) {
@@ -119,6 +135,7 @@ std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, 
     if (verbose || count.count > 0) line += ", " + std::to_string(count.count) + count.what;
   }
   if (summary.stopped) line += ", stopped";
+  if (summary.siteHalt) line += ", " + siteHaltItem(summary.siteHalt.kind);
   char figures[96];
   std::snprintf(figures, sizeof figures, ", %.2f s, %.1f chapters/s", seconds, chaptersPerSecond(summary, seconds));
   line += figures;
@@ -136,6 +153,11 @@ std::string downloadReportText(const DownloadEnd& end) {
     text += escapeField(reportedTitle(end, row)) + "\t" + escapeField(status) + "\n";
   }
   return text + downloadSummaryLine(end.summary, end.seconds, end.peakRssKiB, end.verbose) + "\n";
+}
+
+std::string siteHaltLine(const SiteHalt& halt) {
+  const bool later = halt.kind == SiteHalt::Kind::waitTooLong;
+  return "the download ended early: " + halt.reason + "; run it again" + (later ? " later" : "") + " to resume";
 }
 
 std::string downloadReportJson(const DownloadEnd& end) {
@@ -156,6 +178,7 @@ std::string downloadReportJson(const DownloadEnd& end) {
   totals["booksWithoutDirectory"] = summary.booksFailed;
   totals["linksRefused"] = summary.linksRefused;
   totals["stopped"] = summary.stopped;
+  totals["siteHalt"] = siteHaltValue(summary.siteHalt);
   totals["seconds"] = end.seconds;
   totals["chaptersPerSecond"] = chaptersPerSecond(summary, end.seconds);
   totals["exitStatus"] = end.exitStatus;

@@ -3,11 +3,13 @@
 // or the same as one JSON document.
 //
 // The summary line reads "B books, W chapters written, A already there, F failed, E without
-// text, K kept for a merged file, I index pages failed, D books without a directory[, stopped],
-// S s, R chapters/s, peak RSS M KiB". The JSON document holds "books" (per book: title, url,
+// text, K kept for a merged file, I index pages failed, D books without a directory[, stopped]
+// [, site not answering | , site asks too long a wait], S s, R chapters/s, peak RSS M KiB". The
+// JSON document holds "books" (per book: title, url,
 // directory, status, this run's counts, the library's counts, its index failure and every
 // failed chapter with its URL and reason), "exports" (per format asked for, each book's file and
-// the chapters left out) and "summary" (the counts above, the exit status).
+// the chapters left out) and "summary" (the counts above, "siteHalt": null or the kind and reason
+// of the site's ending the download, the exit status).
 // Titles and status texts in the lines are escaped as every field the command line prints.
 // Stateless.
 #pragma once
@@ -49,7 +51,7 @@ struct DownloadEnd {
 // "3 books, 60 chapters written, 12 already there, 2 failed, 4.2 s, 14.3 chapters/s": the counts
 // of a run, with the rarer ones (without text, kept for a merged file, index pages failed, books
 // without a directory, stopped) only when there are any; `verbose` names every count and adds
-// the peak memory.
+// the peak memory. The rate is of the chapters this run fetched: written, failed and kept.
 std::string downloadSummaryLine(const DownloadSummary& summary, double seconds, long peakRssKiB, bool verbose);
 
 // The book lines and the summary line, each ending in "\n" (the exports are not in them). A book
@@ -58,5 +60,9 @@ std::string downloadReportText(const DownloadEnd& end);
 
 // The JSON document and a line break.
 std::string downloadReportJson(const DownloadEnd& end);
+
+// The one line (without its line break) that says the site ended the download early, and why:
+// "the download ended early: the site stopped answering: ...; run it again to resume".
+std::string siteHaltLine(const SiteHalt& halt);
 
 }  // namespace nc::cli

@@ -1,6 +1,7 @@
 #include "download/book_downloader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "library/book_library.h"
 #include "pool/thread_pool.h"
 #include "site/profile_toml.h"
+#include "site/site_failure.h"
 #include "text/code_page.h"
 
 namespace nc {
@@ -40,6 +42,14 @@ std::string textFileName(const std::string& name) {
   return name + std::string(kTextFileExtension);
 }
 
+// The settings with the bound on the waits the site may ask for: the request's, or
+// DownloadRequest::kDefaultMaxWaitPerBook for each of the `books`.
+SiteSettings withWaitBound(SiteSettings site, std::size_t books) {
+  std::optional<std::chrono::seconds>& bound = site.traffic.maxTotalHold;
+  if (!bound) bound = DownloadRequest::kDefaultMaxWaitPerBook * static_cast<long>(std::max<std::size_t>(1, books));
+  return site;
+}
+
 }  // namespace
 
 // One book while its chapters are being downloaded; shared by the workers fetching them.
@@ -52,6 +62,7 @@ struct BookDownloader::Book {
   std::string title;  // as the library keeps it
   std::filesystem::path directory;
   Status directoryStatus;
+  bool madeDirectory = false;  // this run made the directory: it goes again should it stay empty
   bool indexFailed = false;
   std::size_t linksRefused = 0;
   std::string refusal;  // the reason the first link was refused
@@ -101,7 +112,7 @@ BookDownloader::BookDownloader(const BookList& books, const DownloadRequest& req
       fileSystem_(options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem()),
       observer_(options_.observer != nullptr ? *options_.observer : noObserver_),
       library_(options_.library),
-      site_(options_.site, options_.traffic) {
+      site_(withWaitBound(options_.site, books.rowCount()), options_.traffic) {
   if (library_ == nullptr) {
     Result<std::unique_ptr<BookLibrary>> opened = BookLibrary::openInMemory();
     if (opened.isOk()) {
@@ -117,6 +128,10 @@ BookDownloader::~BookDownloader() = default;
 
 bool BookDownloader::cancelled() const {
   return options_.cancel != nullptr && options_.cancel->load();
+}
+
+bool BookDownloader::stopping() const {
+  return cancelled() || site_.traffic().halted();
 }
 
 // An index page asked for ahead of its book's turn. Whoever claims it (a worker, or the
@@ -140,13 +155,14 @@ DownloadSummary BookDownloader::run() {
   } else if (options_.pool != nullptr) {
     runPooled(rows, summary);
   } else {
-    for (std::size_t row = 0; row < rows && !cancelled(); ++row) {
+    for (std::size_t row = 0; row < rows && !stopping(); ++row) {
       const SiteReading reading = readingFor(row);
       const std::unique_ptr<Book> book = startBook(row, reading, readIndex(reading, row));
       finishBook(*book, summary);
     }
   }
   summary.stopped = cancelled();
+  summary.siteHalt = site_.traffic().halt();
   const TrafficCounts traffic = site_.traffic().counts();
   summary.pushbacks = traffic.pushbacks;
   summary.retryAfterHolds = traffic.holds;
@@ -174,7 +190,7 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       finishBook(*started.front(), summary);
       started.pop_front();
     }
-    if (cancelled()) break;  // the books asked for ahead never begin
+    if (stopping()) break;  // the books asked for ahead never begin
     while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) &&
            !listedEarlier(ahead.front()->url)) {
       const std::shared_ptr<IndexFetch> fetched = std::move(ahead.front());
@@ -278,8 +294,14 @@ BookIndex BookDownloader::readIndex(const SiteReading& reading, std::size_t row)
   }
   // The bundled site's page is parsed for the book's names only when its row lacks them.
   const bool wantsNames = books_.cell(row, kColumnTitle).empty() || books_.cell(row, kColumnAuthor).empty();
-  BookIndex index =
-      reading.reader->readIndex(site_, textToUtf8(books_.cell(row, kColumnUrl)), options_.cancel, wantsNames);
+  const std::string url = textToUtf8(books_.cell(row, kColumnUrl));
+  BookIndex index = reading.reader->readIndex(site_, url, options_.cancel, wantsNames);
+  // A page that found no answer at all is asked for once more before its book is given up: should
+  // the site have stopped answering, that finds it out (the traffic gives up on the site), and
+  // the book is left for the next run instead of being taken for deleted.
+  if (!index.outcome.isOk() && siteFailureOf(index.outcome.reason()).unanswered() && !stopping()) {
+    index = reading.reader->readIndex(site_, url, options_.cancel, wantsNames);
+  }
   if (reading.wantsCover && index.outcome.isOk() && !index.coverUrl.empty() && !cancelled()) {
     // A cover is no chapter: a book whose cover cannot be had is still whole.
     SiteReply reply = site_.fetch(index.coverUrl, options_.cancel);
@@ -297,7 +319,7 @@ std::unique_ptr<BookDownloader::Book> BookDownloader::startBook(std::size_t row,
   book->row = row;
   book->skipped = true;
   book->sourceUrl = books_.cell(row, kColumnUrl);
-  if (cancelled()) return book;
+  if (stopping()) return book;  // also when the site was given up while its index page was asked for
   book->skipped = false;
   book->reader = reading.reader;
   book->chapterTotal = utf8ToText(index.chapterTotal);
@@ -359,6 +381,7 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
     book.chapters = std::move(merged.chapters);
     book.newChapters = merged.newChapters;
     book.directory = directory_ / book.name;
+    book.madeDirectory = !fileSystem_.isDirectory(book.directory) && !fileSystem_.isSymbolicLink(book.directory);
     book.directoryStatus = prepareBookDirectory(book.directory, fileSystem_);
     if (options_.sweepsLeftovers && book.directoryStatus.isOk()) removeLeftoverTemporaries(book.directory);
     MutexLock lock(book.mutex);
@@ -455,7 +478,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   if (book.directoryStatus.isOk()) {
     if (options_.pool == nullptr) {
       for (std::size_t index : book.toFetch) {
-        if (cancelled()) break;
+        if (stopping()) break;
         downloadChapter(book, index);
       }
     } else {
@@ -471,7 +494,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   finished.chapterTotal = book.chapterTotal;
   finished.directoryFailed = !book.directoryStatus.isOk();
   if (finished.directoryFailed) finished.failure = book.directoryStatus.reason();
-  finished.stopped = cancelled() && book.finished < book.chaptersInRange;
+  finished.stopped = stopping() && book.finished < book.chaptersInRange;
   if (mergeChapters_ && book.directoryStatus.isOk()) {
     book.writeMergedFile(*library_, fileSystem_, options_.progress, finished);
   }
@@ -493,6 +516,12 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
     }
   }
   finished.counts = book.counts;
+  if (site_.traffic().halted() && !cancelled() && (finished.stopped || finished.counts.failed > 0)) {
+    finished.siteHalt = site_.traffic().halt();
+  }
+  // A book directory this run made and wrote nothing into is not left behind (an index page that
+  // failed, a stop before the first chapter, every chapter failed).
+  if (book.madeDirectory) (void)removeDirectoryIfEmpty(book.directory);
   observer_.bookFinished(finished);
 
   summary.chaptersWritten += book.counts.written;
@@ -577,7 +606,7 @@ void BookDownloader::downloadChapter(Book& book, std::size_t index) {
 }
 
 std::optional<BookDownloader::FetchedChapter> BookDownloader::fetchChapter(Book& book, std::size_t index) {
-  if (cancelled()) return std::nullopt;
+  if (stopping()) return std::nullopt;
   FetchedChapter fetched;
   ChapterFetch chapter = book.reader->readChapter(site_, book.urls[index], options_.cancel);
   if (cancelled()) return std::nullopt;  // an aborted chapter is neither written nor counted

@@ -37,8 +37,15 @@
 //
 // A stop through the cancel token aborts the requests in flight; no chapter is fetched after it,
 // and run() returns promptly with summary.stopped set, after finishing every book already
-// started (final counts reported). One BookDownloader runs once, on one thread; the book list,
-// pool, observer, library and counters must outlive run().
+// started (final counts reported). The site may end the run the same way (summary.siteHalt): when
+// it stopped answering (several requests in a row without any answer; an index page that found
+// none is asked for once more first, so that its book is not taken for deleted), or when it asks
+// for a longer wait than one wait may last or than the run may wait in all (the request's bound,
+// else DownloadRequest::kDefaultMaxWaitPerBook for each book). The chapters in flight then fail
+// with that reason, no further page is asked for, and the books not begun are left as they are
+// for the next run. A book directory the run made and wrote nothing into is removed when its book
+// finishes; one that was there before stays. One BookDownloader runs once, on one thread; the
+// book list, pool, observer, library and counters must outlive run().
 #pragma once
 
 #include <atomic>
@@ -142,6 +149,8 @@ class BookDownloader {
   // Sorts the book's chapters into those already there and those to fetch.
   void planChapters(Book& book);
   bool cancelled() const;
+  // A stop was asked for, or the site was given up (see run()).
+  bool stopping() const;
   // Whether the request's chapter range takes the chapter at reading-order `position`.
   bool inRange(std::int64_t position) const { return range_.takes(position); }
 

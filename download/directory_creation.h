@@ -1,4 +1,4 @@
-// Creation of nested directories and the directory test.
+// Creation of nested directories, the directory test, and the removal of an empty one.
 //
 // createDirectories walks the path and creates every directory along it; a component that
 // already exists, or that cannot be created, does not stop the walk, so the result is decided
@@ -21,6 +21,10 @@ Status createDirectories(const std::filesystem::path& path, FileSystem& fileSyst
 // A book's directory made ready to write into: refused when it is a symbolic link (a write would
 // go wherever the link points), created otherwise.
 Status prepareBookDirectory(const std::filesystem::path& path, FileSystem& fileSystem = realFileSystem());
+
+// Removes the directory `path` when it is empty (a book directory a download made and wrote
+// nothing into); one that holds anything stays as it is. Ok when it was removed.
+Status removeDirectoryIfEmpty(const std::filesystem::path& path);
 
 // True when `path` names an existing directory (symbolic links followed).
 bool isDirectory(const std::filesystem::path& path);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "site/site_halt.h"
 #include "text/text.h"
 
 namespace nc {
@@ -73,9 +74,12 @@ struct BookFinishedEvent {
   Text chapterTotal;
   std::size_t finished = 0;  // chapters done, as in the last ChapterFinishedEvent
   ChapterCounts counts;
-  bool directoryFailed = false;               // the book's directory could not be made: nothing was written
-  std::string failure;                        // why the directory or the merged file failed (UTF-8)
-  bool stopped = false;                       // the download was stopped before every chapter was done
+  bool directoryFailed = false;  // the book's directory could not be made: nothing was written
+  std::string failure;           // why the directory or the merged file failed (UTF-8)
+  bool stopped = false;          // the download was stopped before every chapter was done
+  // The site ended the download before this book was done (it stopped, or chapters failed with
+  // that reason): why. None for a stop that was asked for.
+  SiteHalt siteHalt;
   std::vector<UnrecordedChapter> unrecorded;  // counted among the failed in `counts`
 };
 

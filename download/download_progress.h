@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "site/site_halt.h"
+
 namespace nc {
 
 struct DownloadSummary {
@@ -26,8 +28,15 @@ struct DownloadSummary {
   std::size_t concurrencyDecreases = 0;
   int lowestConcurrency = 0;
   bool stopped = false;  // ended by a stop request
+  // Set when the site made the download end before its books were done: it stopped answering,
+  // or it asked for a longer wait than the download may spend. The books not done are left as
+  // they are (not failed); starting the download again resumes it.
+  SiteHalt siteHalt;
 
-  bool anyFailure() const { return chaptersFailed > 0 || indexPagesFailed > 0 || booksFailed > 0; }
+  // Something failed, or the site ended the download before it was done.
+  bool anyFailure() const {
+    return chaptersFailed > 0 || indexPagesFailed > 0 || booksFailed > 0 || static_cast<bool>(siteHalt);
+  }
 };
 
 struct DownloadProgress {

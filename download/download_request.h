@@ -4,6 +4,7 @@
 // A value type; safe to copy between threads.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "download/chapter_range.h"
@@ -22,6 +23,10 @@ struct DownloadRequest {
   static constexpr int kDefaultMaxThreads = 10;
   // More threads than this are refused: they would only queue at the site and cost memory.
   static constexpr int kMaxThreads = 64;
+  // Unless the site settings bound it (TrafficOptions::maxTotalHold), the waits a site may ask
+  // for (Retry-After) add up to at most this much a book over a whole download; a site that asks
+  // for more ends the download.
+  static constexpr std::chrono::seconds kDefaultMaxWaitPerBook{180};
 
   // Where the book directories go, exactly as chosen (never converted to code page 936); a
   // relative one is taken against the working directory when the download starts. Empty = none

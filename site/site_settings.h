@@ -21,7 +21,7 @@ struct SiteSettings {
   TransferBounds bounds;                           // least rate and overall deadline of each request
   RetryPolicy retry;                               // tries of a page that fails, and the pauses between them
   ProxyConfig proxy;                               // direct unless it names a proxy for the URL
-  TrafficOptions traffic;                          // spacing, rate and concurrency per host
+  TrafficOptions traffic;                          // spacing, rate, concurrency; the bounds on the site's waits
   // Certificates of every host but the origin's are checked (the origin's never were: URLs that
   // start with it are taken as they are); false takes any certificate.
   bool checkCertificates = true;

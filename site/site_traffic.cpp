@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "web/url_parts.h"
 
@@ -49,6 +50,39 @@ std::chrono::steady_clock::duration spacingOf(const TrafficOptions& options) {
   return spacing;
 }
 
+constexpr std::chrono::seconds kOneHour{3600};
+constexpr std::chrono::seconds kOneMinute{60};
+
+// A whole number of hours or minutes as such ("24 h", "3 min"), anything else in seconds.
+std::string spoken(std::chrono::seconds duration) {
+  const auto count = duration.count();
+  if (count > 0 && count % kOneHour.count() == 0) return std::to_string(count / kOneHour.count()) + " h";
+  if (count > 0 && count % kOneMinute.count() == 0) return std::to_string(count / kOneMinute.count()) + " min";
+  return std::to_string(count) + " s";
+}
+
+// Whole seconds, a part of one counting as one.
+std::chrono::seconds secondsOf(Clock::Duration duration) {
+  return std::chrono::ceil<std::chrono::seconds>(duration);
+}
+
+SiteHalt waitTooLong(std::chrono::seconds asked, std::chrono::seconds bound, bool overTotal,
+                     std::chrono::seconds waited) {
+  SiteHalt halt;
+  halt.kind = SiteHalt::Kind::waitTooLong;
+  halt.asked = asked;
+  halt.bound = bound;
+  halt.overTotal = overTotal;
+  halt.reason = "the site asks to wait " + spoken(asked);
+  if (!overTotal) {
+    halt.reason += ", longer than the " + spoken(bound) + " one wait may last";
+  } else {
+    if (waited.count() > 0) halt.reason += " more after " + spoken(waited) + " of waits";
+    halt.reason += ", beyond the " + spoken(bound) + " this run may wait in all";
+  }
+  return halt;
+}
+
 }  // namespace
 
 SiteTraffic::SiteTraffic(TrafficOptions options, Clock& clock)
@@ -69,7 +103,7 @@ bool SiteTraffic::begin(const std::string& url, const std::atomic<bool>* cancel)
   MutexLock lock(mutex_);
   Host& host = hostLocked(url);
   for (;;) {
-    if (cancel != nullptr && cancel->load()) return false;
+    if ((cancel != nullptr && cancel->load()) || halt_) return false;
     const auto now = clock_.now();
     const bool slotFree = host.limit <= 0 || host.inFlight < std::max(1, static_cast<int>(host.limit));
     const auto turn = std::max(host.nextStart, host.heldUntil);
@@ -120,6 +154,75 @@ void SiteTraffic::hold(const std::string& url, std::chrono::milliseconds pause) 
     ++counts_.holds;
   }
   changed_.notifyAll();
+}
+
+Status SiteTraffic::holdAsked(const std::string& url, std::chrono::milliseconds pause,
+                              std::chrono::milliseconds longest) {
+  Status held;
+  {
+    MutexLock lock(mutex_);
+    Host& host = hostLocked(url);
+    const auto now = clock_.now();
+    const auto until = std::max(host.heldUntil, now + pause);
+    const auto added = until - std::max(host.heldUntil, now);  // what this pause adds to the hold
+    if (halt_) {
+      held = Status::failure(halt_.reason);
+    } else if (pause > longest) {
+      haltLocked(waitTooLong(secondsOf(pause), secondsOf(longest), false, {}));
+    } else if (options_.maxTotalHold && host.heldInAll + added > *options_.maxTotalHold) {
+      haltLocked(waitTooLong(secondsOf(added), *options_.maxTotalHold, true, secondsOf(host.heldInAll)));
+    } else {
+      host.heldUntil = until;
+      host.heldInAll += added;
+      ++counts_.holds;
+    }
+    if (halt_ && held.isOk()) held = Status::failure(halt_.reason);
+  }
+  changed_.notifyAll();
+  return held;
+}
+
+void SiteTraffic::noteAnswer(const std::string& url, bool answered, const std::string& failure) {
+  {
+    MutexLock lock(mutex_);
+    Host& host = hostLocked(url);
+    if (answered) {
+      host.unansweredInARow = 0;
+      return;
+    }
+    ++host.unansweredInARow;
+    if (halt_ || options_.unansweredLimit <= 0 || host.unansweredInARow < options_.unansweredLimit) return;
+    SiteHalt halt;
+    halt.kind = SiteHalt::Kind::notAnswering;
+    halt.reason = "the site stopped answering: " + std::to_string(host.unansweredInARow) + " requests in a row to " +
+                  hostKey(url) + " found no answer (the last: " + failure + ")";
+    haltLocked(std::move(halt));
+  }
+  changed_.notifyAll();
+}
+
+bool SiteTraffic::pause(std::chrono::milliseconds pause, const std::atomic<bool>* cancel) {
+  MutexLock lock(mutex_);
+  const auto until = clock_.now() + pause;
+  for (;;) {
+    if ((cancel != nullptr && cancel->load()) || halt_) return false;
+    const auto now = clock_.now();
+    if (now >= until) return true;
+    ++waiting_;
+    clock_.waitUntil(changed_, mutex_, std::min(until, now + kCancelCheck));
+    --waiting_;
+  }
+}
+
+void SiteTraffic::haltLocked(SiteHalt halt) {
+  if (halt_) return;
+  halt_ = std::move(halt);
+  halted_.store(true, std::memory_order_release);
+}
+
+SiteHalt SiteTraffic::halt() const {
+  MutexLock lock(mutex_);
+  return halt_;
 }
 
 TrafficCounts SiteTraffic::counts() const {

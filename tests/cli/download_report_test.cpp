@@ -76,6 +76,35 @@ TEST_F(DownloadReportTest, ALinePerBookWithItsStatusThenTheSummary) {
                 "1024 KiB\n");
 }
 
+// The rate is every chapter a request of this run finished over the run's time: those written,
+// failed, and those fetched for a merged file that a stop kept from being written.
+TEST_F(DownloadReportTest, TheRateCountsEveryChapterTheRunFetched) {
+  const struct {
+    std::size_t written, failed, kept;
+    double seconds;
+    const char* rate;
+  } cases[] = {
+      {0, 0, 144, 2, "72.0"},  // a stopped pooled run of merged books
+      {10, 2, 8, 4, "5.0"},
+      {0, 0, 0, 3, "0.0"},
+      {5, 0, 0, 0, "0.0"},  // no time measured: no rate
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    DownloadSummary summary;
+    summary.chaptersWritten = c.written;
+    summary.chaptersFailed = c.failed;
+    summary.chaptersKept = c.kept;
+    summary.stopped = true;
+    const std::string line = downloadSummaryLine(summary, c.seconds, 0, false);
+    EXPECT_NE(line.find(std::string(", ") + c.rate + " chapters/s"), std::string::npos) << line;
+    end_.summary = summary;
+    end_.seconds = c.seconds;
+    const boost::json::value document = boost::json::parse(downloadReportJson(end_));
+    EXPECT_DOUBLE_EQ(document.at("summary").at("chaptersPerSecond").to_number<double>(), std::stod(c.rate));
+  }
+}
+
 TEST_F(DownloadReportTest, TheJsonDocumentHoldsCountsAndEveryFailedChapter) {
   FormatExport epub;
   epub.format = ExportFormat::epub;

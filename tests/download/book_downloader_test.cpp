@@ -171,12 +171,15 @@ TEST_P(BookDownloaderTest, FailedRequestsAreTriedThreeTimes) {
   EXPECT_EQ(status(0), "当前下载：3 / 3 章节总数（1 章下载失败）");
 }
 
-TEST_P(BookDownloaderTest, IndexPageThatNeverLoadsIsReported) {
+// The site's answer is named after the specified text, and no empty folder is left for the book.
+TEST_P(BookDownloaderTest, IndexPageThatNeverLoadsIsReportedWithWhy) {
   addBook("无目录", "/missing/");
   const DownloadSummary summary = download();
   EXPECT_EQ(summary.indexPagesFailed, 1u);
-  EXPECT_EQ(status(0), "此小说已被删除或无法下载");
-  EXPECT_TRUE(std::filesystem::is_directory(bookDir("无目录")));
+  EXPECT_FALSE(summary.siteHalt);
+  EXPECT_EQ(status(0), "此小说已被删除或无法下载（HTTP 404，网站上没有此页）");
+  EXPECT_FALSE(std::filesystem::exists(bookDir("无目录")));
+  EXPECT_EQ(site_.hits("/missing/"), 3u);  // an answer is not asked for again
 }
 
 TEST_P(BookDownloaderTest, MergeWritesOneFilePerBookInChapterOrder) {

@@ -1,8 +1,10 @@
 // A tiny novel site on 127.0.0.1 (plain HTTP, ephemeral port) whose pages a test sets up.
 //
 // Pages are set before or while serving; every request is logged, and the most answered at once
-// counted. A page may be told to fail its first N requests with status 503, to answer slowly, or
-// to hold its answers until the test releases them. The server stops in the destructor.
+// counted. A page may be told to fail its first N requests with status 503, to answer every
+// request with 429 and a Retry-After, to answer slowly, or to hold its answers until the test
+// releases them (or the site goes down). goDown() stops the server as a site that went down: no
+// connection is taken any more; the answers held are sent. The server stops in the destructor.
 #pragma once
 
 #include <httplib.h>
@@ -47,6 +49,11 @@ class FakeSite {
         }
         page = found->second;
       }
+      if (!page.retryAfter.empty()) {
+        response.status = 429;
+        response.set_header("Retry-After", page.retryAfter);
+        return;
+      }
       const int inFlight = ++inFlight_;
       for (int most = mostInFlight_.load(); inFlight > most && !mostInFlight_.compare_exchange_weak(most, inFlight);) {
       }
@@ -70,9 +77,15 @@ class FakeSite {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeSite() {
+    goDown();
+    thread_.join();
+  }
+
+  // From now on no connection is taken, as from a site that went down. Any thread but the
+  // server's own.
+  void goDown() {
     stopping_ = true;
     server_.stop();
-    thread_.join();
   }
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -87,6 +100,11 @@ class FakeSite {
   void failFirst(const std::string& target, int count) {
     std::lock_guard lock(mutex_);
     pages_[target].failuresLeft = count;
+  }
+  // Every request for `target` is answered "429 Too Many Requests" with this Retry-After.
+  void answerTooMany(const std::string& target, const std::string& retryAfter) {
+    std::lock_guard lock(mutex_);
+    pages_[target].retryAfter = retryAfter;
   }
   void setDelay(const std::string& target, std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
@@ -124,6 +142,7 @@ class FakeSite {
     std::string body;
     std::string contentType;
     int failuresLeft = 0;
+    std::string retryAfter;  // not empty: every answer is 429 with it
     std::chrono::milliseconds delay{0};
     bool held = false;
   };

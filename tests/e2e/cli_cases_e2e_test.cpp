@@ -87,7 +87,7 @@ TEST(CliCasesE2eTest, HelpUsageErrorsAndExitStatuses) {
        {"download", "--dir", dir, "--url", closed + "/book/1/", "--retry-pause", "0"},
        3,
        "1\t",
-       {"index page " + closed + "/book/1/", "Connection refused"}},
+       {"the site stopped answering", closed + "/book/1/", "Connection refused"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -157,7 +157,7 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
               boost::json::value(site->origin() + demo::NovelSiteContent::chapterPath(blocked, chapter)));
     EXPECT_NE(std::string(failed[i].at("reason").as_string()).find("Is a directory"), std::string::npos);
   }
-  EXPECT_EQ(books[2].at("status"), "此小说已被删除或无法下载");
+  EXPECT_EQ(books[2].at("status"), "此小说已被删除或无法下载（HTTP 404，网站上没有此页）");
   EXPECT_NE(std::string(books[2].at("indexFailure").as_string()).find("HTTP 404"), std::string::npos);
   const boost::json::object& summary = document.at("summary").as_object();
   EXPECT_EQ(summary.at("chaptersWritten"), 10);
@@ -179,7 +179,7 @@ TEST(CliCasesE2eTest, ADownloadWithFailuresReportsEachBookAndEveryFailedChapter)
   ASSERT_EQ(output.size(), 4u) << lines.output;
   EXPECT_EQ(output[0], entries[0].title + "\t当前下载：6 / 6 章节总数（新下载 0 章，已有 6 章）");
   EXPECT_EQ(output[1], blockedName + "\t当前下载：6 / 6 章节总数（新下载 0 章，已有 4 章）（2 章下载失败）");
-  EXPECT_EQ(output[2], "999999\t此小说已被删除或无法下载");
+  EXPECT_EQ(output[2], "999999\t此小说已被删除或无法下载（HTTP 404，网站上没有此页）");
   const testing::DownloadCounts counts = testing::summaryCounts(output[3]);
   EXPECT_EQ(counts.written, 0);
   EXPECT_EQ(counts.alreadyThere, 10);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace {
 
 using testing::CliRun;
 using testing::runCli;
+
+// The lines on standard error without the connection times libcurl puts in its messages
+// ("... after 0 ms: ..."), which differ from run to run.
+std::string withoutTimes(const std::string& errors) {
+  static const std::regex kTime(" after [0-9]+ ms");
+  return std::regex_replace(errors, kTime, " after _ ms");
+}
 
 std::string writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -59,7 +67,7 @@ TEST(SiteProfileCrawlE2eTest, TheBundledSitesProfileCrawlsExactlyAsTheBuiltInCra
   const CliRun with = runCli(site->origin(), withSite);
   EXPECT_EQ(without.exitCode, 3);
   EXPECT_EQ(with.exitCode, without.exitCode);
-  EXPECT_EQ(with.errors, without.errors);
+  EXPECT_EQ(withoutTimes(with.errors), withoutTimes(without.errors));
 }
 
 TEST(SiteProfileCrawlE2eTest, AFixtureSitesListingCrawledWithItsProfileIsAListToDownload) {

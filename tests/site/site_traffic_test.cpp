@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
 #include "tests/support/manual_clock.h"
 
 namespace nc {
@@ -75,8 +76,8 @@ TEST(SiteTrafficTest, DelayMaxRateAndHoldsSpaceTheStarts) {
     std::vector<std::chrono::milliseconds> starts;  // of four requests, after the test began
   };
   const Case cases[] = {
-      {"delay", TrafficOptions{100ms, 0, 0, false}, 0ms, {0ms, 100ms, 200ms, 300ms}},
-      {"max rate", TrafficOptions{0ms, 10, 0, false}, 0ms, {0ms, 100ms, 200ms, 300ms}},
+      {"delay", TrafficOptions{.delay = 100ms}, 0ms, {0ms, 100ms, 200ms, 300ms}},
+      {"max rate", TrafficOptions{.maxRequestsPerSecond = 10}, 0ms, {0ms, 100ms, 200ms, 300ms}},
       {"hold", TrafficOptions{}, 300ms, {300ms, 300ms, 300ms, 300ms}},
   };
   constexpr auto kStep = 10ms;
@@ -116,7 +117,7 @@ TEST(SiteTrafficTest, DelayMaxRateAndHoldsSpaceTheStarts) {
 // wrapped to no spacing at all): a day on, the second request still waits.
 TEST(SiteTrafficTest, ATinyMaxRateStillSpacesTheStarts) {
   test::ManualClock clock;
-  SiteTraffic traffic(TrafficOptions{0ms, 1e-12, 0, false}, clock);
+  SiteTraffic traffic(TrafficOptions{.maxRequestsPerSecond = 1e-12}, clock);
   std::atomic<bool> cancel{false};
   std::atomic<int> started{0};
   std::atomic<bool> finished{false};
@@ -145,6 +146,42 @@ TEST(SiteTrafficTest, ATinyMaxRateStillSpacesTheStarts) {
   }
   requests.join();
   EXPECT_EQ(started.load(), 1);
+}
+
+// Giving up on the site ends every wait at once: a request waiting out a hold, a pause between
+// tries, and any turn asked for afterwards.
+TEST(SiteTrafficTest, GivingUpOnTheSiteEndsEveryWait) {
+  test::ManualClock clock;
+  SiteTraffic traffic({}, clock);
+  ASSERT_TRUE(traffic.holdAsked(kSite, 30s, 60s).isOk());
+  std::atomic<int> waitsEnded{0};
+  std::atomic<bool> turnTaken{true};
+  std::atomic<bool> pauseKept{true};
+  std::thread turn([&] {
+    turnTaken = traffic.begin(kSite, nullptr);
+    ++waitsEnded;
+  });
+  std::thread pause([&] {
+    pauseKept = traffic.pause(1h, nullptr);
+    ++waitsEnded;
+  });
+  while (clock.sleepers() < 2) std::this_thread::yield();  // both wait; the clock never moves
+  const Status refused = traffic.holdAsked(kSite, 86400s, 60s);
+  turn.join();
+  pause.join();
+  EXPECT_EQ(waitsEnded.load(), 2);
+  EXPECT_FALSE(turnTaken);
+  EXPECT_FALSE(pauseKept);
+  EXPECT_EQ(refused.reason(), "the site asks to wait 24 h, longer than the 1 min one wait may last");
+  EXPECT_FALSE(traffic.begin(kOther, nullptr));
+  const SiteHalt halt = traffic.halt();
+  EXPECT_EQ(halt.kind, SiteHalt::Kind::waitTooLong);
+  EXPECT_EQ(halt.asked, 24h);
+  EXPECT_EQ(halt.bound, 60s);
+  // The first reason stays.
+  traffic.noteAnswer(kSite, false, "no connection");
+  EXPECT_EQ(traffic.holdAsked(kSite, 1s, 60s).reason(), refused.reason());
+  EXPECT_EQ(traffic.halt().kind, SiteHalt::Kind::waitTooLong);
 }
 
 }  // namespace
