@@ -174,4 +174,11 @@ Status AnchoredFileSystem::renameDirectory(const std::filesystem::path& from, co
   return Status::fromErrno("cannot rename " + from.string() + " to " + to.string(), errno);
 }
 
+Status AnchoredFileSystem::removeEmptyDirectory(const std::filesystem::path& path) {
+  Result<Place> place = placeOf(path);
+  if (!place.isOk()) return place.status();
+  if (::unlinkat(place->fd(), place->name().c_str(), AT_REMOVEDIR) == 0) return Status::ok();
+  return Status::fromErrno("cannot remove " + path.string(), errno);
+}
+
 }  // namespace nc

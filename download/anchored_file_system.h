@@ -36,6 +36,7 @@ class AnchoredFileSystem final : public FileSystem {
   Status stampOf(const std::filesystem::path& path, FileStamp& stamp) override;
   Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   Status renameDirectory(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  Status removeEmptyDirectory(const std::filesystem::path& path) override;
 
  private:
   class Place;

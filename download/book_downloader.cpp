@@ -521,7 +521,7 @@ void BookDownloader::finishBook(Book& book, DownloadSummary& summary) {
   }
   // A book directory this run made and wrote nothing into is not left behind (an index page that
   // failed, a stop before the first chapter, every chapter failed).
-  if (book.madeDirectory) (void)removeDirectoryIfEmpty(book.directory);
+  if (book.madeDirectory) (void)fileSystem_.removeEmptyDirectory(book.directory);
   observer_.bookFinished(finished);
 
   summary.chaptersWritten += book.counts.written;

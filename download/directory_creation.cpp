@@ -1,7 +1,5 @@
 #include "download/directory_creation.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <optional>
@@ -44,12 +42,6 @@ Status createDirectories(const std::filesystem::path& path, FileSystem& fileSyst
   if (fileSystem.isDirectory(absolute)) return Status::ok();
   if (firstFailure) return *firstFailure;
   return Status::failure("cannot create directory " + walked + ": not a directory");
-}
-
-Status removeDirectoryIfEmpty(const std::filesystem::path& path) {
-  // rmdir removes nothing but an empty directory, whatever comes in between the test and the act.
-  if (::rmdir(path.c_str()) != 0) return Status::fromErrno("cannot remove " + path.string(), errno);
-  return Status::ok();
 }
 
 bool isDirectory(const std::filesystem::path& path) {

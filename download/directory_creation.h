@@ -22,10 +22,6 @@ Status createDirectories(const std::filesystem::path& path, FileSystem& fileSyst
 // go wherever the link points), created otherwise.
 Status prepareBookDirectory(const std::filesystem::path& path, FileSystem& fileSystem = realFileSystem());
 
-// Removes the directory `path` when it is empty (a book directory a download made and wrote
-// nothing into); one that holds anything stays as it is. Ok when it was removed.
-Status removeDirectoryIfEmpty(const std::filesystem::path& path);
-
 // True when `path` names an existing directory (symbolic links followed).
 bool isDirectory(const std::filesystem::path& path);
 

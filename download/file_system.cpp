@@ -54,6 +54,11 @@ class RealFileSystem final : public FileSystem {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::ok();
     return Status::fromErrno("cannot rename " + from.string() + " to " + to.string(), errno);
   }
+
+  Status removeEmptyDirectory(const std::filesystem::path& path) override {
+    if (::rmdir(path.c_str()) == 0) return Status::ok();
+    return Status::fromErrno("cannot remove " + path.string(), errno);
+  }
 };
 
 }  // namespace

@@ -51,6 +51,10 @@ class FileSystem {
   // Renames the directory `from` to `to`, never replacing anything: an entry at `to` fails with
   // EEXIST.
   virtual Status renameDirectory(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Removes the directory `path` when it is empty; one that holds anything, or is no directory
+  // (a symbolic link included), stays as it is, whatever comes between a test and the act.
+  virtual Status removeEmptyDirectory(const std::filesystem::path& path) = 0;
 };
 
 // The operating system's file system. Lives as long as the program.

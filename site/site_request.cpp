@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <random>
 #include <string>
-#include <thread>
 
 #include "web/http_client.h"
 #include "web/web_request.h"
@@ -18,21 +16,10 @@ constexpr int kLastSuccessStatus = 299;
 constexpr int kTooManyRequests = 429;
 constexpr int kServiceUnavailable = 503;
 constexpr long kMillisecondsPerSecond = 1000;
-constexpr std::chrono::milliseconds kPauseSlice{20};
 constexpr std::chrono::seconds kLongestRetryAfter{86400};  // before the policy's bound applies
-constexpr double kLeastJitter = 0.5;
-constexpr double kMostJitter = 1.5;
 
 bool cancelled(const std::atomic<bool>* cancel) {
   return cancel != nullptr && cancel->load();
-}
-
-// Sleeps for `pause`, waking early when the cancel token is set.
-void pauseUnlessCancelled(std::chrono::milliseconds pause, const std::atomic<bool>* cancel) {
-  const auto deadline = std::chrono::steady_clock::now() + pause;
-  while (!cancelled(cancel) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::min(kPauseSlice, pause));
-  }
 }
 
 // The browser's header lines, but for Accept-Encoding, which the exchange sets itself.
@@ -93,19 +80,6 @@ std::string boundFailure(const HttpExchangeResult& result, const SiteRequest& re
       break;
   }
   return {};
-}
-
-std::chrono::milliseconds jittered(std::chrono::milliseconds pause) {
-  thread_local std::minstd_rand generator{std::random_device{}()};
-  std::uniform_real_distribution<double> factor(kLeastJitter, kMostJitter);
-  return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(pause.count()) * factor(generator)));
-}
-
-// The pause before try `attempt` (2 or later).
-std::chrono::milliseconds backoff(const RetryPolicy& policy, int attempt) {
-  std::chrono::milliseconds pause = policy.pause;
-  for (int k = 2; k < attempt && pause < policy.maxPause; ++k) pause *= 2;
-  return jittered(std::min(pause, std::max(policy.pause, policy.maxPause)));
 }
 
 }  // namespace
@@ -213,24 +187,6 @@ SiteReply requestSitePage(const SiteRequest& request) {
                                                         : AnswerKind::other);
   }
   if (whole) reply.body = ByteSet(std::move(result.body));
-  return reply;
-}
-
-SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPolicy& policy) {
-  SiteReply reply;
-  std::chrono::milliseconds asked{0};  // the pause the last answer asked for
-  for (int attempt = 1; attempt <= std::max(1, policy.maxAttempts); ++attempt) {
-    if (attempt > 1) pauseUnlessCancelled(std::max(backoff(policy, attempt), asked), request.cancel);
-    if (cancelled(request.cancel)) break;
-    reply = requestSitePage(request);
-    if (reply.ok()) break;
-    asked = std::chrono::milliseconds(0);
-    if (reply.pushback && reply.retryAfter.count() >= 0) {
-      asked = std::min(reply.retryAfter, policy.maxRetryAfter);
-      // The whole host waits, not only this request.
-      if (request.traffic != nullptr) request.traffic->hold(request.url, asked);
-    }
-  }
   return reply;
 }
 

@@ -76,10 +76,6 @@ struct RetryPolicy {
   std::chrono::milliseconds maxRetryAfter = kDefaultMaxRetryAfter;
 };
 
-// requestSitePage, tried again after a pause while the reply is not ok, up to the policy's
-// number of attempts; the pause ends early and no further try is made once the cancel token is set.
-SiteReply requestSitePageWithRetries(const SiteRequest& request, const RetryPolicy& policy);
-
 // The pause a Retry-After value asks for: delay-seconds, or an HTTP date (0 when past); negative
 // when the value is neither.
 std::chrono::milliseconds parseRetryAfter(std::string_view value);

@@ -67,6 +67,10 @@ class FaultyFileSystem : public FileSystem {
     return realFileSystem().renameFile(from, to);
   }
 
+  Status removeEmptyDirectory(const std::filesystem::path& path) override {
+    return realFileSystem().removeEmptyDirectory(path);
+  }
+
  private:
   std::mutex mutex_;
 };

@@ -51,6 +51,9 @@ TEST_F(AnchoredFileSystemTest, WritesReadsAndRenamesBelowItsDirectory) {
   EXPECT_TRUE(files_->isDirectory(root_.parent_path()));
   EXPECT_EQ(files_->makeDirectory(root_).errorNumber(), EEXIST);
   EXPECT_EQ(files_->makeDirectory(root_.parent_path()).errorNumber(), EEXIST);
+  EXPECT_FALSE(files_->removeEmptyDirectory(root_ / "新书").isOk());  // it holds something
+  ASSERT_TRUE(createDirectories(root_ / "空", *files_).isOk());
+  EXPECT_TRUE(files_->removeEmptyDirectory(root_ / "空").isOk());
   EXPECT_EQ(listDirectory(root_.string()), std::vector<std::string>{"新书"});
 }
 
@@ -67,6 +70,7 @@ TEST_F(AnchoredFileSystemTest, RefusesEveryPathThatLeavesItsDirectory) {
     EXPECT_FALSE(files_->renameDirectory(root_ / "书", path).isOk());
     std::string bytes;
     EXPECT_FALSE(files_->readWholeFile(path, bytes).isOk());
+    EXPECT_FALSE(files_->removeEmptyDirectory(path).isOk());
   }
   const Status refused = files_->writeWholeFile(outside_ / "a.txt", "escaped");
   EXPECT_NE(refused.reason().find("outside the download directory"), std::string::npos) << refused.reason();
@@ -91,6 +95,7 @@ TEST_F(AnchoredFileSystemTest, ADirectorySwappedForALinkIsRefusedNotFollowed) {
   EXPECT_FALSE(files_->makeDirectory(root_ / "书" / "sub").isOk());
   EXPECT_FALSE(files_->renameFile(root_ / "书.moved" / "1.txt", root_ / "书" / "1.txt").isOk());
   EXPECT_FALSE(prepareBookDirectory(root_ / "书", *files_).isOk());
+  EXPECT_FALSE(files_->removeEmptyDirectory(root_ / "书").isOk());  // the link is no directory
   EXPECT_TRUE(files_->isSymbolicLink(root_ / "书"));
   EXPECT_FALSE(files_->isDirectory(root_ / "书"));
   EXPECT_TRUE(listDirectory(outside_.string()).empty());
