@@ -53,8 +53,12 @@ int BookTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant BookTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_) return {};
-  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole) return {};
   const auto row = static_cast<std::size_t>(index.row());
+  if (role == Qt::ForegroundRole) {
+    if (index.column() != kColumnStatus) return {};
+    return failed(row, fromUtf8(books_.utf8Cell(row, kColumnStatus))) ? QVariant(kFailedColour) : QVariant();
+  }
   QString text = fromUtf8(books_.utf8Cell(row, index.column()));  // as the site sent it
   if (role == Qt::ToolTipRole && index.column() == kColumnStatus && !failureNotes_.empty()) {
     const auto note = failureNotes_.find(textToUtf8(books_.cell(row, kColumnUrl)));
@@ -64,10 +68,18 @@ QVariant BookTableModel::data(const QModelIndex& index, int role) const {
   return text;
 }
 
+bool BookTableModel::failed(std::size_t row, const QString& status) const {
+  static const QString failedChapters = fromUtf8(texts::kFailedSuffix);
+  static const QString indexFailed = fromUtf8(texts::kChapterWithoutText);
+  if (status.contains(failedChapters) || status.startsWith(indexFailed)) return true;
+  return !failureNotes_.empty() && failureNotes_.contains(textToUtf8(books_.cell(row, kColumnUrl)));
+}
+
 void BookTableModel::setFailureNotes(std::map<std::string, std::string> notes) {
   failureNotes_ = std::move(notes);
   if (shownRows_ > 0) {
-    emit dataChanged(index(0, kColumnStatus), index(shownRows_ - 1, kColumnStatus), {Qt::ToolTipRole});
+    emit dataChanged(index(0, kColumnStatus), index(shownRows_ - 1, kColumnStatus),
+                     {Qt::ToolTipRole, Qt::ForegroundRole});
   }
 }
 
@@ -91,7 +103,8 @@ void BookTableModel::applyChanges() {
   auto announce = [this](std::size_t first, std::size_t last) {
     const int lastShown = std::min(static_cast<int>(last), shownRows_ - 1);
     if (static_cast<int>(first) <= lastShown) {
-      emit dataChanged(index(static_cast<int>(first), 0), index(lastShown, kBookColumnCount - 1), {Qt::DisplayRole});
+      emit dataChanged(index(static_cast<int>(first), 0), index(lastShown, kBookColumnCount - 1),
+                       {Qt::DisplayRole, Qt::ForegroundRole});
     }
   };
   if (rows.size() > kMaxRangeSignals) {

@@ -4,8 +4,9 @@
 // posts a request to the window thread; there a short timer collects the whole batch with
 // takeChanges() and announces new rows with one insertion and rewritten cells with a few
 // range signals, so thousands of rows and many status writes a second cost little. Cells are
-// read from the BookList when the view asks for them. Lives on the window thread; the BookList
-// must outlive it.
+// read from the BookList when the view asks for them. The status of a book that failed (failed
+// chapters, an index page that did not load, or a failure the library noted) is drawn in red.
+// Lives on the window thread; the BookList must outlive it.
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTimer>
 
 #include "catalogue/book_list.h"
@@ -29,6 +31,8 @@ class BookTableModel : public QAbstractTableModel {
   // Above this many separate runs of rewritten rows, one signal covers them all.
   static constexpr std::size_t kMaxRangeSignals = 32;
   static constexpr int kColumnWidths[kBookColumnCount] = {50, 200, 100, 150, 100, 200};
+  // The colour of a failed book's status.
+  static inline const QColor kFailedColour{0xB0, 0x00, 0x20};
 
   explicit BookTableModel(BookList& books, QObject* parent = nullptr);
   ~BookTableModel() override;
@@ -49,6 +53,8 @@ class BookTableModel : public QAbstractTableModel {
   struct Relay;
 
   void scheduleApply();
+  // Whether the book of `row`, whose status reads `status`, failed in part or whole.
+  bool failed(std::size_t row, const QString& status) const;
 
   BookList& books_;
   std::shared_ptr<Relay> relay_;

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,10 +15,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QWindow>
 
+#include "app/activity_line.h"
 #include "app/app_state.h"
 #include "app/book_table_model.h"
 #include "app/corner_smoother.h"
@@ -27,20 +32,25 @@
 #include "app/program.h"
 #include "app/qt_text.h"
 #include "app/rounded_region.h"
+#include "app/spaced_text_label.h"
+#include "app/status_cell_delegate.h"
 #include "app/transparent_painter.h"
+#include "app/window_placement.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "catalogue/catalogue_crawler.h"
 #include "catalogue/category_table.h"
 #include "download/download_dispatcher.h"
 #include "messages/failure_notes.h"
-#include "script/json_object.h"
+#include "messages/failure_reasons.h"
+#include "messages/progress_texts.h"
 #include "text/code_page.h"
 
 namespace nc {
 namespace {
 
 constexpr int kPageCount = 5;
+constexpr int kAboutPage = kPageCount - 1;
 constexpr int kSeparatorLength = 140;
 constexpr int kLabelFontHeight = 12;
 constexpr int kRowHeight = 20;
@@ -52,23 +62,37 @@ constexpr int kButtonCorner = 13;
 
 const char* const kPageNames[kPageCount] = {"爬虫区域", "多线程区域", "路径操作区域", "下载区域", "关于帮助"};
 
+// The line of what runs: on the background, below the page control.
+const QRect kActivityLineGeometry(296, 556, 832, 24);
+
+const QString kWindowTitle = QStringLiteral("novel-crawler");
+
 // The window background's gradient.
 const QColor kBackgroundTop(0xB9, 0xE1, 0xF7);
 const QColor kBackgroundBottom(0xE4, 0xF8, 0xEC);
 
-const QString kNavigationButtonStyle = QStringLiteral(
-    "QPushButton { color: white; font-weight: bold; font-size: 15px; border: none;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3fb6c9, stop:1 #1f7f9f); }"
-    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5ccde0, stop:1 "
-    "#2793b5); }"
-    "QPushButton:pressed { background: #1b6d88; }");
+// A button with the keyboard's focus has a dashed white frame; the navigation button of the page
+// shown is dark with a yellow bar on its left.
+const QString kFocusStyle = QStringLiteral("QPushButton:focus { border: 2px dashed white; }");
 
-const QString kActionButtonStyle = QStringLiteral(
-    "QPushButton { color: white; font-weight: bold; font-size: 14px; border: none;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8bd86a, stop:1 #3f9f4a); }"
-    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #a3e888, stop:1 "
-    "#4bb457); }"
-    "QPushButton:pressed { background: #357f3d; }");
+const QString kNavigationButtonStyle =
+    QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 15px; border: none;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3fb6c9, stop:1 #1f7f9f); }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5ccde0, stop:1 "
+        "#2793b5); }"
+        "QPushButton:pressed { background: #1b6d88; }"
+        "QPushButton:checked { background: #0f4c61; }") +
+    kFocusStyle + QStringLiteral("QPushButton:checked { border-left: 8px solid #ffd84d; }");
+
+const QString kActionButtonStyle =
+    QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 14px; border: none;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #8bd86a, stop:1 #3f9f4a); }"
+        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #a3e888, stop:1 "
+        "#4bb457); }"
+        "QPushButton:pressed { background: #357f3d; }") +
+    kFocusStyle;
 
 QString separatorText() {
   return QString(kSeparatorLength, QLatin1Char('-'));
@@ -116,14 +140,28 @@ MainWindow::MainWindow(Program& program, WindowServices& services, std::string c
       directory_(program.state(), services, std::move(configPath)),
       notice_(services, std::move(noticeOrigin)) {
   setObjectName(QStringLiteral("窗口"));
-  setWindowTitle(QStringLiteral("novel-crawler"));
+  setWindowTitle(kWindowTitle);
   setGeometry(kLeft, kTop, kWidth, kHeight);
   setFixedSize(kWidth, kHeight);
   setFont(paintFont(kLabelFontHeight, false, false, false));
 
-  background_ = panel(this, "图片框_窗口UI", {-5, 0, 1160, 591}, kBackgroundTop, kBackgroundBottom);
+  // The controls lie on a content widget of the window's size; on a screen smaller than the
+  // window it scrolls.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("窗口滚动区"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setGeometry(0, 0, kWidth, kHeight);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("窗口内容"));
+  content_->setFixedSize(kWidth, kHeight);
+  scroll_->setWidget(content_);
+
+  background_ = panel(content_, "图片框_窗口UI", {-5, 0, 1160, 591}, kBackgroundTop, kBackgroundBottom);
   buildSidePanel();
   buildPages();
+  activityLine_ = new ActivityLine(program_, kWindowTitle, background_);
+  activityLine_->setObjectName(QStringLiteral("状态行"));
+  activityLine_->setGeometry(kActivityLineGeometry.translated(-background_->x(), 0));
   connectCore();
 }
 
@@ -133,24 +171,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildSidePanel() {
-  sidePanel_ = panel(this, "图片框_左侧UI", {26, 47, 251, 512}, QColor(0xD4, 0xEC, 0x6A), QColor(0x5F, 0xD8, 0xD8));
-  const struct {
-    const char* name;
-    int top;
-    const char* text;
-  } navigation[kPageCount] = {{"超级按钮_爬虫", 49, "爬虫区域"},
-                              {"超级按钮_多线程", 120, "多线程设置"},
-                              {"超级按钮_目录设置", 192, "目录设置"},
-                              {"超级按钮_下载设置", 264, "下载设置"},
-                              {"超级按钮_关于", 336, "关于/帮助"}};
-  for (int i = 0; i < kPageCount; ++i) {
-    QPushButton* nav = button(sidePanel_, navigation[i].name, {45, navigation[i].top, 160, 48}, navigation[i].text,
-                              kNavigationButtonStyle);
-    connect(nav, &QPushButton::clicked, this, [this, i] {
-      showPage(i);
-      if (i == kPageCount - 1) notice_.showAboutPictures(aboutPicture1_, aboutPicture2_);
-    });
-  }
+  sidePanel_ = panel(content_, "图片框_左侧UI", {26, 47, 251, 512}, QColor(0xD4, 0xEC, 0x6A), QColor(0x5F, 0xD8, 0xD8));
+  buildNavigation();
   minimiseBox_ = place<PictureBox>(sidePanel_, "图片框6", 12, 470, 30, 30);
   minimiseBox_->setPicture(minimiseDiscPicture(30));
   minimiseBox_->setCursor(Qt::PointingHandCursor);
@@ -163,11 +185,36 @@ void MainWindow::buildSidePanel() {
   }
 }
 
+// The navigation buttons: one page each; the button of the page shown stays marked (checked).
+void MainWindow::buildNavigation() {
+  navigation_ = new QButtonGroup(this);
+  navigation_->setExclusive(true);
+  const struct {
+    const char* name;
+    int top;
+    const char* text;
+  } navigation[kPageCount] = {{"超级按钮_爬虫", 49, "爬虫区域"},
+                              {"超级按钮_多线程", 120, "多线程设置"},
+                              {"超级按钮_目录设置", 192, "目录设置"},
+                              {"超级按钮_下载设置", 264, "下载设置"},
+                              {"超级按钮_关于", 336, "关于/帮助"}};
+  for (int i = 0; i < kPageCount; ++i) {
+    QPushButton* nav = button(sidePanel_, navigation[i].name, {45, navigation[i].top, 160, 48}, navigation[i].text,
+                              kNavigationButtonStyle);
+    nav->setCheckable(true);
+    navigation_->addButton(nav, i);
+    connect(nav, &QPushButton::clicked, this, [this, i] {
+      showPage(i);
+      if (i == kAboutPage) notice_.showAboutPictures(aboutPicture1_, aboutPicture2_);
+    });
+  }
+}
+
 void MainWindow::buildPages() {
-  pages_ = place<QStackedWidget>(this, "高级选择夹1", 296, 48, 832, 504);
+  pages_ = place<QStackedWidget>(content_, "高级选择夹1", 296, 48, 832, 504);
   const char* containers[kPageCount] = {"图片框2", "图片框_多线程", "图片框4", "图片框1", "图片框5"};
   for (int i = 0; i < kPageCount; ++i) {
-    const int height = i == kPageCount - 1 ? 512 : 504;
+    const int height = i == kAboutPage ? 512 : 504;
     auto* page = new QWidget;
     page->setObjectName(QString::fromUtf8(kPageNames[i]));
     page->setProperty("pageName", QString::fromUtf8(kPageNames[i]));
@@ -206,6 +253,7 @@ void MainWindow::buildCrawlerPage(PictureBox* page) {
   bookView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   bookView_->setWordWrap(false);
   bookView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  bookView_->setItemDelegateForColumn(kColumnStatus, new StatusCellDelegate(bookView_));
   connect(bookView_, &QTableView::customContextMenuRequested, this, &MainWindow::showBookMenu);
   for (int column = 0; column < kBookColumnCount; ++column) {
     bookView_->setColumnWidth(column, BookTableModel::kColumnWidths[column]);
@@ -261,14 +309,14 @@ void MainWindow::buildAboutPage(PictureBox* page) {
   const QColor top(0xE8, 0xF7, 0xFF);
   const QColor bottom(0xD3, 0xF0, 0xE4);
   PictureBox* version = panel(page, "图片框_关于1", {20, 19, 232, 464}, top, bottom);
-  label(version, "透明标签5", {16, 24, 192, 424}, fromUtf8(texts::kVersionText), true);
+  label<SpacedTextLabel>(version, "透明标签5", {16, 24, 192, 424}, fromUtf8(texts::kVersionText), true);
   PictureBox* pictures = panel(page, "图片框_关于_图片", {299, 19, 232, 464}, top, bottom);
   aboutPicture1_ = place<PictureBox>(pictures, "图片框8", 16, 16, 200, 200);
   aboutPicture2_ = place<PictureBox>(pictures, "图片框9", 16, 242, 200, 200);
   aboutPicture1_->hide();
   aboutPicture2_->hide();
   PictureBox* help = panel(page, "图片框_关于_帮助", {576, 19, 232, 464}, top, bottom);
-  label(help, "透明标签9", {20, 16, 192, 424}, fromUtf8(texts::kHelpText), true);
+  label<SpacedTextLabel>(help, "透明标签9", {20, 16, 192, 424}, fromUtf8(texts::kHelpText), true);
 }
 
 void MainWindow::connectCore() {
@@ -296,14 +344,24 @@ void MainWindow::connectCore() {
   auto* stop = findChild<QPushButton*>(QStringLiteral("超级按钮_停止获取"));
   auto* download = findChild<QPushButton*>(QStringLiteral("超级按钮_下载"));
   auto* stopDownload = findChild<QPushButton*>(QStringLiteral("超级按钮_停止下载"));
-  connect(start, &QPushButton::clicked, this, [this] { program_.startCrawl(); });
+  // The line of what runs follows whatever a click may have started.
+  connect(start, &QPushButton::clicked, this, [this] {
+    program_.startCrawl();
+    activityLine_->watch();
+  });
   connect(stop, &QPushButton::clicked, this, [this] { program_.stopCrawl(); });
-  connect(download, &QPushButton::clicked, this, [this] { program_.startDownload(); });
+  connect(download, &QPushButton::clicked, this, [this] {
+    program_.startDownload();
+    activityLine_->watch();
+  });
   connect(stopDownload, &QPushButton::clicked, this, [this] { program_.stopDownload(); });
-  // The library now knows what failed; the window reads it on its own thread.
-  program_.onDownloadEnded([this] {
+  // Runs on the download's thread: the library now knows what failed, and the summary how the
+  // download ended; the window reads and shows them on its own thread.
+  program_.onDownloadEnded([this](const DownloadSummary& summary) {
+    const QString ending = fromUtf8(downloadEndText(summary));
+    const bool failed = summary.anyFailure();
     QMetaObject::invokeMethod(
-        this, [this] { showLibraryNotes(); }, Qt::QueuedConnection);
+        this, [this, ending, failed] { downloadEnded(ending, failed); }, Qt::QueuedConnection);
   });
   // An export has ended; the window says how on its own thread.
   program_.onExportEnded([this](const Result<BookExport>& exported) {
@@ -319,6 +377,12 @@ void MainWindow::showLibraryNotes() {
   }
   model_->setFailureNotes(std::move(notes.failures));
   downloadedBooks_ = std::move(notes.downloaded);
+  program_.showLibraryStatuses(notes.statuses);
+}
+
+void MainWindow::downloadEnded(const QString& text, bool failed) {
+  showLibraryNotes();
+  activityLine_->showEnded(text, failed);
 }
 
 void MainWindow::showBookMenu(const QPoint& at) {
@@ -341,7 +405,7 @@ void MainWindow::exportBook(const std::string& sourceUrl, ExportFormat format) {
 
 void MainWindow::showExportResult(const Result<BookExport>& exported) {
   if (!exported.isOk()) {
-    services_.showMessage(fromUtf8(texts::kExportFailed) + QString::fromStdString(exported.reason()),
+    services_.showMessage(fromUtf8(texts::kExportFailed) + fromUtf8(chineseReason(exported.reason())),
                           MessageIcon::error);
     return;
   }
@@ -354,7 +418,6 @@ void MainWindow::showExportResult(const Result<BookExport>& exported) {
 }
 
 bool MainWindow::create() {
-  JsonObject notice;
   ApplyRoundedRegion(sidePanel_, kPanelCorner, kPanelCorner);
   showPage(0);
   if (const std::filesystem::path dir = directory_.load(); !dir.empty()) {
@@ -380,7 +443,8 @@ bool MainWindow::create() {
         "图片框_关于_图片", "图片框_关于_帮助"}) {
     ApplyRoundedRegion(findChild<QWidget*>(QString::fromUtf8(name)), kButtonCorner, kButtonCorner);
   }
-  if (!notice_.checkAtStart(notice)) return false;
+  if (!notice_.checkAtStart()) return false;
+  if (const QScreen* shownOn = screen()) placeOn(shownOn->availableGeometry());
   // The window opens on the bundled site; the box saying why comes once it is up.
   if (std::string failure = program_.takeSiteFailure(); !failure.empty()) {
     QMetaObject::invokeMethod(
@@ -394,8 +458,16 @@ bool MainWindow::create() {
   return true;
 }
 
+void MainWindow::placeOn(const QRect& available) {
+  const QRect placed = windowPlacement(QRect(kLeft, kTop, kWidth, kHeight), available);
+  setFixedSize(placed.size());
+  scroll_->resize(placed.size());
+  move(placed.topLeft());
+}
+
 void MainWindow::showPage(int index) {
   pages_->setCurrentIndex(index);
+  navigation_->button(index)->setChecked(true);
 }
 
 void MainWindow::chooseDirectory() {
@@ -407,6 +479,12 @@ void MainWindow::chooseDirectory() {
 
 void MainWindow::confirmExit() {
   notice_.confirmExit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The window stays; the exit question decides whether the program ends.
+  event->ignore();
+  confirmExit();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

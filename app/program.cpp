@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -7,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/category_choice.h"
+#include "app/download_activity.h"
 #include "app/gui_notifier.h"
 #include "app/profile_crawler.h"
 #include "app/window_texts.h"
@@ -16,6 +18,8 @@
 #include "download/download_dispatcher.h"
 #include "library/crawled_catalogue.h"
 #include "messages/book_status_writer.h"
+#include "messages/failure_reasons.h"
+#include "messages/progress_texts.h"
 #include "messages/service_messages.h"
 #include "site/origins.h"
 #include "site/politeness.h"
@@ -42,7 +46,8 @@ Program::Program(WindowServices& services, WindowSite windowSite)
       books_(std::make_unique<BookList>()),
       notifier_(std::make_unique<GuiNotifier>(services)),
       categories_(std::make_unique<CategoryTable>(novelSiteOrigin())),
-      statusWriter_(std::make_unique<BookStatusWriter>(*books_)) {
+      statusWriter_(std::make_unique<BookStatusWriter>(*books_)),
+      activity_(std::make_unique<DownloadActivity>(*statusWriter_)) {
   SiteSettings site;
   site.origin = site_.profile ? site_.profile->origins.front() : textToUtf8(novelSiteOrigin());
   // The site traffic goes through the proxy the environment names, as other programs' does.
@@ -53,10 +58,11 @@ Program::Program(WindowServices& services, WindowSite windowSite)
   dispatcherOptions.site = site_.profile ? withPoliteness(site, site_.profile->politeness) : site;
   // Every book is read as the profile says, and the library records it so with the book.
   dispatcherOptions.siteProfile = site_.profileText;
-  dispatcherOptions.observer = statusWriter_.get();
-  dispatcherOptions.onFinished = [this](const DownloadSummary&) {
+  dispatcherOptions.observer = activity_.get();
+  dispatcherOptions.onFinished = [this](const DownloadSummary& summary) {
+    activity_->clear();
     std::lock_guard lock(hookMutex_);
-    if (downloadEnded_) downloadEnded_();
+    if (downloadEnded_) downloadEnded_(summary);
   };
   dispatcher_ = std::make_unique<DownloadDispatcher>(*books_, state_->downloadPool(), dispatcherOptions);
   exporter_ = std::make_unique<ExportService>([this](const Result<BookExport>& exported) {
@@ -108,22 +114,56 @@ std::string Program::takeSiteFailure() {
 }
 
 void Program::startCrawl() {
+  // The count of a crawl starts at the rows that were there before it.
+  if (!crawling()) crawlFirstRow_ = books_->rowCount();
   showInformation(*notifier_, crawlStartMessage(profileCrawler_ ? profileCrawler_->start() : crawler_->start()));
 }
 
 void Program::stopCrawl() {
-  showInformation(*notifier_, crawlStopMessage(profileCrawler_ ? profileCrawler_->stop() : crawler_->stop()));
+  const bool running = crawling();
+  const CrawlStop stopped = profileCrawler_ ? profileCrawler_->stop() : crawler_->stop();
+  // A crawl that had already ended was not stopped by this click.
+  if (stopped == CrawlStop::stopped && !running) {
+    showInformation(*notifier_, texts::kNoCrawlRunning);
+    return;
+  }
+  showInformation(*notifier_, crawlStopMessage(stopped));
+}
+
+bool Program::crawling() const {
+  if (profileCrawler_) return profileCrawler_->runningCount() > 0;
+  return crawler_ && crawler_->runningCount() > 0;
+}
+
+std::string Program::activityLine() const {
+  if (!dispatcher_) return {};
+  std::string line;
+  if (crawling()) {
+    const std::size_t rows = books_->rowCount();
+    line = crawlProgressText(rows - std::min(crawlFirstRow_, rows));
+  }
+  if (dispatcher_->isRunning()) {
+    const DownloadActivity::Current current = activity_->current();
+    if (!line.empty()) line += "；";
+    line += downloadProgressText(dispatcher_->progress(), current.title, current.booksInFlight);
+  }
+  return line;
 }
 
 void Program::startDownload() {
-  showInformation(*notifier_, downloadStartMessage(dispatcher_->start(downloadRequest())));
+  const Status started = dispatcher_->start(downloadRequest());
+  if (startOutcome(started) == DownloadStart::libraryUnavailable) {
+    showInformation(*notifier_, std::string(texts::kLibraryUnavailable) + chineseReason(started.reason()));
+    return;
+  }
+  showInformation(*notifier_, downloadStartMessage(started));
 }
 
 void Program::stopDownload() {
   dispatcher_->stop();
 }
 
-void Program::onDownloadEnded(std::function<void()> hook) {
+void Program::onDownloadEnded(std::function<void(const DownloadSummary&)> hook) {
   std::lock_guard lock(hookMutex_);
   downloadEnded_ = std::move(hook);
 }
@@ -141,6 +181,15 @@ void Program::restoreLastCatalogue(const std::filesystem::path& downloadDirector
   if (books_->rowCount() > 0) return;
   if (const Status restored = restoreCrawledCatalogue(downloadDirectory, *books_); !restored.isOk()) {
     std::fprintf(stderr, "the last crawled list could not be read: %s\n", restored.reason().c_str());
+  }
+}
+
+void Program::showLibraryStatuses(const std::map<std::string, Text>& statuses) {
+  if (statuses.empty() || dispatcher_->isRunning()) return;
+  for (std::size_t row = 0; row < books_->rowCount(); ++row) {
+    if (!books_->cell(row, kColumnStatus).empty()) continue;
+    const auto status = statuses.find(textToUtf8(books_->cell(row, kColumnUrl)));
+    if (status != statuses.end()) books_->setCell(row, kColumnStatus, status->second);
   }
 }
 

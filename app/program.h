@@ -8,12 +8,16 @@
 // a ProfileCrawler) and whose canonical text every download reads its books with. Its exit
 // routine runs exactly once, whichever way the program ends: it releases waiting workers, stops
 // crawls and downloads and waits for a running export (joining their threads), and destroys the
-// AppState, which shuts downloadPool down. EndProgram runs the registered exit routine and ends
-// the process. Construct, use and destroy on the window thread.
+// AppState, which shuts downloadPool down. It also tells the window what runs (a crawl's count,
+// the book a download is at) and, after a restart, the statuses the library keeps for the listed
+// books. EndProgram runs the registered exit routine and ends the process. Construct, use and
+// destroy on the window thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +25,7 @@
 
 #include "app/export_service.h"
 #include "app/window_site.h"
+#include "text/text.h"
 
 namespace nc {
 
@@ -29,11 +34,13 @@ class BookList;
 class BookStatusWriter;
 class CatalogueCrawler;
 class CategoryTable;
+class DownloadActivity;
 class DownloadDispatcher;
 class GuiNotifier;
 class ProfileCrawler;
 class WindowServices;
 struct DownloadRequest;
+struct DownloadSummary;
 struct SiteSettings;
 
 class Program {
@@ -59,14 +66,23 @@ class Program {
   DownloadDispatcher& dispatcher() { return *dispatcher_; }
 
   // The four buttons: each calls its service and shows the message its result calls for.
+  // "停止获取" says "已销毁获取线程" only when it stopped a crawl that was running; a download
+  // directory that cannot hold the library is told in Chinese with the library's reason after it.
   void startCrawl();
   void stopCrawl();
   void startDownload();
   void stopDownload();
 
-  // `hook` runs on the download's thread each time a download has ended (an empty function
-  // removes it).
-  void onDownloadEnded(std::function<void()> hook);
+  // True while a crawl runs.
+  bool crawling() const;
+
+  // What runs now, for the window's line (UTF-8): the books the running crawl has listed and the
+  // book the running download is at, with its counts; empty when nothing runs.
+  std::string activityLine() const;
+
+  // `hook` runs on the download's thread with the summary each time a download has ended (an
+  // empty function removes it).
+  void onDownloadEnded(std::function<void(const DownloadSummary&)> hook);
 
   // The book list's export: the book of `sourceUrl` in the download directory's library, in
   // `format`, on the export thread; busy while an export runs.
@@ -77,6 +93,10 @@ class Program {
 
   // Fills the empty book list with the list last crawled into `downloadDirectory`'s library.
   void restoreLastCatalogue(const std::filesystem::path& downloadDirectory);
+
+  // Writes into each empty status cell the status `statuses` holds for its book (by index URL,
+  // UTF-8); nothing while a download runs.
+  void showLibraryStatuses(const std::map<std::string, Text>& statuses);
 
   // The download request that the window's controls make now.
   DownloadRequest downloadRequest() const;
@@ -102,14 +122,16 @@ class Program {
   std::unique_ptr<GuiNotifier> notifier_;
   std::unique_ptr<CategoryTable> categories_;
   std::unique_ptr<BookStatusWriter> statusWriter_;
+  std::unique_ptr<DownloadActivity> activity_;  // passes the download's events on to statusWriter_
   std::unique_ptr<CatalogueCrawler> crawler_;
   std::unique_ptr<ProfileCrawler> profileCrawler_;
   std::unique_ptr<DownloadDispatcher> dispatcher_;
   std::unique_ptr<ExportService> exporter_;
   int exitRoutineRuns_ = 0;
+  std::size_t crawlFirstRow_ = 0;  // the first row of the running crawls
   std::mutex hookMutex_;
-  std::function<void()> downloadEnded_;  // guarded by hookMutex_
-  ExportService::Finished exportEnded_;  // guarded by hookMutex_
+  std::function<void(const DownloadSummary&)> downloadEnded_;  // guarded by hookMutex_
+  ExportService::Finished exportEnded_;                        // guarded by hookMutex_
 };
 
 // Makes `routine` the one EndProgram runs (an empty function removes it).

@@ -1,6 +1,6 @@
 #include "app/remote_notice.h"
 
-#include <thread>
+#include <cstdio>
 #include <utility>
 
 #include <QEventLoop>
@@ -10,64 +10,13 @@
 #include "app/qt_text.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
-#include "script/json_object.h"
-#include "text/code_page.h"
-#include "web/com_web_request.h"
-#include "web/web_request.h"
 
 namespace nc {
 namespace {
 
-// Paths of the notice's values, as the notice file is laid out.
-constexpr std::string_view kReleasePath = "date['version_number']";
-constexpr std::string_view kInformationPath = "date.Attributes.information";
-constexpr std::string_view kUpdateTextPath = "date.Attributes['Check-for-updates']";
-constexpr std::string_view kDownloadLinkPath = "date.Attributes['download_link']";
-constexpr std::string_view kPictureSwitchPath = "date['Picture_on']";
-constexpr std::string_view kFirstPicturePath = "date.Attributes['Picture_output 1']";
-constexpr std::string_view kSecondPicturePath = "date.Attributes['Picture_output 2']";
-constexpr std::string_view kDebugPath = "date.debug";
 constexpr std::string_view kTrue = "true";
 
-// Start-up, About and exit wait for these fetches: each is over within a few seconds whatever
-// the server does (no answer, or an answer that trickles).
-constexpr int kFetchSilenceSeconds = 3;
-constexpr long kFetchDeadlineMs = 4000;
-
-TransferBounds fetchBounds() {
-  TransferBounds bounds;
-  bounds.deadlineMs = kFetchDeadlineMs;
-  return bounds;
-}
-
-Text valueAt(JsonObject& json, std::string_view path) {
-  return json.getText(Text(path));
-}
-
-ByteSet fetchPicture(const Text& url) {
-  ByteSet bytes;
-  runKeepingWindowPainted([&] {
-    ComWebRequestCall call;
-    call.url = url;
-    call.timeoutSeconds = kFetchSilenceSeconds;
-    call.bounds = fetchBounds();
-    bytes = ComWebRequest(call);
-  });
-  return bytes;
-}
-
 }  // namespace
-
-void runKeepingWindowPainted(const std::function<void()>& work) {
-  QEventLoop loop;
-  std::thread worker([&] {
-    work();
-    // Runs on the window thread once the loop below is running (or as soon as it runs).
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-}
 
 bool isOpenableWebUrl(const QString& url) {
   const QUrl parsed(url, QUrl::StrictMode);
@@ -76,69 +25,92 @@ bool isOpenableWebUrl(const QString& url) {
          !parsed.host().isEmpty();
 }
 
-RemoteNotice::RemoteNotice(WindowServices& services, Text origin) : services_(services), origin_(std::move(origin)) {}
+RemoteNotice::RemoteNotice(WindowServices& services, Text origin, QObject* parent)
+    : QObject(parent), services_(services), origin_(std::move(origin)) {}
 
 Text RemoteNotice::noticeUrl() const {
   return origin_ + Text(texts::kNoticePath);
 }
 
-void RemoteNotice::fetch(JsonObject& json) const {
-  // The notice is a UTF-8 file: its body bytes are converted (the page text WebRequest returns
-  // holds them unconverted, labelled as code page 936).
-  ByteSet body;
-  const Text url = noticeUrl();
-  runKeepingWindowPainted([&] {
-    WebRequestCall call;
-    call.url = url;
-    call.timeoutSeconds = kFetchSilenceSeconds;
-    call.bounds = fetchBounds();
-    (void)WebRequest(call);
-    body = std::move(call.responseBody);
-  });
-  json.parse(utf8ToText(body.view()));
+void RemoteNotice::fetchThen(std::function<void(NoticeValues)> done) {
+  work_.run<NoticeValues>([url = noticeUrl()](const std::atomic<bool>& cancel) { return fetchNotice(url, &cancel); },
+                          std::move(done));
 }
 
-bool RemoteNotice::checkAtStart(JsonObject& json) {
-  fetch(json);
-  const Text release = valueAt(json, kReleasePath);
-  const Text downloadLink = valueAt(json, kDownloadLinkPath);
-  const Text information = valueAt(json, kInformationPath);
-  const Text updateText = valueAt(json, kUpdateTextPath);
-  if (release == Text(texts::kReleaseText)) {
-    services_.showMessage(toQString(information), MessageIcon::information);
+bool RemoteNotice::checkAtStart() {
+  NoticeValues values;
+  bool arrived = false;
+  QEventLoop loop;
+  fetchThen([&](NoticeValues fetched) {
+    values = std::move(fetched);
+    arrived = true;
+    loop.quit();
+  });
+  if (!arrived) loop.exec();
+  if (!values.namesRelease) {
+    // Nothing to tell the user: the window opens (without About pictures or a home page at exit).
+    std::fprintf(stderr, "novel-crawler: %s\n", values.read ? "the notice names no release" : values.failure.c_str());
     return true;
   }
-  services_.showMessage(toQString(updateText), MessageIcon::information);
-  const QString link = toQString(downloadLink);
+  if (values.release == Text(texts::kReleaseText)) {
+    services_.showMessage(toQString(values.information), MessageIcon::information);
+    return true;
+  }
+  services_.showMessage(toQString(values.updateText), MessageIcon::information);
+  const QString link = toQString(values.downloadLink);
   if (isOpenableWebUrl(link)) services_.openUrl(QUrl(link));
-  services_.endProgram(0);
+  endProgram();
   return false;
 }
 
 void RemoteNotice::showAboutPictures(PictureBox* first, PictureBox* second) {
-  JsonObject json;
-  fetch(json);
-  const Text pictureSwitch = valueAt(json, kPictureSwitchPath);
-  const Text firstUrl = valueAt(json, kFirstPicturePath);
-  const Text secondUrl = valueAt(json, kSecondPicturePath);
-  if (pictureSwitch != Text(kTrue)) return;
-  first->show();
-  second->show();
-  first->setPictureBytes(fetchPicture(firstUrl));
-  second->setPictureBytes(fetchPicture(secondUrl));
+  if (aboutPending_) return;
+  aboutPending_ = true;
+  fetchThen([this, first, second](NoticeValues values) {
+    if (values.pictureSwitch != Text(kTrue)) {
+      aboutPending_ = false;
+      return;
+    }
+    first->show();
+    second->show();
+    loadPicture(first, values.firstPicture);
+    loadPicture(second, values.secondPicture);
+  });
 }
 
-bool RemoteNotice::confirmExit() {
-  JsonObject json;
-  fetch(json);
-  const Text debug = valueAt(json, kDebugPath);
-  if (!services_.confirm(fromUtf8(texts::kExitQuestion), fromUtf8(texts::kExitCaption))) return false;
-  if (debug == Text(kTrue)) {
+void RemoteNotice::loadPicture(PictureBox* box, const Text& url) {
+  ++picturesPending_;
+  work_.run<ByteSet>([url](const std::atomic<bool>& cancel) { return fetchNoticePicture(url, &cancel); },
+                     [this, box](ByteSet bytes) {
+                       box->setPictureBytes(bytes);
+                       // The About step is over when both pictures have arrived (or failed).
+                       if (--picturesPending_ == 0) aboutPending_ = false;
+                     });
+}
+
+void RemoteNotice::confirmExit() {
+  if (exitPending_) return;
+  exitPending_ = true;
+  fetchThen([this](NoticeValues values) { answerExit(values); });
+}
+
+void RemoteNotice::answerExit(const NoticeValues& values) {
+  const bool confirmed = services_.confirm(fromUtf8(texts::kExitQuestion), fromUtf8(texts::kExitCaption));
+  exitPending_ = false;
+  if (!confirmed) return;
+  if (values.debug == Text(kTrue)) {
     const QString home = toQString(origin_);
     if (isOpenableWebUrl(home)) services_.openUrl(QUrl(home));
   }
+  endProgram();
+}
+
+void RemoteNotice::endProgram() {
+  // Nothing of ours runs on while the program ends.
+  work_.stopAll();
+  aboutPending_ = false;
+  picturesPending_ = 0;
   services_.endProgram(0);
-  return true;
 }
 
 }  // namespace nc

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPen>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -74,7 +75,13 @@ class TransparentPainter : public QObject {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     painter.setPen(color_);
     painter.setFont(control_->font());
-    painter.drawText(textRect, flags, text);
+    QRect drawn;
+    painter.drawText(textRect, flags, text, &drawn);
+    // A check box or radio button that has the keyboard's focus says so around its text.
+    if (control_->hasFocus() && (kind_ == kKindCheckBox || kind_ == kKindRadioButton)) {
+      painter.setPen(QPen(color_, 1, Qt::DotLine));
+      painter.drawRect(drawn.adjusted(-1, 0, 0, -1).intersected(control_->rect().adjusted(0, 0, -1, -1)));
+    }
   }
 
   QWidget* control_;

@@ -3,7 +3,8 @@
 // A painted control draws only its text and, for a check box or radio button, its 13-pixel glyph
 // from the glyph sheet; everything else is what its parent painted beneath it. The glyph lies
 // at (0, (h - 13) / 2), the text of a check box or radio button starts at x = 15 and is centred
-// vertically on one line; a label's text follows the installed alignment and wrap options.
+// vertically on one line; a label's text follows the installed alignment and wrap options. A
+// check box or radio button with the keyboard's focus has a dotted frame around its text.
 // Window thread only.
 #pragma once
 

@@ -24,6 +24,9 @@ inline constexpr std::string_view kConfigSiteProfileKey = "site_profile";
 inline constexpr std::string_view kSiteProfileVariable = "NOVEL_SITE_PROFILE";
 inline constexpr std::string_view kSiteProfileUnusable = "站点配置文件无法使用：";  // + the reason
 
+// "停止获取" when the last crawl had already ended.
+inline constexpr std::string_view kNoCrawlRunning = "当前没有正在进行的获取";
+
 inline constexpr std::string_view kExitQuestion = "亲爱的小主~ 您真的要退出此程序嘛~~";
 inline constexpr std::string_view kExitCaption = "退出";
 

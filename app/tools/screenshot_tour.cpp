@@ -26,6 +26,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/qt_text.h"
+#include "app/remote_notice.h"
 #include "app/window_services.h"
 #include "app/window_texts.h"
 #include "catalogue/catalogue_crawler.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     if (page == 1) control<QCheckBox>(&window, "选择框1")->click();  // pooled
     if (page == 2) leftPress(control<QLabel>(&window, "透明标签3"));
     if (page == 3) control<QComboBox>(&window, "组合框1")->setCurrentIndex(1);
+    if (page == 4) waitFor([&] { return !window.notice().busy(); });  // the pictures arrive on their own
     settle(kSettleMs);
     services.shoot(QStringLiteral("page-%1").arg(page));
   }

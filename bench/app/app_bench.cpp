@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     QObject::connect(&filled, &QTimer::timeout, [&] {
       if (window.bookModel()->rowCount() >= kFillPages * kFillBooksPerPage || program.crawler().runningCount() == 0) {
         fillSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
       }
     });
     filled.start(kFillPollMs);
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
       control<QPushButton>(&window, "超级按钮_下载")->click();
     });
   }
-  QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+  // exit(), not quit(): the window answers a request to close with the exit question.
+  QTimer::singleShot(seconds * 1000, &application, [] { QCoreApplication::exit(0); });
   wall.start();
   application.exec();
   const double runSeconds = static_cast<double>(wall.elapsed()) / 1000.0;

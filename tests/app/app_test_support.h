@@ -2,10 +2,13 @@
 // desktop services, a notice server and a window fixture.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
@@ -21,14 +24,25 @@
 
 namespace nc::testing {
 
-// The one QApplication of a test binary, on the offscreen platform (no display needed).
+// The one QApplication of a test binary, on the offscreen platform (no display needed), with a
+// screen that holds the whole window (the platform's own screen is 800 x 600).
 inline QApplication& qtApp() {
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string screens =
+        (std::filesystem::temp_directory_path() / ("nc-app-tests-screen-" + std::to_string(::getpid()) + ".json"))
+            .string();
+    if (std::FILE* file = std::fopen(screens.c_str(), "w")) {
+      std::fputs(R"({"screens":[{"name":"screen","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,)"
+                 R"("logicalBaseDpi":96,"dpr":1}]})",
+                 file);
+      std::fclose(file);
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str());
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     auto* created = new QApplication(argc, argv);
+    std::remove(screens.c_str());  // read by the platform as the application started
     loadGlyphSheet();
     return created;
   }();

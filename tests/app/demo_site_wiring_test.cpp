@@ -1,5 +1,6 @@
 // The window's buttons driving the core against the demo site: a crawl fills the view, a
-// download fills the status column, a stop keeps the rows.
+// download fills the status column, a stop keeps the rows; the line below the pages tells what
+// runs and how it ended, and a restarted window shows what the library keeps.
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,7 @@
 #include "demo-site/novel_site_server.h"
 #include "download/download_dispatcher.h"
 #include "library/book_library.h"
+#include "messages/progress_texts.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/library_seed.h"
 
@@ -82,6 +84,34 @@ class DemoSiteWiringTest : public ::testing::Test {
 
   bool waitForMessage(std::string_view text) {
     return QTest::qWaitFor([&] { return services_.sawMessage(text); }, kWaitMs);
+  }
+
+  // The line below the pages, and the window's title.
+  QString activityLine() const { return control<QLabel>("状态行")->text(); }
+
+  void crawl(int category) {
+    chooseCategory(category);
+    press("超级按钮_爬虫开始");
+    ASSERT_TRUE(waitForMessage(texts::kCrawlComplete));
+  }
+
+  void downloadSingleThreaded() {
+    control<QCheckBox>("选择框2")->click();
+    press("超级按钮_下载");
+  }
+
+  bool waitForDownloadEnd() {
+    return QTest::qWaitFor([&] { return !program_->dispatcher().isRunning(); }, kWaitMs);
+  }
+
+  // Ends the window and the program and starts them again on the same config.ini.
+  void restart() {
+    window_.reset();
+    program_ = std::make_unique<Program>(services_);
+    window_ =
+        std::make_unique<MainWindow>(*program_, services_, config_.path() + "/config.ini", utf8ToText(site_->origin()));
+    ASSERT_TRUE(window_->create());
+    window_->bookModel()->applyChanges();
   }
 
   QString cell(int row, int column, int role = Qt::DisplayRole) const {
@@ -201,7 +231,11 @@ TEST_F(DemoSiteWiringTest, WhatFailedIsShownBesideTheStatusOnceTheDownloadEnds) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, 5, Qt::ToolTipRole).contains(QStringLiteral("500")); }, kWaitMs));
   for (int row = 0; row < window_->bookModel()->rowCount(); ++row) {
     const QString tip = cell(row, 5, Qt::ToolTipRole);
-    EXPECT_TRUE(tip.startsWith(cell(row, 5) + QStringLiteral("\n目录页："))) << tip.toStdString();
+    EXPECT_TRUE(tip.startsWith(cell(row, 5) + QStringLiteral("\n目录页：服务器错误（"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("HTTP 500）"))) << tip.toStdString();
+    // A failed book stands out from the others.
+    EXPECT_EQ(window_->bookModel()->data(window_->bookModel()->index(row, 5), Qt::ForegroundRole).value<QColor>(),
+              BookTableModel::kFailedColour);
   }
 }
 
@@ -237,8 +271,75 @@ TEST_F(DemoSiteWiringTest, TheWindowStartsWithTheLastCrawledListAndItsFailedChap
   window_->bookModel()->applyChanges();
   ASSERT_EQ(window_->bookModel()->rowCount(), 2);
   EXPECT_EQ(cell(1, 3), QStringLiteral("书二"));
+  EXPECT_EQ(cell(0, 5), QString());  // crawled, never downloaded
   EXPECT_EQ(cell(0, 5, Qt::ToolTipRole), QString());
-  EXPECT_EQ(cell(1, 5, Qt::ToolTipRole), QStringLiteral("第2章 /book/2/2：HTTP 503"));
+  EXPECT_EQ(cell(1, 5), QStringLiteral("当前下载：1 / 2 章节总数（1 章下载失败）"));
+  EXPECT_EQ(cell(1, 5, Qt::ToolTipRole),
+            QStringLiteral("当前下载：1 / 2 章节总数（1 章下载失败）\n第2章 /book/2/2：服务器错误（HTTP 503）"));
+}
+
+// The books a download wrote show their statuses again after a restart, as the download left them.
+TEST_F(DemoSiteWiringTest, ARestartedWindowShowsTheStatusesOfTheDownloadedBooks) {
+  open();
+  chooseDirectory(downloads_.path());  // the crawled list is kept in its library
+  crawl(0);
+  downloadSingleThreaded();
+  ASSERT_TRUE(waitForDownloadEnd());
+  window_->bookModel()->applyChanges();
+  const int rows = window_->bookModel()->rowCount();
+  QStringList statuses;
+  for (int row = 0; row < rows; ++row) statuses << cell(row, 5);
+  EXPECT_EQ(statuses.front(), fromUtf8(texts::kProgressPrefix) + QStringLiteral("%1 / %1").arg(kChapters) +
+                                  fromUtf8(texts::kProgressSuffix));
+  restart();
+  ASSERT_EQ(window_->bookModel()->rowCount(), rows);
+  for (int row = 0; row < rows; ++row) EXPECT_EQ(cell(row, 5), statuses[row]) << row;
+}
+
+// While a download runs, the line below the pages names the book it is at with its counts, and
+// the window's title carries the same; when it has ended, the line says how, from its summary.
+TEST_F(DemoSiteWiringTest, TheLineBelowThePagesFollowsADownloadToItsEnd) {
+  open(/*latencyMs=*/30);
+  crawl(0);
+  chooseDirectory(downloads_.path());
+  downloadSingleThreaded();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activityLine().startsWith(QStringLiteral("正在下载《")); }, kWaitMs))
+      << activityLine().toStdString();
+  EXPECT_TRUE(activityLine().contains(QStringLiteral("本，")));
+  EXPECT_TRUE(window_->windowTitle().endsWith(activityLine()));
+  ASSERT_TRUE(waitForDownloadEnd());
+  ASSERT_TRUE(program_->dispatcher().lastSummary().has_value());
+  const QString ended = fromUtf8(downloadEndText(*program_->dispatcher().lastSummary()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activityLine() == ended; }, kWaitMs));
+  EXPECT_TRUE(ended.startsWith(fromUtf8(texts::kDownloadDone)));
+  EXPECT_TRUE(window_->windowTitle().endsWith(ended));
+}
+
+TEST_F(DemoSiteWiringTest, AStoppedDownloadSaysSoBelowThePages) {
+  open(/*latencyMs=*/40);
+  crawl(0);
+  chooseDirectory(downloads_.path());
+  downloadSingleThreaded();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activityLine().startsWith(QStringLiteral("正在下载《")); }, kWaitMs))
+      << activityLine().toStdString();
+  press("超级按钮_停止下载");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activityLine().startsWith(fromUtf8(texts::kDownloadStopped)); }, kWaitMs));
+  EXPECT_EQ(activityLine(), fromUtf8(downloadEndText(*program_->dispatcher().lastSummary())));
+}
+
+// A download directory whose library cannot be opened is told in Chinese, the reason after it.
+TEST_F(DemoSiteWiringTest, ALibraryThatCannotBeOpenedIsToldInChinese) {
+  open();
+  crawl(0);
+  { std::ofstream(downloads_.path() + "/" + std::string(BookLibrary::kFileName)) << "not a library, just text"; }
+  chooseDirectory(downloads_.path());
+  services_.messages.clear();
+  downloadSingleThreaded();
+  ASSERT_EQ(services_.messages.size(), 1u);
+  const QString message = services_.messages[0].text;
+  ASSERT_TRUE(message.startsWith(fromUtf8(texts::kLibraryUnavailable))) << message.toStdString();
+  EXPECT_TRUE(message.mid(fromUtf8(texts::kLibraryUnavailable).size()).startsWith(QStringLiteral("下载记录无法使用（")))
+      << message.toStdString();
 }
 
 // Opens the book list's context menu on `row`; `choose` runs while the menu is open (it is null
@@ -298,6 +399,9 @@ TEST_F(DemoSiteWiringTest, StopKeepsTheRowsAndSaysSo) {
   chooseCategory(8);
   press("超级按钮_爬虫开始");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->bookModel()->rowCount() >= 2 * kBooksPerPage; }, kWaitMs));
+  // The line below the pages counts the books listed so far.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return activityLine().startsWith(fromUtf8(texts::kCrawlRunningPrefix)); }, kWaitMs));
   press("超级按钮_停止获取");
   EXPECT_TRUE(services_.sawMessage(texts::kCrawlStopped));
   ASSERT_TRUE(program_->crawler().waitAll(std::chrono::milliseconds(kWaitMs)));
@@ -309,6 +413,25 @@ TEST_F(DemoSiteWiringTest, StopKeepsTheRowsAndSaysSo) {
   window_->bookModel()->applyChanges();
   EXPECT_EQ(window_->bookModel()->rowCount(), kept);  // nothing more arrives after the stop
   EXPECT_FALSE(services_.sawMessage(texts::kCrawlComplete));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return activityLine() == fromUtf8(bookListText(kept)); }, kWaitMs));
+
+  // Nothing runs now: a second stop does not claim to have stopped a crawl.
+  services_.messages.clear();
+  press("超级按钮_停止获取");
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, fromUtf8(texts::kNoCrawlRunning));
+}
+
+// A crawl that has ended by itself is not "stopped" by a later click.
+TEST_F(DemoSiteWiringTest, StopAfterTheCrawlEndedSaysNoneRuns) {
+  open();
+  crawl(1);
+  ASSERT_TRUE(program_->crawler().waitAll(std::chrono::milliseconds(kWaitMs)));
+  services_.messages.clear();
+  press("超级按钮_停止获取");
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, fromUtf8(texts::kNoCrawlRunning));
+  EXPECT_FALSE(services_.sawMessage(texts::kCrawlStopped));
 }
 
 }  // namespace

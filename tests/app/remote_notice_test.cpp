@@ -1,16 +1,19 @@
-// The remote notice at start, on the About page and at exit.
+// The remote notice at start, on the About page and at exit; About and exit fetch it while the
+// window goes on answering.
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "app/picture_box.h"
 #include "app/remote_notice.h"
-#include "script/json_object.h"
 #include "tests/app/window_fixture.h"
 
 namespace nc::testing {
@@ -26,9 +29,28 @@ std::string pngBytes(QColor colour) {
   return bytes.toStdString();
 }
 
+bool busyCursorShown() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+}
+
 class RemoteNoticeTest : public WindowFixture {
  protected:
+  void TearDown() override {
+    releasePictures();
+    WindowFixture::TearDown();
+  }
+
   void extraRoutes(LoopbackServer& server) override {
+    server.route("/held.png", [this](const TestRequest&) {
+      for (int waited = 0; waited < kHeldPictureChecks && !picturesReleased_; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldPictureCheckMs));
+      }
+      TestResponse response;
+      response.body = pngBytes(Qt::red);
+      response.contentType = "image/png";
+      return response;
+    });
     for (const auto& [path, colour] :
          {std::pair{"/pic1.png", QColor(Qt::red)}, std::pair{"/pic2.png", QColor(Qt::blue)}}) {
       const std::string png = pngBytes(colour);
@@ -42,13 +64,37 @@ class RemoteNoticeTest : public WindowFixture {
   }
 
   std::string picture(const char* path) const { return server_.origin() + path; }
+  // "/held.png" answers (with the red picture) once the pictures are let go.
+  void releasePictures() { picturesReleased_ = true; }
   PictureBox* aboutPicture(const char* name) { return control<PictureBox>(name); }
+  // About, and what it fetches.
+  void showAbout() {
+    clickAbout();
+    ASSERT_TRUE(waitForNotice());
+  }
   void clickAbout() { click(control<QPushButton>("超级按钮_关于")); }
   void releaseClose() {
     auto* close = control<QWidget>("图片框7");
     QTest::mousePress(close, Qt::LeftButton, {}, close->rect().center());
     QTest::mouseRelease(close, Qt::LeftButton, {}, close->rect().center());
   }
+  // The close picture, the notice's fetch and the question.
+  void exitByClosePicture() {
+    releaseClose();
+    ASSERT_TRUE(waitForNotice());
+  }
+  // The window manager's close (Alt+F4); true when the window let itself be closed.
+  bool closeByWindowManager() {
+    QCloseEvent close;
+    QApplication::sendEvent(window_.get(), &close);
+    return close.isAccepted();
+  }
+
+ private:
+  // A held picture is let go within a minute whatever happens.
+  static constexpr int kHeldPictureCheckMs = 10;
+  static constexpr int kHeldPictureChecks = 6000;
+  std::atomic<bool> picturesReleased_{false};
 };
 
 TEST_F(RemoteNoticeTest, CurrentReleaseShowsTheInformationAndStarts) {
@@ -86,24 +132,38 @@ TEST_F(RemoteNoticeTest, OnlyWebLinksFromTheNoticeAreOpened) {
   }
 }
 
-TEST_F(RemoteNoticeTest, UnreachableOrBrokenNoticeEndsWithAnEmptyMessage) {
-  setNotice("this is not JSON");
-  EXPECT_FALSE(window_->create());
-  ASSERT_EQ(services_.messages.size(), 1u);
-  EXPECT_TRUE(services_.messages[0].text.isEmpty());
-  EXPECT_TRUE(services_.opened.empty());
-  EXPECT_EQ(services_.endCodes, std::vector<int>{0});
+// A notice that cannot be fetched or read no longer ends the program with an empty message: the
+// window opens, without a message, and the About page and the exit find nothing in it.
+TEST_F(RemoteNoticeTest, UnreachableOrBrokenNoticeOpensTheWindowWithoutAMessage) {
+  for (const char* notice : {"this is not JSON", "", R"({"date":{"information":"no release named"}})"}) {
+    SCOPED_TRACE(notice);
+    services_ = RecordingServices();
+    setNotice(notice);
+    EXPECT_TRUE(window_->create());
+    EXPECT_TRUE(services_.messages.empty());
+    EXPECT_TRUE(services_.opened.empty());
+    EXPECT_TRUE(services_.endCodes.empty());
+  }
 
   RecordingServices services;
   RemoteNotice unreachable(services, Text("http://127.0.0.1:1"));
-  JsonObject json;
-  EXPECT_FALSE(unreachable.checkAtStart(json));
-  EXPECT_EQ(services.endCodes, std::vector<int>{0});
+  EXPECT_TRUE(unreachable.checkAtStart());
+  RemoteNotice missing(services, utf8ToText(server_.origin() + "/elsewhere"));  // answers 404
+  EXPECT_TRUE(missing.checkAtStart());
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_TRUE(services.endCodes.empty());
   EXPECT_TRUE(services.opened.empty());
+
+  // Unreadable at exit: a confirmed exit ends the program and opens nothing.
+  setNotice("not JSON");
+  exitByClosePicture();
+  EXPECT_EQ(services_.confirmations.size(), 1u);
+  EXPECT_EQ(services_.endCodes, std::vector<int>{0});
+  EXPECT_TRUE(services_.opened.empty());
 }
 
-// A notice server that keeps the answer back does not hold the start-up: it ends as an
-// unreachable one does, within a few seconds (it took over 30). A trickling answer meets the same
+// A notice server that keeps the answer back does not hold the start-up: the window opens as with
+// an unreachable one, within a few seconds (it took over 30). A trickling answer meets the same
 // overall bound; the request tests show that one.
 TEST_F(RemoteNoticeTest, ASilentNoticeServerHoldsTheStartForSecondsOnly) {
   std::atomic<bool> released{false};
@@ -118,19 +178,19 @@ TEST_F(RemoteNoticeTest, ASilentNoticeServerHoldsTheStartForSecondsOnly) {
   ASSERT_TRUE(silent.start());
   RecordingServices services;
   RemoteNotice notice(services, utf8ToText(silent.origin()));
-  JsonObject json;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(notice.checkAtStart(json));
+  EXPECT_TRUE(notice.checkAtStart());
   const auto waited = std::chrono::steady_clock::now() - started;
   released = true;
   EXPECT_LT(waited, std::chrono::seconds(20));  // the bound is 4 s; the margin is for a loaded machine
-  EXPECT_EQ(services.endCodes, std::vector<int>{0});
+  EXPECT_TRUE(services.endCodes.empty());
+  EXPECT_TRUE(services.messages.empty());
 }
 
 TEST_F(RemoteNoticeTest, AboutShowsThePicturesOnlyWhenSwitchedOn) {
   ASSERT_TRUE(window_->create());
   setNotice(noticeJson("v1.1", "\"false\"", "\"false\"", "", picture("/pic1.png"), picture("/pic2.png")));
-  clickAbout();
+  showAbout();
   EXPECT_EQ(window_->pages()->currentIndex(), 4);
   EXPECT_FALSE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
   EXPECT_FALSE(aboutPicture("图片框9")->isVisibleTo(window_.get()));
@@ -139,7 +199,7 @@ TEST_F(RemoteNoticeTest, AboutShowsThePicturesOnlyWhenSwitchedOn) {
   for (const char* on : {"\"true\"", "true"}) {
     SCOPED_TRACE(on);
     setNotice(noticeJson("v1.1", on, "\"false\"", "", picture("/pic1.png"), picture("/pic2.png")));
-    clickAbout();
+    showAbout();
     ASSERT_TRUE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
     ASSERT_TRUE(aboutPicture("图片框9")->isVisibleTo(window_.get()));
     EXPECT_EQ(aboutPicture("图片框8")->picture().toImage().pixelColor(2, 2), QColor(Qt::red));
@@ -148,22 +208,97 @@ TEST_F(RemoteNoticeTest, AboutShowsThePicturesOnlyWhenSwitchedOn) {
 
   // Switched off again: the pictures stay as they are.
   setNotice(noticeJson("v1.1", "\"false\""));
-  clickAbout();
+  showAbout();
   EXPECT_TRUE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
   EXPECT_FALSE(aboutPicture("图片框8")->picture().isNull());
 
   // A picture that cannot be fetched shows nothing; the other one loads all the same.
   setNotice(noticeJson("v1.1", "\"true\"", "\"false\"", "", picture("/missing.png"), picture("/pic2.png")));
-  clickAbout();
+  showAbout();
   EXPECT_TRUE(aboutPicture("图片框8")->picture().isNull());
   EXPECT_FALSE(aboutPicture("图片框9")->picture().isNull());
+}
+
+// The About click returns at once: the notice is fetched on a thread of its own, the busy cursor
+// shows meanwhile, and other clicks are answered (the click used to hold the window for as long
+// as the notice and both pictures took).
+TEST_F(RemoteNoticeTest, AboutAnswersClicksWhileTheNoticeIsSlow) {
+  ASSERT_TRUE(window_->create());
+  setNotice(noticeJson("v1.1", "\"true\"", "\"false\"", "", picture("/pic1.png"), picture("/pic2.png")));
+  holdNotice(true);
+  const int asked = noticeRequests();
+  clickAbout();
+  EXPECT_EQ(window_->pages()->currentIndex(), 4);
+  EXPECT_TRUE(busyCursorShown());
+  ASSERT_TRUE(waitForNoticeRequests(asked + 1));  // the server holds it now
+  click(control<QPushButton>("超级按钮_多线程"));
+  EXPECT_EQ(window_->pages()->currentIndex(), 1);
+  clickAbout();  // a second click while the first fetch runs starts no other
+  EXPECT_FALSE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
+
+  holdNotice(false);
+  ASSERT_TRUE(waitForNotice());
+  EXPECT_FALSE(busyCursorShown());
+  EXPECT_EQ(noticeRequests(), asked + 1);
+  ASSERT_TRUE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
+  EXPECT_EQ(aboutPicture("图片框8")->picture().toImage().pixelColor(2, 2), QColor(Qt::red));
+  EXPECT_EQ(aboutPicture("图片框9")->picture().toImage().pixelColor(2, 2), QColor(Qt::blue));
+}
+
+// Pictures that take long load as they arrive, while the window answers.
+TEST_F(RemoteNoticeTest, AboutPicturesLoadWhileTheWindowAnswers) {
+  ASSERT_TRUE(window_->create());
+  setNotice(noticeJson("v1.1", "\"true\"", "\"false\"", "", picture("/held.png"), picture("/pic2.png")));
+  clickAbout();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !aboutPicture("图片框9")->picture().isNull(); }, kWaitMs));
+  EXPECT_TRUE(aboutPicture("图片框8")->isVisibleTo(window_.get()));
+  EXPECT_TRUE(aboutPicture("图片框8")->picture().isNull());
+  EXPECT_TRUE(busyCursorShown());
+  click(control<QPushButton>("超级按钮_爬虫"));
+  EXPECT_EQ(window_->pages()->currentIndex(), 0);
+
+  releasePictures();
+  ASSERT_TRUE(waitForNotice());
+  EXPECT_FALSE(busyCursorShown());
+  EXPECT_EQ(aboutPicture("图片框8")->picture().toImage().pixelColor(2, 2), QColor(Qt::red));
+}
+
+// The window manager's close asks the exit question as the close picture does, and only after
+// the notice has been fetched; a second close or click while it is pending asks nothing more.
+TEST_F(RemoteNoticeTest, TheWindowManagersCloseAsksTheExitQuestionAfterTheNotice) {
+  ASSERT_TRUE(window_->create());
+  window_->show();
+  setNotice(noticeJson("v1.1", "\"false\"", "\"true\""));
+  holdNotice(true);
+  const int asked = noticeRequests();
+  EXPECT_FALSE(closeByWindowManager());
+  ASSERT_TRUE(waitForNoticeRequests(asked + 1));
+  EXPECT_TRUE(services_.confirmations.empty());
+  EXPECT_FALSE(closeByWindowManager());
+  releaseClose();
+  holdNotice(false);
+  ASSERT_TRUE(waitForNotice());
+  EXPECT_EQ(noticeRequests(), asked + 1);
+  ASSERT_EQ(services_.confirmations.size(), 1u);
+  EXPECT_EQ(services_.confirmations[0], QString::fromUtf8("退出|亲爱的小主~ 您真的要退出此程序嘛~~"));
+  EXPECT_EQ(services_.endCodes, std::vector<int>{0});
+  ASSERT_EQ(services_.opened.size(), 1u);
+
+  // Cancelled: the window stays open.
+  services_ = RecordingServices();
+  services_.confirmAnswer = false;
+  EXPECT_FALSE(closeByWindowManager());
+  ASSERT_TRUE(waitForNotice());
+  EXPECT_EQ(services_.confirmations.size(), 1u);
+  EXPECT_TRUE(services_.endCodes.empty());
+  EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(RemoteNoticeTest, ExitConfirmationCancelKeepsRunning) {
   ASSERT_TRUE(window_->create());
   setNotice(noticeJson("v1.1", "\"false\"", "\"true\""));
   services_.confirmAnswer = false;
-  releaseClose();
+  exitByClosePicture();
   ASSERT_EQ(services_.confirmations.size(), 1u);
   EXPECT_EQ(services_.confirmations[0], QString::fromUtf8("退出|亲爱的小主~ 您真的要退出此程序嘛~~"));
   EXPECT_TRUE(services_.endCodes.empty());
@@ -188,7 +323,7 @@ TEST_F(RemoteNoticeTest, ConfirmedExitOpensTheHomePageOnlyInDebug) {
     services_.opened.clear();
     services_.endCodes.clear();
     setNotice(c.notice);
-    releaseClose();
+    exitByClosePicture();
     EXPECT_EQ(services_.endCodes, std::vector<int>{0});
     if (c.opens) {
       ASSERT_EQ(services_.opened.size(), 1u);

@@ -1,15 +1,21 @@
-// The main window's controls, navigation, check boxes, drop-down list and the core's messages.
+// The main window's controls, navigation, check boxes, drop-down list and the core's messages;
+// how it marks the page shown and the keyboard's focus, spaces its About texts, keeps a failure
+// note in sight and fits a small screen.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 
 #include "app/app_state.h"
 #include "app/book_table_model.h"
 #include "app/drawn_labels.h"
+#include "app/status_cell_delegate.h"
+#include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "tests/app/window_fixture.h"
 #include "text/code_page.h"
@@ -338,6 +344,158 @@ TEST_F(WindowTest, ThePagesCornerIsAntialiased) {
     }
   }
   EXPECT_GE(blended, 3);
+}
+
+// The navigation button of the page shown stays marked: checked, and drawn differently.
+TEST_F(WindowTest, TheNavigationMarksThePageShown) {
+  ASSERT_TRUE(window_->create());
+  const char* buttons[] = {"超级按钮_爬虫", "超级按钮_多线程", "超级按钮_目录设置", "超级按钮_下载设置",
+                           "超级按钮_关于"};
+  for (int page : {0, 2, 1, 3, 4, 0}) {
+    SCOPED_TRACE(page);
+    if (page != 0 || window_->pages()->currentIndex() != 0) click(control<QPushButton>(buttons[page]));
+    for (int other = 0; other < 5; ++other) {
+      EXPECT_EQ(control<QPushButton>(buttons[other])->isChecked(), other == page) << buttons[other];
+    }
+  }
+  const QImage shown = control<QPushButton>(buttons[0])->grab().toImage();
+  const QImage other = control<QPushButton>(buttons[1])->grab().toImage();
+  const QPoint left(3, shown.height() / 2);
+  EXPECT_NE(shown.pixelColor(left), other.pixelColor(left));
+  EXPECT_NE(shown.pixelColor(shown.width() / 4, 6), other.pixelColor(other.width() / 4, 6));
+}
+
+// A control that has the keyboard's focus looks different from one that has not.
+TEST_F(WindowTest, KeyboardFocusIsDrawn) {
+  ASSERT_TRUE(window_->create());
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const struct {
+    const char* name;
+    int page;
+  } controls[] = {{"超级按钮_下载", 0}, {"超级按钮_多线程", 0}, {"选择框1", 1}, {"选择框3", 3}};
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    window_->pages()->setCurrentIndex(c.page);
+    auto* widget = control<QWidget>(c.name);
+    control<QLineEdit>("编辑框_最小线程")->setFocus(Qt::OtherFocusReason);  // away from it
+    const QImage without = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(widget->hasFocus());
+    const QImage with = widget->grab().toImage();
+    EXPECT_NE(with, without);
+  }
+}
+
+// Ink rows of `label` as drawn: the top of each line of text and the last row with ink.
+struct InkLines {
+  std::vector<int> tops;
+  int lastInk = -1;
+};
+InkLines inkLines(QWidget* label) {
+  const QImage picture = label->grab().toImage();
+  InkLines lines;
+  bool inLine = false;
+  for (int y = 0; y < picture.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < picture.width() && !ink; ++x) ink = qGray(picture.pixel(x, y)) < 128;
+    if (ink && !inLine) lines.tops.push_back(y);
+    if (ink) lines.lastInk = y;
+    inLine = ink;
+  }
+  return lines;
+}
+
+// The version and help texts have room between their lines (they were 12 pixels apart, as high
+// as the font), and the help text still fits its label.
+TEST_F(WindowTest, AboutTextsHaveRoomBetweenTheirLines) {
+  ASSERT_TRUE(window_->create());
+  const struct {
+    const char* name;
+    int leastPitch;
+  } labels[] = {{"透明标签5", 18}, {"透明标签9", 15}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.name);
+    auto* label = control<QLabel>(l.name);
+    const InkLines lines = inkLines(label);
+    ASSERT_GE(lines.tops.size(), 3u);
+    int closest = label->height();
+    for (std::size_t i = 1; i < lines.tops.size(); ++i) closest = std::min(closest, lines.tops[i] - lines.tops[i - 1]);
+    EXPECT_GE(closest, l.leastPitch);
+    EXPECT_LT(lines.lastInk, label->height() - 1);
+  }
+  // The whole help text is drawn: its last line ends well below its middle.
+  EXPECT_GT(inkLines(control<QLabel>("透明标签9")).lastInk, control<QLabel>("透明标签9")->height() * 3 / 4);
+}
+
+// A status too long for its cell keeps in sight what matters: a failed book's closing note (its
+// failed chapters) whole, any other book's counts.
+TEST_F(WindowTest, ALongStatusKeepsItsFailureNoteInSight) {
+  auto* view = control<QTableView>("超级列表框1");
+  EXPECT_NE(qobject_cast<StatusCellDelegate*>(view->itemDelegateForColumn(kColumnStatus)), nullptr);
+  EXPECT_EQ(view->columnWidth(kColumnStatus), 200);
+  const QFontMetrics metrics(view->font());
+  const QString failed = QStringLiteral("（1 章下载失败）");
+  const QString ellipsis(QChar(0x2026));
+  const struct {
+    QString text;
+    StatusFit keep;
+    QString startsWith;
+    QString endsWith;
+  } cases[] = {
+      {QStringLiteral("当前下载：20 / 20 章节总数") + failed, StatusFit::note, QStringLiteral("当前下载："),
+       ellipsis + failed},
+      {QStringLiteral("当前下载：20 / 20 章节总数（新下载 3 章，已有 17 章）") + failed, StatusFit::note,
+       QStringLiteral("当前下载："), failed},
+      {QStringLiteral("当前下载：12 / 12 章节总数（新下载 1 章，已有 11 章）"), StatusFit::counts,
+       QStringLiteral("当前下载：12 / 12") + ellipsis, QStringLiteral("已有 11 章）")},
+      {QStringLiteral("当前下载：3 / 20 章节总数"), StatusFit::counts, QStringLiteral("当前下载：3 / 20 章节总数"),
+       QStringLiteral("章节总数")},
+      {QStringLiteral("此小说已被删除或无法下载（服务器错误（HTTP 500））很长很长很长很长很长很长"), StatusFit::note,
+       QStringLiteral("此小说"), QStringLiteral("很长")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const QString shown = fitStatusText(c.text, metrics, 190, c.keep);
+    EXPECT_LE(metrics.horizontalAdvance(shown), 190);
+    EXPECT_TRUE(shown.startsWith(c.startsWith)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
+  }
+  // A note wider than the cell gives way too, from its middle.
+  const QString narrow =
+      fitStatusText(QStringLiteral("当前下载：20 / 20 章节总数") + failed, metrics, 60, StatusFit::note);
+  EXPECT_LE(metrics.horizontalAdvance(narrow), 60);
+  EXPECT_TRUE(narrow.contains(ellipsis));
+}
+
+// The window stays at (50, 50) in its own size where the screen holds it; on a smaller screen it
+// moves onto the screen and takes its size, and its content scrolls to every control.
+TEST_F(WindowTest, TheWindowFitsTheScreen) {
+  const QRect own(50, 50, 1155, 591);
+  const struct {
+    QRect available;
+    QRect placed;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, own},
+      {{0, 0, 1280, 720}, own},
+      {{1280, 0, 1920, 1080}, {1280, 50, 1155, 591}},  // a second screen on the right
+      {{0, 30, 1280, 600}, {50, 39, 1155, 591}},       // a panel at the top
+      {{0, 0, 640, 400}, {0, 0, 640, 400}},            // 1280 x 800 at twice the scale
+      {{0, 0, 1160, 500}, {5, 0, 1155, 500}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windowPlacement(own, c.available), c.placed) << c.available.x();
+
+  ASSERT_TRUE(window_->create());
+  EXPECT_EQ(window_->geometry(), own);  // the test screen holds the window
+  window_->placeOn(QRect(0, 0, 640, 400));
+  window_->show();
+  EXPECT_EQ(window_->geometry(), QRect(0, 0, 640, 400));
+  auto* close = control<QWidget>("图片框7");
+  window_->scrollArea()->ensureWidgetVisible(close);
+  const QRect shown(close->mapTo(window_.get(), QPoint(0, 0)), close->size());
+  EXPECT_TRUE(window_->rect().contains(shown)) << shown.x() << "," << shown.y();
+  EXPECT_GT(window_->scrollArea()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowTest, RoundedRegionsAreMasks) {
