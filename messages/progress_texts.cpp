@@ -1,5 +1,7 @@
 #include "messages/progress_texts.h"
 
+#include "messages/book_status_writer.h"
+
 namespace nc {
 namespace {
 
@@ -38,13 +40,19 @@ std::string downloadEndText(const DownloadSummary& summary) {
   std::string text(summary.stopped        ? texts::kDownloadStopped
                    : summary.anyFailure() ? texts::kDownloadFailedSome
                                           : texts::kDownloadDone);
+  if (summary.siteHalt) {
+    text = std::string(texts::kDownloadHalted) + BookStatusWriter::siteHaltText(summary.siteHalt) +
+           std::string(texts::kResumeLater);
+  }
   text += number(summary.books) + " 本书，本次写入 " + number(summary.chaptersWritten) + " 章";
   text += countIfAny(summary.chaptersAlreadyThere, " 章已有");
   text += countIfAny(summary.chaptersFailed, " 章失败");
   text += countIfAny(summary.indexPagesFailed, " 本目录页无法打开");
   text += countIfAny(summary.booksFailed, " 本无法创建目录");
   text += countIfAny(summary.chaptersKept, " 章已取得、待下次合并写入");
-  if (summary.anyFailure()) text += texts::kFailureHint;
+  if (summary.chaptersFailed > 0 || summary.indexPagesFailed > 0 || summary.booksFailed > 0) {
+    text += texts::kFailureHint;
+  }
   return text;
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::string_view kBookListPrefix = "书单共 ";               
 inline constexpr std::string_view kBooksUnit = " 本";
 inline constexpr std::string_view kDownloadRunning = "正在下载";
 inline constexpr std::string_view kDownloadStopped = "下载已停止：";
+inline constexpr std::string_view kDownloadHalted = "下载已中止（";  // + why + kResumeLater
+inline constexpr std::string_view kResumeLater = "），重新开始下载即可从中断处继续：";
 inline constexpr std::string_view kDownloadFailedSome = "下载结束，有失败：";
 inline constexpr std::string_view kDownloadDone = "下载完成：";
 inline constexpr std::string_view kFailureHint = "（失败原因见各书“下载状态”的提示）";
@@ -36,8 +38,9 @@ std::string bookListText(std::size_t rows);
 std::string downloadProgressText(const DownloadProgress::Snapshot& progress, std::string_view currentBook,
                                  std::size_t booksInFlight);
 
-// How a download ended: stopped, done, or done with failures, with its counts (and where the
-// reasons are to be read when something failed).
+// How a download ended: ended by the site (why, and that starting it again resumes it), stopped,
+// done, or done with failures, with its counts (and where the reasons are to be read when
+// something failed).
 std::string downloadEndText(const DownloadSummary& summary);
 
 }  // namespace nc

@@ -40,6 +40,19 @@ TEST(ProgressTextsTest, TheEndSaysStoppedDoneOrFailedWithItsCounts) {
   stopped.chaptersWritten = 40;
   stopped.stopped = true;
   EXPECT_EQ(downloadEndText(stopped), "下载已停止：3 本书，本次写入 40 章");
+
+  // The site ended it: one message says why and that starting again resumes.
+  DownloadSummary halted = stopped;
+  halted.stopped = false;
+  halted.siteHalt.kind = SiteHalt::Kind::notAnswering;
+  EXPECT_EQ(downloadEndText(halted),
+            "下载已中止（网站已停止响应），重新开始下载即可从中断处继续：3 本书，本次写入 40 章");
+  halted.siteHalt.kind = SiteHalt::Kind::waitTooLong;
+  halted.siteHalt.asked = std::chrono::hours(24);
+  halted.chaptersFailed = 1;
+  EXPECT_EQ(downloadEndText(halted),
+            "下载已中止（网站要求等待 24 小时），重新开始下载即可从中断处继续：3 本书，本次写入 40 章，1 章失败"
+            "（失败原因见各书“下载状态”的提示）");
 }
 
 }  // namespace
