@@ -51,7 +51,10 @@ void ActivityLine::refresh() {
 
 void ActivityLine::showLine(const QString& text, bool failed) {
   setStyleSheet(failed ? kFailedStyle : kNormalStyle);
-  setText(text);
+  // One line: a text longer than the line loses its end (the least needed part), the tooltip
+  // holds it whole.
+  setText(fontMetrics().elidedText(text, Qt::ElideRight, width()));
+  setToolTip(text == this->text() ? QString() : text);
   window()->setWindowTitle(text.isEmpty() ? windowTitle_ : windowTitle_ + kTitleSeparator + text);
 }
 

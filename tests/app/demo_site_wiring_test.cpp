@@ -87,7 +87,11 @@ class DemoSiteWiringTest : public ::testing::Test {
   }
 
   // The line below the pages, and the window's title.
-  QString activityLine() const { return control<QLabel>("状态行")->text(); }
+  // The whole line: a text too long for it is cut on screen and whole in its tooltip.
+  QString activityLine() const {
+    const QLabel* line = control<QLabel>("状态行");
+    return line->toolTip().isEmpty() ? line->text() : line->toolTip();
+  }
 
   void crawl(int category) {
     chooseCategory(category);
