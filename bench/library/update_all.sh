@@ -34,7 +34,9 @@ start_library_site() {  # extra site options
   port=${origin##*:}
 }
 
-# Runs the command line; prints "wall-seconds written already-there failed".
+# Runs the command line; prints "wall-seconds written already-there failed own-seconds", the last
+# the time the command line gives in its summary (the download alone: without starting the process,
+# loading its libraries, reading the options and the list).
 timed_download() {  # directory, arguments...
   local dir=$1
   shift
@@ -46,17 +48,18 @@ timed_download() {  # directory, arguments...
   local summary
   summary=$(grep 'already there' "$work/run.log" | tail -n1)
   [[ -n $summary ]] || { echo "no summary from the command line:" >&2; tail -n5 "$work/run.log" >&2; exit 1; }
-  local written there failed
+  local written there failed own
   written=$(sed -n 's/.*, \([0-9]*\) chapters\{0,1\} written.*/\1/p' <<<"$summary")
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
   failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
-  echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%.3f", e - s }') $written $there $failed"
+  own=$(sed -n 's/.*, \([0-9.]*\) s, .*/\1/p' <<<"$summary")
+  echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%.3f", e - s }') $written $there $failed $own"
 }
 
 grow_args=()
 for id in $(seq "$grown"); do grow_args+=(--grow-book "$id:$added_each"); done
 ideal=$(awk -v b="$books" -v c="$connections" -v l="$latency_ms" 'BEGIN { printf "%.3f", b / c * l / 1000 }')
-declare -a update_walls ratios
+declare -a update_walls ratios owns
 bad=0
 for round in $(seq "$rounds"); do
   dir=$work/library-$round
@@ -65,10 +68,11 @@ for round in $(seq "$rounds"); do
   read -r _ n _ f < <(timed_download "$dir" --list "$work/list.tsv")
   ((n == books * 10 && f == 0)) || { echo "round $round: the first download wrote $n of $((books * 10))" >&2; bad=1; }
   start_library_site "${grow_args[@]}"
-  read -r w n t f < <(timed_download "$dir")
+  read -r w n t f own < <(timed_download "$dir")
   ((n == grown * added_each && t == books * 10 && f == 0)) ||
     { echo "round $round: the update wrote $n (want $((grown * added_each))), $t already there, $f failed" >&2; bad=1; }
   update_walls+=("$w")
+  owns+=("$own")
   ratios+=("$(awk -v i="$ideal" -v w="$w" 'BEGIN { printf "%.2f", (w > 0 ? i / w : 0) }')")
   rm -rf "$dir"
 done
@@ -80,4 +84,6 @@ printf '%-12s %-12s %-14s %s\n' "update s" "ideal s" "ideal/update" "goal >= 0.8
 printf '%-12s %-12s %-14s %s\n' "$(median "${update_walls[@]}")" "$ideal" "$ratio" \
   "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8 ? "met" : "NOT met") }')"
 echo "rounds (update s): ${update_walls[*]}"
+own=$(median "${owns[@]}")
+echo "the download alone, as the command line times it: $own s (ideal/download $(awk -v i="$ideal" -v w="$own" 'BEGIN { printf "%.2f", (w > 0 ? i / w : 0) }')); the rest is the process starting and ending"
 exit "$bad"
