@@ -42,6 +42,17 @@ std::string textFileName(const std::string& name) {
   return name + std::string(kTextFileExtension);
 }
 
+// Names read back from the library are held to the rules a title from the site is: a chapter
+// whose recorded file name is not one plain name is taken as having no file of its own (it is
+// fetched again and named anew), so that a damaged or altered library never leads a write
+// elsewhere.
+void forgetUnsafeFileNames(MergedBook& merged) {
+  for (LibraryChapter& chapter : merged.chapters) {
+    if (!chapter.fileName.empty() && !isSafeFileName(textFileName(chapter.fileName))) chapter.fileName.clear();
+  }
+  std::erase_if(merged.fileNames, [](const auto& held) { return !isSafeFileName(textFileName(held.first)); });
+}
+
 // The settings with the bound on the waits the site may ask for: the request's, or
 // DownloadRequest::kDefaultMaxWaitPerBook for each of the `books`.
 SiteSettings withWaitBound(SiteSettings site, std::size_t books) {
@@ -374,6 +385,7 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
   const Status recorded = library_ != nullptr ? library_->mergeBook(source, merged)
                                               : Status::failure("no library: " + ownLibraryFailure_.reason());
   if (recorded.isOk()) {
+    forgetUnsafeFileNames(merged);
     nameAfterTitle(source, merged.book);
     book.libraryId = merged.book.id;
     book.title = merged.book.title;
@@ -381,8 +393,11 @@ void BookDownloader::mergeIntoLibrary(Book& book, const BookSource& source) {
     book.chapters = std::move(merged.chapters);
     book.newChapters = merged.newChapters;
     book.directory = directory_ / book.name;
-    book.madeDirectory = !fileSystem_.isDirectory(book.directory) && !fileSystem_.isSymbolicLink(book.directory);
-    book.directoryStatus = prepareBookDirectory(book.directory, fileSystem_);
+    book.directoryStatus = checkRecordedDirectoryName(book.name);
+    if (book.directoryStatus.isOk()) {
+      book.madeDirectory = !fileSystem_.isDirectory(book.directory) && !fileSystem_.isSymbolicLink(book.directory);
+      book.directoryStatus = prepareBookDirectory(book.directory, fileSystem_);
+    }
     if (options_.sweepsLeftovers && book.directoryStatus.isOk()) removeLeftoverTemporaries(book.directory);
     MutexLock lock(book.mutex);
     book.fileNames = ChapterFileNames(book.name, merged.fileNames);

@@ -62,10 +62,7 @@ Status exportBook(BookLibrary& library, const LibraryBook& book, ExportFormat fo
   }
   std::vector<LibraryChapter> chapters;
   if (Status read = library.chapters(book.id, chapters); !read.isOk()) return read;
-  if (!isSafeFileName(book.directoryName)) {
-    return Status::failure("refused the directory name \"" + book.directoryName + "\" that the library gives " +
-                           book.title + ": it is not one plain name (a damaged or altered library?)");
-  }
+  if (Status named = checkRecordedDirectoryName(book.directoryName); !named.isOk()) return named;
 
   const std::filesystem::path directory = downloadDirectory / book.directoryName;
   if (Status made = prepareBookDirectory(directory, fileSystem); !made.isOk()) return made;

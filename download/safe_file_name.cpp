@@ -92,4 +92,11 @@ bool isSafeFileName(std::string_view name) {
   return !name.empty() && name.size() <= kNameLimit && safeFileNameFromUtf8(name, {}, kNameLimit) == name;
 }
 
+Status checkRecordedDirectoryName(std::string_view name) {
+  if (isSafeFileName(name)) return Status::ok();
+  return Status::failure("refused the directory name \"" + std::string(name) +
+                         "\" that the library records for the book: it is not one plain name (a damaged or altered "
+                         "library?)");
+}
+
 }  // namespace nc

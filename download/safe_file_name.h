@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "text/text.h"
 
 namespace nc {
@@ -30,5 +31,9 @@ std::string safeFileNameFromUtf8(std::string_view title, const std::string& fall
 // rules above make of a title: one name below its directory, never a path, never one of the
 // download's own files, at most 255 bytes.
 bool isSafeFileName(std::string_view name);
+
+// Ok when `name`, a book's directory name as the library recorded it, is such a name; else the
+// reason it is refused (a damaged or altered library must not lead a write elsewhere).
+Status checkRecordedDirectoryName(std::string_view name);
 
 }  // namespace nc

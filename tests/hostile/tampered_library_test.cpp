@@ -56,6 +56,13 @@ Status executeSql(const fs::path& database, const std::string& sql) {
   return code == SQLITE_OK ? Status::ok() : Status::failure(reason);
 }
 
+// Why each book ended as it did, in the order they ended.
+class BookEnds : public DownloadObserver {
+ public:
+  void bookFinished(const BookFinishedEvent& event) override { failures.push_back(event.failure); }
+  std::vector<std::string> failures;
+};
+
 // Swaps the book's directory for a link to `target` once its first chapter is written.
 class SwapAfterFirstChapter : public DownloadObserver {
  public:
@@ -66,8 +73,6 @@ class SwapAfterFirstChapter : public DownloadObserver {
     fs::rename(book_, book_.string() + ".moved");
     fs::create_directory_symlink(target_, book_);
   }
-  std::vector<std::string> failures;
-  void bookFinished(const BookFinishedEvent& event) override { failures.push_back(event.failure); }
 
  private:
   fs::path book_;
@@ -126,8 +131,16 @@ TEST_F(TamperedLibraryTest, NamesThatLeadOutOfTheDirectoryAreRefusedByTheDownloa
                          "UPDATE chapters SET file_name = '../../outside-file', state = 3 WHERE position = 2;")
                   .isOk());
 
-  const DownloadSummary again = download(ThreadMode::pooled);
-  EXPECT_TRUE(again.anyFailure());
+  BookEnds reasons;
+  const DownloadSummary again = download(ThreadMode::single, &reasons);
+  // The book whose directory name climbs out fails with that reason; the other book's chapter
+  // named out of its directory is fetched again under a name of its own.
+  EXPECT_EQ(again.chaptersFailed, 3u);
+  EXPECT_EQ(again.chaptersWritten, 2u);
+  ASSERT_EQ(reasons.failures.size(), 2u);
+  EXPECT_NE(reasons.failures[0].find("not one plain name"), std::string::npos) << reasons.failures[0];
+  EXPECT_EQ(listDirectory((downloads_ / "另一本").string()),
+            (std::vector<std::string>{"第1章.txt", "第2章.txt", "第3章.txt"}));
   std::vector<LibraryBookExport> exports;
   ASSERT_TRUE(exportLibrary(downloads_, ExportFormat::epub, LibrarySelection{}, exports).isOk());
   ASSERT_EQ(exports.size(), 2u);
