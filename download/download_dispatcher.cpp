@@ -30,6 +30,38 @@ Status refused(DownloadStart kind, std::string reason) {
   return Status::failure(static_cast<int>(kind), std::move(reason));
 }
 
+// What a download holds of its directory while it runs. The library goes before the lock
+// (members end in reverse order): the lock is never let go while the library may still write.
+struct DirectoryHold {
+  std::optional<DirectoryLock> lock;
+  std::unique_ptr<AnchoredFileSystem> files;  // every write below the directory, never through a link
+  std::unique_ptr<BookLibrary> library;
+};
+
+// Makes `directory`, takes its lock, opens it (unless a file system is `injected`) and its
+// library, clearing what an interrupted writer left there. A directory that cannot be made is no
+// refusal (its books fail with reasons): the hold stays empty.
+Status holdDirectory(const std::filesystem::path& directory, FileSystem* injected, DirectoryHold& hold) {
+  if (!createDirectories(directory, injected != nullptr ? *injected : realFileSystem()).isOk()) return Status::ok();
+  Result<DirectoryLock> lock = DirectoryLock::tryTake(directory);
+  if (!lock.isOk()) {
+    return refused(DirectoryLock::isHeldByAnother(lock.status()) ? DownloadStart::directoryInUse
+                                                                 : DownloadStart::libraryUnavailable,
+                   lock.reason());
+  }
+  hold.lock = std::move(lock).value();
+  if (injected == nullptr) {
+    Result<std::unique_ptr<AnchoredFileSystem>> files = AnchoredFileSystem::open(directory);
+    if (!files.isOk()) return refused(DownloadStart::libraryUnavailable, files.reason());
+    hold.files = std::move(files).value();
+  }
+  removeLeftoverTemporaries(directory);
+  Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(directory);
+  if (!library.isOk()) return refused(DownloadStart::libraryUnavailable, library.reason());
+  hold.library = std::move(library).value();
+  return Status::ok();
+}
+
 }  // namespace
 
 DownloadStart startOutcome(const Status& started) {
@@ -45,36 +77,11 @@ Status DownloadDispatcher::start(const DownloadRequest& request) {
   }
   if (isRunning()) return refused(DownloadStart::alreadyRunning, "a download is running");
   if (request.directory.empty()) return refused(DownloadStart::noDirectory, "no download directory chosen");
-  // A directory that cannot be made or locked is not refused here: its books fail with reasons.
-  // The library goes before the lock (members end in reverse order): the lock is never let go
-  // while the library may still write.
-  struct DirectoryHold {
-    std::optional<DirectoryLock> lock;
-    std::unique_ptr<AnchoredFileSystem> files;  // every write below the directory, never through a link
-    std::unique_ptr<BookLibrary> library;
-  };
   auto hold = std::make_shared<DirectoryHold>();
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::absolute(request.directory, error);
-  FileSystem& fileSystem = options_.fileSystem != nullptr ? *options_.fileSystem : realFileSystem();
-  if (!error && createDirectories(directory, fileSystem).isOk()) {
-    Result<DirectoryLock> lock = DirectoryLock::tryTake(directory);
-    if (!lock.isOk()) {
-      if (DirectoryLock::isHeldByAnother(lock.status())) {
-        return refused(DownloadStart::directoryInUse, lock.reason());
-      }
-      return refused(DownloadStart::libraryUnavailable, lock.reason());
-    }
-    hold->lock = std::move(lock).value();
-    if (options_.fileSystem == nullptr) {
-      Result<std::unique_ptr<AnchoredFileSystem>> files = AnchoredFileSystem::open(directory);
-      if (!files.isOk()) return refused(DownloadStart::libraryUnavailable, files.reason());
-      hold->files = std::move(files).value();
-    }
-    removeLeftoverTemporaries(directory);
-    Result<std::unique_ptr<BookLibrary>> library = BookLibrary::open(directory);
-    if (!library.isOk()) return refused(DownloadStart::libraryUnavailable, library.reason());
-    hold->library = std::move(library).value();
+  if (!error) {
+    if (Status held = holdDirectory(directory, options_.fileSystem, *hold); !held.isOk()) return held;
   }
 
   DownloadJobOptions job;
