@@ -1,7 +1,8 @@
 #include "messages/failure_reasons.h"
 
 #include <array>
-#include <cctype>
+
+#include "site/site_failure.h"
 
 namespace nc {
 namespace {
@@ -25,8 +26,8 @@ constexpr std::array<ReasonKind, 33> kKinds = {{
     {Match::contains, "not done within the deadline", "超时"},
     {Match::contains, "too slow", "传输过慢"},
     {Match::contains, "certificate", "网站证书未被接受"},
-    {Match::prefix, "no connection", "无法连接"},
-    {Match::prefix, "no response", "连接中断"},
+    {Match::prefix, kNoConnectionReason, "无法连接"},
+    {Match::prefix, kNoResponseReason, "连接中断"},
     {Match::exact, "no HTTP service", "网络服务不可用"},
     {Match::contains, "No space left on device", "磁盘空间不足"},
     {Match::contains, "database or disk is full", "磁盘空间不足"},
@@ -66,19 +67,6 @@ bool matches(const ReasonKind& kind, std::string_view reason) {
   return false;
 }
 
-// The status code of a reason that is exactly "HTTP NNN"; 0 for any other reason.
-int httpStatusOf(std::string_view reason) {
-  constexpr std::string_view kPrefix = "HTTP ";
-  constexpr std::size_t kDigits = 3;
-  if (!reason.starts_with(kPrefix) || reason.size() != kPrefix.size() + kDigits) return 0;
-  int status = 0;
-  for (const char digit : reason.substr(kPrefix.size())) {
-    if (std::isdigit(static_cast<unsigned char>(digit)) == 0) return 0;
-    status = status * 10 + (digit - '0');
-  }
-  return status;
-}
-
 std::string_view httpStatusText(int status) {
   if (status == 404 || status == 410) return "页面不存在";
   if (status == 401 || status == 403) return "网站拒绝访问";
@@ -89,23 +77,13 @@ std::string_view httpStatusText(int status) {
   return "服务器应答异常";
 }
 
-// The part of `reason` after the page's URL that a reader may have put in front of it
-// ("https://host/b/: HTTP 503"); the reasons themselves never hold "://" before their first ": ".
-std::string_view withoutUrl(std::string_view reason) {
-  constexpr std::string_view kAfterUrl = ": ";
-  const std::size_t scheme = reason.find("://");
-  if (scheme == std::string_view::npos || reason.substr(0, scheme).find(kAfterUrl) != std::string_view::npos) {
-    return reason;
-  }
-  const std::size_t end = reason.find(kAfterUrl, scheme);
-  return end == std::string_view::npos ? reason : reason.substr(end + kAfterUrl.size());
-}
-
 }  // namespace
 
 std::string_view reasonKindText(std::string_view reason) {
-  const std::string_view own = withoutUrl(reason);
-  if (const int status = httpStatusOf(own); status != 0) return httpStatusText(status);
+  const std::string_view own = reasonWithoutPage(reason);
+  if (const SiteFailure failure = siteFailureOf(own); failure.kind == SiteFailure::Kind::httpStatus) {
+    return httpStatusText(failure.httpStatus);
+  }
   for (const ReasonKind& kind : kKinds) {
     if (matches(kind, own)) return kind.text;
   }

@@ -3,21 +3,9 @@
 namespace nc {
 namespace {
 
-constexpr std::string_view kNoConnection = "no connection";
-constexpr std::string_view kNoResponse = "no response";
 constexpr std::string_view kHttpPrefix = "HTTP ";
 constexpr std::string_view kAfterUrl = ": ";
 constexpr std::size_t kStatusDigits = 3;
-
-// The part of `reason` after the URL a reader put in front of it, if any: a reason of the client
-// never holds "://" before its first ": ".
-std::string_view withoutUrl(std::string_view reason) {
-  const std::size_t scheme = reason.find("://");
-  if (scheme == std::string_view::npos) return reason;
-  const std::size_t end = reason.find(kAfterUrl, scheme);
-  if (end == std::string_view::npos) return reason;
-  return reason.substr(end + kAfterUrl.size());
-}
 
 // The status of exactly "HTTP NNN"; 0 for anything else.
 int httpStatusOf(std::string_view reason) {
@@ -32,12 +20,22 @@ int httpStatusOf(std::string_view reason) {
 
 }  // namespace
 
+// A reason of the client never holds "://" before its first ": ": a URL there is a page's name.
+std::string_view reasonWithoutPage(std::string_view reason) {
+  const std::size_t scheme = reason.find("://");
+  if (scheme == std::string_view::npos || reason.substr(0, scheme).find(kAfterUrl) != std::string_view::npos) {
+    return reason;
+  }
+  const std::size_t end = reason.find(kAfterUrl, scheme);
+  return end == std::string_view::npos ? reason : reason.substr(end + kAfterUrl.size());
+}
+
 SiteFailure siteFailureOf(std::string_view reason) {
-  const std::string_view own = withoutUrl(reason);
+  const std::string_view own = reasonWithoutPage(reason);
   SiteFailure failure;
-  if (own.starts_with(kNoConnection)) {
+  if (own.starts_with(kNoConnectionReason)) {
     failure.kind = SiteFailure::Kind::noConnection;
-  } else if (own.starts_with(kNoResponse)) {
+  } else if (own.starts_with(kNoResponseReason)) {
     failure.kind = SiteFailure::Kind::noResponse;
   } else if (const int status = httpStatusOf(own); status != 0) {
     failure.kind = SiteFailure::Kind::httpStatus;

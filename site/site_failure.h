@@ -8,6 +8,10 @@
 
 namespace nc {
 
+// How the site client's reasons for a page without an answer begin ("no connection: refused").
+inline constexpr std::string_view kNoConnectionReason = "no connection";
+inline constexpr std::string_view kNoResponseReason = "no response";
+
 struct SiteFailure {
   enum class Kind {
     other,         // anything else: the page's content, a bound, the library, a stop
@@ -23,5 +27,9 @@ struct SiteFailure {
 };
 
 SiteFailure siteFailureOf(std::string_view reason);
+
+// The part of `reason` after the page's URL that a reader may have put in front of it
+// ("https://host/b/: HTTP 503" gives "HTTP 503"); `reason` itself when it names no page first.
+std::string_view reasonWithoutPage(std::string_view reason);
 
 }  // namespace nc

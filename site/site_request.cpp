@@ -4,7 +4,9 @@
 #include <cctype>
 #include <ctime>
 #include <string>
+#include <string_view>
 
+#include "site/site_failure.h"
 #include "web/http_client.h"
 #include "web/web_request.h"
 
@@ -125,6 +127,11 @@ HttpExchangeRequest exchangeFor(const SiteRequest& request, int timeoutSeconds) 
   return exchange;
 }
 
+// A page the site gave no answer for: `kind` (kNoConnectionReason or kNoResponseReason) and why.
+Status unanswered(std::string_view kind, const std::string& why) {
+  return Status::failure(std::string(kind) + ": " + why);
+}
+
 // Why an exchange that gave `status` is no usable page, or ok.
 Status outcomeOf(const HttpExchangeResult& result, int status, const SiteRequest& request, int timeoutSeconds) {
   const std::string bound = boundFailure(result, request);
@@ -133,18 +140,18 @@ Status outcomeOf(const HttpExchangeResult& result, int status, const SiteRequest
       return Status::failure("not an http(s) URL: " + request.url);
     case ExchangeOutcome::notSent:
       if (result.certificateRejected) {
-        return Status::failure("no connection: the site's certificate was not accepted: " + result.transferFailure);
+        return unanswered(kNoConnectionReason, "the site's certificate was not accepted: " + result.transferFailure);
       }
-      return Status::failure("no connection: " + (result.transferFailure.empty()
-                                                      ? std::string("refused, unreachable, TLS failure or send failure")
-                                                      : result.transferFailure));
+      return unanswered(kNoConnectionReason, result.transferFailure.empty()
+                                                 ? std::string("refused, unreachable, TLS failure or send failure")
+                                                 : result.transferFailure);
     case ExchangeOutcome::noResponse:
       if (result.limit == ExchangeLimit::silence) {
-        return Status::failure("no response: timed out after " + std::to_string(timeoutSeconds) + " s");
+        return unanswered(kNoResponseReason, "timed out after " + std::to_string(timeoutSeconds) + " s");
       }
-      if (!bound.empty()) return Status::failure("no response: " + bound);
-      return Status::failure("no response: " + (result.transferFailure.empty() ? std::string("the connection closed")
-                                                                               : result.transferFailure));
+      if (!bound.empty()) return unanswered(kNoResponseReason, bound);
+      return unanswered(kNoResponseReason,
+                        result.transferFailure.empty() ? std::string("the connection closed") : result.transferFailure);
     case ExchangeOutcome::readFailed:
       // A body cut short or too long is nothing usable.
       return Status::failure((bound.empty() ? "body cut short" : bound) + " after HTTP " + std::to_string(status));

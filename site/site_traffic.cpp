@@ -146,16 +146,6 @@ void SiteTraffic::end(const std::string& url, AnswerKind answer) {
   if (wake) changed_.notifyAll();  // nobody waits for a slot most of the time
 }
 
-void SiteTraffic::hold(const std::string& url, std::chrono::milliseconds pause) {
-  {
-    MutexLock lock(mutex_);
-    Host& host = hostLocked(url);
-    host.heldUntil = std::max(host.heldUntil, clock_.now() + pause);
-    ++counts_.holds;
-  }
-  changed_.notifyAll();
-}
-
 Status SiteTraffic::holdAsked(const std::string& url, std::chrono::milliseconds pause,
                               std::chrono::milliseconds longest) {
   Status held;

@@ -71,11 +71,10 @@ class SiteTraffic {
   bool begin(const std::string& url, const std::atomic<bool>* cancel) EXCLUDES(mutex_);
   // Ends a turn that begin() gave.
   void end(const std::string& url, AnswerKind answer) EXCLUDES(mutex_);
-  // No request to `url`'s host starts for `pause` from now (a Retry-After the site sent).
-  void hold(const std::string& url, std::chrono::milliseconds pause) EXCLUDES(mutex_);
-  // The site asked `url`'s host to pause for `pause`: held as hold() does when the pause is at
-  // most `longest` and the host's held time stays within maxTotalHold; otherwise nothing is held,
-  // the traffic gives up on the site (waitTooLong) and the failure says why.
+  // The site asked `url`'s host to pause for `pause` (a Retry-After): no request to the host
+  // starts for `pause` from now when the pause is at most `longest` and the host's held time stays
+  // within maxTotalHold; otherwise nothing is held, the traffic gives up on the site (waitTooLong)
+  // and the failure says why.
   Status holdAsked(const std::string& url, std::chrono::milliseconds pause, std::chrono::milliseconds longest)
       EXCLUDES(mutex_);
   // Tells whether a request to `url`'s host found an answer (any HTTP status) or none at all

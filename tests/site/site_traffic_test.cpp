@@ -87,7 +87,9 @@ TEST(SiteTrafficTest, DelayMaxRateAndHoldsSpaceTheStarts) {
     test::ManualClock clock;
     SiteTraffic traffic(c.options, clock);
     const Clock::TimePoint began = clock.now();
-    if (c.hold > 0ms) traffic.hold(kSite, c.hold);
+    if (c.hold > 0ms) {
+      ASSERT_TRUE(traffic.holdAsked(kSite, c.hold, c.hold).isOk());
+    }
     std::vector<std::chrono::milliseconds> starts;
     std::atomic<bool> done{false};
     std::thread requests([&] {
