@@ -83,6 +83,11 @@ AnchoredFileSystem::Where AnchoredFileSystem::locate(const std::filesystem::path
 Result<AnchoredFileSystem::Place> AnchoredFileSystem::placeOf(const std::filesystem::path& path) const {
   std::vector<std::string> names;
   const Where where = locate(path, names);
+  return placeOf(path, where, names);
+}
+
+Result<AnchoredFileSystem::Place> AnchoredFileSystem::placeOf(const std::filesystem::path& path, Where where,
+                                                              const std::vector<std::string>& names) const {
   if (where == Where::root || where == Where::above) {
     return Status::fromErrno("refused " + path.string() + ": it is the download directory or above it", EISDIR);
   }
@@ -112,7 +117,7 @@ Status AnchoredFileSystem::makeDirectory(const std::filesystem::path& path) {
   if (where == Where::root || where == Where::above) {
     return Status::fromErrno("cannot create directory " + path.string(), EEXIST);
   }
-  Result<Place> place = placeOf(path);
+  Result<Place> place = placeOf(path, where, names);
   if (!place.isOk()) return place.status();
   if (::mkdirat(place->fd(), place->name().c_str(), kDirectoryMode) == 0) return Status::ok();
   return Status::fromErrno("cannot create directory " + path.string(), errno);
@@ -122,14 +127,15 @@ bool AnchoredFileSystem::isDirectory(const std::filesystem::path& path) {
   std::vector<std::string> names;
   const Where where = locate(path, names);
   if (where == Where::root || where == Where::above) return true;
-  Result<Place> place = placeOf(path);
+  Result<Place> place = placeOf(path, where, names);
   return place.isOk() && isDirectoryAt(place->fd(), place->name());
 }
 
 bool AnchoredFileSystem::isSymbolicLink(const std::filesystem::path& path) {
   std::vector<std::string> names;
-  if (locate(path, names) != Where::below) return false;
-  Result<Place> place = placeOf(path);
+  const Where where = locate(path, names);
+  if (where != Where::below) return false;
+  Result<Place> place = placeOf(path, where, names);
   struct stat info {};
   return place.isOk() && ::fstatat(place->fd(), place->name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISLNK(info.st_mode);

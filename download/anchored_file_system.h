@@ -47,6 +47,8 @@ class AnchoredFileSystem final : public FileSystem {
   Where locate(const std::filesystem::path& path, std::vector<std::string>& names) const;
   // The open directory holding the last name of `path` (below the root), or why there is none.
   Result<Place> placeOf(const std::filesystem::path& path) const;
+  // The same for a path already located.
+  Result<Place> placeOf(const std::filesystem::path& path, Where where, const std::vector<std::string>& names) const;
 
   std::filesystem::path root_;  // absolute, lexically normal
   int rootFd_;
