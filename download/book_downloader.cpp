@@ -195,12 +195,26 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     return std::any_of(started.begin(), started.end(), [&url](const auto& book) { return book->sourceUrl == url; });
   };
   std::size_t nextRow = 0;
-  for (;;) {
-    const std::uint64_t seen = pooled_->progressSeen();
+  bool checkpointed = false;
+  auto askAhead = [&] {
+    while (nextRow < rows) {
+      // An index page back waits for the books before it; only those still out hold a connection.
+      const auto out = static_cast<std::size_t>(std::count_if(
+          ahead.begin(), ahead.end(), [](const auto& fetch) { return !fetch->done.load(std::memory_order_acquire); }));
+      const IndexLookAhead::Load load{pooled_->queued(), out, started.size() + ahead.size()};
+      if (!lookAhead.wantsAnotherIndex(load)) break;
+      ahead.push_back(fetchIndexAhead(nextRow++));
+    }
+  };
+  auto finishDone = [&] {
     while (!started.empty() && chaptersDone(*started.front())) {
       finishBook(*started.front(), summary);
       started.pop_front();
     }
+  };
+  for (;;) {
+    const std::uint64_t seen = pooled_->progressSeen();
+    finishDone();
     if (stopping()) break;  // the books asked for ahead never begin
     while (!ahead.empty() && ahead.front()->done.load(std::memory_order_acquire) &&
            !listedEarlier(ahead.front()->url)) {
@@ -209,15 +223,11 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
       std::unique_ptr<Book> book = startBook(fetched->row, fetched->reading, std::move(fetched->index));
       lookAhead.bookStarted(book->toFetch.size());
       started.push_back(std::move(book));
+      // Starting a book takes a while: the books done are let go and the workers kept busy meanwhile.
+      finishDone();
+      askAhead();
     }
-    for (;;) {
-      // An index page back waits for the books before it; only those still out hold a connection.
-      const auto out = static_cast<std::size_t>(std::count_if(
-          ahead.begin(), ahead.end(), [](const auto& fetch) { return !fetch->done.load(std::memory_order_acquire); }));
-      const IndexLookAhead::Load load{pooled_->queued(), out, started.size() + ahead.size()};
-      if (nextRow >= rows || !lookAhead.wantsAnotherIndex(load)) break;
-      ahead.push_back(fetchIndexAhead(nextRow++));
-    }
+    askAhead();
     if (nextRow >= rows) pooled_->wakeBelow(0);  // no index page left to ask for
     if (nextRow >= rows && ahead.empty() && started.empty()) break;
     if (pool.state() != ThreadPool::kRunning) {
@@ -226,6 +236,12 @@ void BookDownloader::runPooled(std::size_t rows, DownloadSummary& summary) {
     }
     // A book started with nothing left to fetch is finished now: no worker will note progress for it.
     if (!started.empty() && chaptersDone(*started.front())) continue;
+    if (nextRow >= rows && !checkpointed && library_ != nullptr) {
+      // The last index pages are out: the library's log is copied into its file meanwhile, so
+      // that closing it at the end has little left to do (a failure leaves that to the closing).
+      (void)library_->checkpoint();
+      checkpointed = true;
+    }
     pooled_->waitForProgress(seen);
   }
   // After a stop: a fetch ahead that a worker runs ends at once and is waited for (it uses this
@@ -246,7 +262,7 @@ std::shared_ptr<BookDownloader::IndexFetch> BookDownloader::fetchIndexAhead(std:
   auto task = [this, fetched] {
     if (!fetched->claimed.exchange(true)) runIndexFetch(*fetched);
   };
-  if (!options_.pool->postFirst(task)) task();
+  if (!options_.pool->postAhead(task)) task();
   return fetched;
 }
 

@@ -4,9 +4,11 @@
 // is there. Short books drain the queue fast, so the download asks for the index pages of the
 // next books early, in parallel, as long as the chapters queued (and those the pages asked for
 // are expected to bring, at the average so far) would not keep every worker busy for two
-// rounds. It never has more index pages in flight than the pool has workers, nor holds more
-// books (asked for, started or waiting to finish in list order) than four per worker, so that
-// what the download keeps in memory stays small whatever the list.
+// rounds. It asks for at most two index pages per worker at once: one a worker fetches, one
+// waiting for it, so that a worker that ends an index page takes the next at once instead of
+// waiting for the download's coordinating thread to start the book and ask for another. It
+// never holds more books (asked for, started or waiting to finish in list order) than four per
+// worker, so that what the download keeps in memory stays small whatever the list.
 //
 // A value type; the download's coordinating thread owns it.
 #pragma once
@@ -28,7 +30,8 @@ class IndexLookAhead {
 
   // Whether the index page of one more book should be asked for now.
   bool wantsAnotherIndex(const Load& load) const {
-    if (load.indexFetches >= workers_ || load.booksHeld >= maxBooksHeld()) return false;
+    if (load.booksHeld >= maxBooksHeld()) return false;
+    // A page asked for counts at least one chapter: no more than two pages per worker are out.
     return load.chaptersQueued + load.indexFetches * expectedChaptersPerBook() < targetQueued();
   }
 

@@ -331,6 +331,11 @@ Status BookLibrary::flush() {
   return batch_.commit();
 }
 
+Status BookLibrary::checkpoint() {
+  MutexLock lock(mutex());
+  return database_.execute("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
 std::vector<LostRecord> BookLibrary::takeLost(std::int64_t bookId) {
   MutexLock lock(mutex());
   return batch_.takeLost(bookId);

@@ -68,6 +68,9 @@ class BookLibrary {
   // Commits the records waiting in the current batch (also done on destruction). Not ok when
   // the batch could not be kept; its records are then lost (see takeLost()).
   Status flush();
+  // Copies what the write-ahead log holds into the library file, without waiting for another
+  // process's readers, so that closing the library has little left to copy and sync.
+  Status checkpoint();
   // Takes the lost records of the book out of the library's list of them, oldest first.
   std::vector<LostRecord> takeLost(std::int64_t bookId);
   // Times the age of record batches on `clock` (which must outlive the library) instead of the

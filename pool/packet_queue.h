@@ -1,9 +1,11 @@
 // PacketQueue: the first-in-first-out queue of task packets between posters and workers.
-// Packets leave in the order they were posted, but that a packet pushed to the front leaves
-// before every packet waiting. A closed queue fails every dequeue. Thread-safe.
+// Packets leave in the order they were posted, but that a packet pushed ahead leaves before every
+// ordinary packet waiting (and after the packets pushed ahead before it). A closed queue fails
+// every dequeue. Thread-safe.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,13 +36,14 @@ class PacketQueue {
   static constexpr int kInfinite = -1;
 
   // False when the queue is closed.
-  bool push(TaskPacket packet, bool toFront = false) EXCLUDES(mutex_) {
+  bool push(TaskPacket packet, bool ahead = false) EXCLUDES(mutex_) {
     bool wake = false;
     {
       MutexLock lock(mutex_);
       if (closed_) return false;
-      if (toFront) {
-        packets_.push_front(std::move(packet));
+      if (ahead) {
+        packets_.insert(packets_.begin() + static_cast<std::ptrdiff_t>(packetsAhead_), std::move(packet));
+        ++packetsAhead_;
       } else {
         packets_.push_back(std::move(packet));
       }
@@ -68,6 +71,7 @@ class PacketQueue {
     if (closed_) return std::nullopt;
     TaskPacket packet = std::move(packets_.front());
     packets_.pop_front();
+    if (packetsAhead_ > 0) --packetsAhead_;
     return packet;
   }
 
@@ -76,6 +80,7 @@ class PacketQueue {
       MutexLock lock(mutex_);
       closed_ = true;
       packets_.clear();
+      packetsAhead_ = 0;
     }
     available_.notifyAll();
   }
@@ -84,6 +89,7 @@ class PacketQueue {
   Mutex mutex_;
   CondVar available_;
   std::deque<TaskPacket> packets_ GUARDED_BY(mutex_);
+  std::size_t packetsAhead_ GUARDED_BY(mutex_) = 0;  // at the front of packets_
   bool closed_ GUARDED_BY(mutex_) = false;
   int waiters_ GUARDED_BY(mutex_) = 0;  // workers asleep in pop
 };

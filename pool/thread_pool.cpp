@@ -169,13 +169,13 @@ struct ThreadPool::Shared : std::enable_shared_from_this<ThreadPool::Shared> {
 
   // The queue is read under the handles lock, so a pool taken down meanwhile refuses the packet
   // and the count of queued tasks is left as it was.
-  bool postPacket(TaskPacket packet, bool toFront = false) {
+  bool postPacket(TaskPacket packet, bool ahead = false) {
     bool posted = false;
     {
       MutexLock lock(handlesMutex);
       if (state.load() != kRunning || !port) return false;
       ++queuedCount;
-      posted = port->push(std::move(packet), toFront);
+      posted = port->push(std::move(packet), ahead);
       if (!posted) --queuedCount;
     }
     if (growthWanted()) signal(&Shared::needThreadsEvent);
@@ -526,11 +526,11 @@ bool ThreadPool::post(std::function<void()> task) {
   return shared_->postPacket(std::move(packet));
 }
 
-bool ThreadPool::postFirst(std::function<void()> task) {
+bool ThreadPool::postAhead(std::function<void()> task) {
   if (!task) return false;
   TaskPacket packet;
   packet.task = std::move(task);
-  return shared_->postPacket(std::move(packet), /*toFront=*/true);
+  return shared_->postPacket(std::move(packet), /*ahead=*/true);
 }
 
 bool ThreadPool::waitTaskDone(int timeoutMs, bool processMessages) {

@@ -1,10 +1,10 @@
 // ThreadPool: runs small tasks on permanent workers plus temporary workers up to a maximum.
 //
-// Tasks wait in one first-in-first-out queue (postFirst puts one at its head). A manager thread adds one temporary
-// worker at a time while more tasks are queued or running than there are threads; a temporary worker ends after the
-// idle timeout without a task. The pool can be paused (dequeued tasks wait before they run) and shut down in four
-// modes: queued tasks dropped or run, with or without waiting. States: 0 idle, 2 creating, 1 running, 3 shutting down;
-// a pool back at 0 can be created again.
+// Tasks wait in one first-in-first-out queue (postAhead puts one before the ordinary ones). A manager thread adds one
+// temporary worker at a time while more tasks are queued or running than there are threads; a temporary worker ends
+// after the idle timeout without a task. The pool can be paused (dequeued tasks wait before they run) and shut down in
+// four modes: queued tasks dropped or run, with or without waiting. States: 0 idle, 2 creating, 1 running, 3 shutting
+// down; a pool back at 0 can be created again.
 //
 // The pool owns its threads: a waiting shutdown joins the threads of the pool it ended, the
 // manager joins temporary workers that have ended, and the destructor shuts down in mode 2 and
@@ -72,8 +72,9 @@ class ThreadPool {
   bool post(TaskRoutine routine, std::int32_t first = 0, std::int32_t second = 0);
   bool postAddress(std::uintptr_t routineAddress, std::int32_t first = 0, std::int32_t second = 0);
   bool post(std::function<void()> task);
-  // Queues a task ahead of every task waiting (the next idle worker takes it); false as post.
-  bool postFirst(std::function<void()> task);
+  // Queues a task ahead of every ordinary task waiting, behind those queued ahead before it (the
+  // next idle worker takes the first of them); false as post.
+  bool postAhead(std::function<void()> task);
 
   // True when a task finished (or signalTaskDone was called) within timeoutMs (0 = no limit).
   bool waitTaskDone(int timeoutMs = kNoTimeout, bool processMessages = false);

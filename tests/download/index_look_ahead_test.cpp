@@ -32,19 +32,20 @@ struct LookAheadCase {
 
 TEST(IndexLookAheadTest, AsksForIndexPagesWhileTheWorkersWouldRunOutOfChapters) {
   const LookAheadCase cases[] = {
-      {"nothing yet: one page per worker", 4, 0, 0, {0, 3, 3}, true},
-      {"never more pages in flight than workers", 4, 0, 0, {0, 4, 4}, false},
+      {"nothing yet: pages for the workers", 4, 0, 0, {0, 3, 3}, true},
+      {"a page waiting behind each worker's", 4, 0, 0, {0, 7, 7}, true},
+      {"never more than two pages per worker", 4, 0, 0, {0, 8, 8}, false},
       {"short books: a page brings 2, 3 pages + 1 queued < 8", 4, 10, 2, {1, 3, 5}, true},
       {"short books: 3 pages + 2 queued reach 8", 4, 10, 2, {2, 3, 5}, false},
       {"long books: the queue is full", 4, 2, 500, {400, 0, 2}, false},
       {"long books: one page in flight is enough", 4, 2, 500, {3, 1, 3}, false},
       {"long books: the queue runs low", 4, 2, 500, {3, 0, 2}, true},
-      {"books already there count as one chapter, pages still one per worker", 2, 5, 0, {0, 2, 2}, false},
+      {"books already there count as one chapter, pages still two per worker", 2, 5, 0, {0, 4, 4}, false},
       {"books already there count as one chapter", 2, 5, 0, {0, 1, 3}, true},
       {"held books are bounded even when all are done", 2, 5, 0, {0, 0, 8}, false},
       {"held books below the bound", 2, 5, 0, {0, 0, 7}, true},
       {"no workers counts as one", 0, 0, 0, {0, 0, 0}, true},
-      {"no workers: one page at a time", 0, 0, 0, {0, 1, 1}, false},
+      {"no workers: two pages at a time", 0, 0, 0, {0, 2, 2}, false},
   };
   for (const LookAheadCase& c : cases) {
     IndexLookAhead lookAhead(c.workers);

@@ -327,7 +327,7 @@ TEST(ThreadPoolTest, PauseHoldsDequeuedTasks) {
   EXPECT_TRUE(pool.shutdown(0));
 }
 
-TEST(ThreadPoolTest, ATaskPostedFirstRunsBeforeEveryWaitingTask) {
+TEST(ThreadPoolTest, TasksPostedAheadRunInTheirOrderBeforeEveryOrdinaryTask) {
   Gate gate;
   Mutex mutex;
   std::vector<int> order;
@@ -343,17 +343,18 @@ TEST(ThreadPoolTest, ATaskPostedFirstRunsBeforeEveryWaitingTask) {
   };
   ASSERT_TRUE(pool.post(record(1)));
   ASSERT_TRUE(pool.post(record(2)));
-  ASSERT_TRUE(pool.postFirst(record(3)));
-  ASSERT_TRUE(pool.postFirst(record(4)));
-  EXPECT_FALSE(pool.postFirst(std::function<void()>()));
+  ASSERT_TRUE(pool.postAhead(record(3)));
+  ASSERT_TRUE(pool.postAhead(record(4)));
+  ASSERT_TRUE(pool.post(record(5)));
+  EXPECT_FALSE(pool.postAhead(std::function<void()>()));
   gate.open();
   EXPECT_TRUE(eventually([&] {
     MutexLock lock(mutex);
-    return order.size() == 4;
+    return order.size() == 5;
   }));
   EXPECT_TRUE(pool.shutdown(1));
   MutexLock lock(mutex);
-  EXPECT_EQ(order, (std::vector<int>{4, 3, 1, 2}));
+  EXPECT_EQ(order, (std::vector<int>{3, 4, 1, 2, 5}));
 }
 
 TEST(ThreadPoolTest, WaitTaskDoneSeesFinishedTasks) {
