@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "site/origins.h"
 #include "site/politeness.h"
 #include "text/code_page.h"
+#include "web/http_client.h"
 
 namespace nc::cli {
 namespace {
@@ -180,6 +182,9 @@ void reportEnd(const DownloadCommand& command, const std::filesystem::path& dire
 }  // namespace
 
 int runDownload(const DownloadCommand& command, Console& console) {
+  // The transfer library sets itself up on a thread of its own while the books are read (when no
+  // thread can be made, the first request does it); this returns once that thread has ended.
+  const std::future<bool> httpReady = std::async(httpServiceAvailable);
   const Result<std::vector<SourceBook>> sources = booksToDownload(command);
   if (!sources.isOk()) {
     console.report(sources.reason());

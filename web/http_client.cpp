@@ -1,11 +1,13 @@
 #include "web/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "web/curl_handles.h"
@@ -21,10 +23,24 @@ static_assert(kHeaderLineLimitBytes == CURL_MAX_HTTP_HEADER, "the line bound is 
 constexpr std::chrono::milliseconds kPollSlice{50};
 constexpr std::size_t kFirstBodyReserve = 32u * 1024u;  // room made when a body begins
 
+// OpenSSL fills its tables of algorithms the first time a context is made (a few ms); the
+// connections a pool opens side by side would each wait for or repeat that. One context made
+// here does it once, when libcurl's TLS is OpenSSL.
+void prepareTls() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || info->ssl_version == nullptr || !std::string_view(info->ssl_version).starts_with("OpenSSL")) {
+    return;
+  }
+  if (SSL_CTX* context = SSL_CTX_new(TLS_client_method())) SSL_CTX_free(context);
+}
+
 bool globalInitOk() {
   static std::once_flag once;
   static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  std::call_once(once, [] {
+    ok = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    if (ok) prepareTls();
+  });
   return ok;
 }
 

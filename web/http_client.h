@@ -119,7 +119,9 @@ class HttpClient {
   long ownTimeoutMs_ = kClientDefaultTimeoutMs;
 };
 
-// True when libcurl is present and set up; false means no HTTP service exists at all.
+// True when libcurl is present and set up; false means no HTTP service exists at all. The first
+// call sets it up (a few ms); a caller may make it early, on a thread of its own, to have that
+// done before the first request.
 bool httpServiceAvailable();
 
 // True when `url` parses as an absolute http:// or https:// URL with a host.
