@@ -36,7 +36,8 @@ start_library_site() {  # extra site options
 
 # Runs the command line; prints "wall-seconds written already-there failed own-seconds", the last
 # the time the command line gives in its summary (the download alone: without starting the process,
-# loading its libraries, reading the options and the list).
+# loading its libraries, reading the options and the list). The summary gives that time to 10 ms;
+# the chapters it fetched over its rate (three figures) give it closer.
 timed_download() {  # directory, arguments...
   local dir=$1
   shift
@@ -53,6 +54,9 @@ timed_download() {  # directory, arguments...
   there=$(sed -n 's/.* \([0-9]*\) already there.*/\1/p' <<<"$summary")
   failed=$(sed -n 's/.* \([0-9]*\) failed,.*/\1/p' <<<"$summary")
   own=$(sed -n 's/.*, \([0-9.]*\) s, .*/\1/p' <<<"$summary")
+  local rate
+  rate=$(sed -n 's/.* s, \([0-9.]*\) chapters\/s.*/\1/p' <<<"$summary")
+  own=$(awk -v o="$own" -v n="$written" -v f="$failed" -v r="$rate" 'BEGIN { printf "%.3f", (r > 0 && n + f > 0 ? (n + f) / r : o) }')
   echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%.3f", e - s }') $written $there $failed $own"
 }
 
@@ -79,11 +83,14 @@ done
 stop_site
 
 ratio=$(median "${ratios[@]}")
-echo "update of a library of $books books, $grown of them grown by $added_each chapters, $latency_ms ms latency, --threads ${THREADS:-5:$connections}; $rounds rounds, medians"
-printf '%-12s %-12s %-14s %s\n' "update s" "ideal s" "ideal/update" "goal >= 0.80"
-printf '%-12s %-12s %-14s %s\n' "$(median "${update_walls[@]}")" "$ideal" "$ratio" \
-  "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8 ? "met" : "NOT met") }')"
-echo "rounds (update s): ${update_walls[*]}"
 own=$(median "${owns[@]}")
-echo "the download alone, as the command line times it: $own s (ideal/download $(awk -v i="$ideal" -v w="$own" 'BEGIN { printf "%.2f", (w > 0 ? i / w : 0) }')); the rest is the process starting and ending"
+own_ratio=$(awk -v i="$ideal" -v w="$own" 'BEGIN { printf "%.2f", (w > 0 ? i / w : 0) }')
+verdict() { awk -v r="$1" 'BEGIN { print (r >= 0.8 ? "met" : "NOT met") }'; }
+echo "update of a library of $books books, $grown of them grown by $added_each chapters, $latency_ms ms latency, --threads ${THREADS:-5:$connections}; $rounds rounds, medians"
+printf '%-44s %-8s %-8s %-14s %s\n' "" "s" "ideal s" "ideal/update" "goal >= 0.80"
+printf '%-44s %-8s %-8s %-14s %s\n' "the whole command (process start to end)" "$(median "${update_walls[@]}")" "$ideal" "$ratio" "$(verdict "$ratio")"
+printf '%-44s %-8s %-8s %-14s %s\n' "the download, as the command line times it" "$own" "$ideal" "$own_ratio" "$(verdict "$own_ratio")"
+echo "rounds (whole command s): ${update_walls[*]}"
+echo "rounds (download s): ${owns[*]}"
+echo "the difference is the process starting (loading its libraries), reading the options and the list, and ending"
 exit "$bad"
