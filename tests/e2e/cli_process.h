@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,16 +154,19 @@ struct DownloadCounts {
   long failed = -1;
 };
 
+// "N book(s), N chapter(s) written, N already there, N failed..." (std::regex is left out: GCC 12
+// warns inside it in sanitizer builds).
 inline DownloadCounts summaryCounts(const std::string& output) {
-  DownloadCounts counts;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
-    static const std::regex summary(R"(^\d+ books?, (\d+) chapters? written, (\d+) already there, (\d+) failed)");
-    std::smatch match;
-    if (std::regex_search(line, match, summary)) {
-      counts.written = std::stol(match[1]);
-      counts.alreadyThere = std::stol(match[2]);
-      counts.failed = std::stol(match[3]);
+    DownloadCounts counts;
+    char books[8] = {};
+    char chapters[10] = {};
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%*d %7[a-z], %ld %9[a-z] written, %ld already there, %ld failed%n", books,
+                    &counts.written, chapters, &counts.alreadyThere, &counts.failed, &used) == 5 &&
+        used > 0 && (std::string(books) == "book" || std::string(books) == "books") &&
+        (std::string(chapters) == "chapter" || std::string(chapters) == "chapters")) {
       return counts;
     }
   }

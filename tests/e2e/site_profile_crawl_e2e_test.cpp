@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo-site/html_site.h"
@@ -23,8 +23,15 @@ using testing::runCli;
 // The lines on standard error without the connection times libcurl puts in its messages
 // ("... after 0 ms: ..."), which differ from run to run.
 std::string withoutTimes(const std::string& errors) {
-  static const std::regex kTime(" after [0-9]+ ms");
-  return std::regex_replace(errors, kTime, " after _ ms");
+  static constexpr std::string_view kAfter = " after ";
+  std::string text = errors;
+  for (std::size_t at = text.find(kAfter); at != std::string::npos; at = text.find(kAfter, at + 1)) {
+    const std::size_t digits = at + kAfter.size();
+    std::size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > digits && text.compare(end, 3, " ms") == 0) text.replace(digits, end - digits, "_");
+  }
+  return text;
 }
 
 std::string writeFile(const std::string& path, const std::string& text) {
